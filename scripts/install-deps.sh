@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the project builds, tests and runs with.
+# Idempotent: when everything is present it only asks dpkg and returns.
+set -euo pipefail
+
+packages=(
+  g++ cmake ninja-build pkg-config
+  libgtest-dev libgmock-dev libbenchmark-dev
+  firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
+  qt6-base-dev libxml2-dev
+  xvfb xauth fonts-ipafont-gothic
+)
+if [ "${RUVATO_EXTRA_PACKAGES:-}" != "" ]; then
+  read -r -a extra <<<"$RUVATO_EXTRA_PACKAGES"
+  packages+=("${extra[@]}")
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [ "$status" = "install ok installed" ] || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "install-deps: installing ${missing[*]}" >&2
+if [ "$(id -u)" -ne 0 ]; then
+  echo "install-deps: these packages are missing and only root can install them: ${missing[*]}" >&2
+  exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+apt_quiet() { apt-get -q -y -o Dpkg::Use-Pty=0 "$@" >/tmp/ruvato-apt.log 2>&1 || { cat /tmp/ruvato-apt.log >&2; return 1; }; }
+if ! apt_quiet install --no-install-recommends "${missing[@]}"; then
+  apt_quiet update
+  apt_quiet install --no-install-recommends "${missing[@]}"
+fi

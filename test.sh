@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test through CTest.
+#   ./test.sh               the normal build in build/
+#   ./test.sh --sanitize    the same suite built with ASan+UBSan in build-asan/
+# Extra arguments after "--" go to ctest (e.g. ./test.sh -- -R Ini).
+set -euo pipefail
+cd "$(dirname "$0")"
+
+build=build
+cmake_args=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --sanitize) build=build-asan; cmake_args+=(-DRUVATO_SANITIZE=ON -DRUVATO_BENCHMARKS=OFF) ;;
+    --) shift; break ;;
+    *) echo "usage: $0 [--sanitize] [-- ctest-args]" >&2; exit 2 ;;
+  esac
+  shift
+done
+
+./scripts/install-deps.sh
+cmake -S . -B "$build" -G Ninja "${cmake_args[@]}" >/dev/null
+cmake --build "$build" -j "$(nproc)"
+
+# The server-mode tests talk to a private Firebird server on loopback.
+export RUVATO_FB_SERVER_DIR="$PWD/$build/fbserver"
+if [ -x scripts/fbserver.sh ]; then
+  scripts/fbserver.sh start "$RUVATO_FB_SERVER_DIR"
+  trap 'scripts/fbserver.sh stop "$RUVATO_FB_SERVER_DIR"' EXIT
+fi
+
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@"
