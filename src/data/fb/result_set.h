@@ -1,0 +1,100 @@
+#pragma once
+// Rows of an open cursor.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "data/fb/ref.h"
+#include "util/amount.h"
+#include "util/date.h"
+
+namespace ruvato::data::fb {
+
+namespace detail {
+struct OutField {
+    std::string name;  // alias as Firebird reports it (upper case unless quoted)
+    unsigned type = 0;
+    int subType = 0;
+    int scale = 0;
+    unsigned length = 0;
+    unsigned charset = 0;
+    unsigned offset = 0;
+    unsigned nullOffset = 0;
+};
+struct NoCaseHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const noexcept;
+};
+struct NoCaseEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const noexcept;
+};
+}  // namespace detail
+
+// A forward-only cursor. Fields are found by name, case-insensitively; with
+// several fields of one name the first counts. Every getter answers the zero value
+// of its type for NULL (0, 0.0, empty text, date 0); a name the cursor does not
+// have raises std::invalid_argument (ask hasField for optional columns); a value
+// that cannot be converted raises Error.
+class ResultSet final {
+public:
+    ResultSet() noexcept;  // empty
+    ResultSet(ResultSet&&) noexcept;
+    ResultSet& operator=(ResultSet&&) noexcept;
+    ~ResultSet();
+
+    // Moves to the next row; false at the end (the cursor is then closed).
+    bool next();
+    bool isOpen() const noexcept { return static_cast<bool>(rs_); }
+    void close();
+
+    std::size_t fieldCount() const noexcept { return fields_.size(); }
+    const std::string& fieldName(std::size_t index) const { return fields_.at(index).name; }
+    bool hasField(std::string_view name) const noexcept;
+
+    bool isNull(std::string_view name) const;
+    std::int32_t getInt(std::string_view name) const;
+    std::int64_t getInt64(std::string_view name) const;
+    // Text as stored (CHAR values keep their padding blanks), CP932 decoded to UTF-8.
+    std::string getString(std::string_view name) const;
+    // The same with trailing blanks removed.
+    std::string getTrimmedString(std::string_view name) const;
+    // Exact numerics of any scale as 1/10000 yen (finer scales rounded half away from zero).
+    util::Amount getAmount(std::string_view name) const;
+    double getDouble(std::string_view name) const;
+    // Days since 1899-12-30; getDate drops a time of day, getTimestamp keeps it.
+    util::TDateTime getDate(std::string_view name) const;
+    util::TDateTime getTimestamp(std::string_view name) const;
+    bool getBool(std::string_view name) const;
+    // Raw bytes of a blob (or of a text field).
+    std::string getBlob(std::string_view name) const;
+
+private:
+    friend class Statement;
+    ResultSet(Firebird::IAttachment* att, Firebird::ITransaction* tra, Firebird::IStatement* stmt,
+              detail::Ref<Firebird::IResultSet> rs, detail::Ref<Firebird::IMessageMetadata> meta);
+    const detail::OutField& field(std::string_view name) const;
+    const unsigned char* data(const detail::OutField& f) const noexcept {
+        return buffer_.data() + f.offset;
+    }
+    bool nullAt(const detail::OutField& f) const noexcept;
+    std::string rawText(const detail::OutField& f) const;
+    std::string readBlob(const detail::OutField& f) const;
+    // Exact value and its scale of a numeric field (or an integer read from text).
+    std::int64_t scaledValue(const detail::OutField& f, int& scale) const;
+
+    detail::Ref<Firebird::IStatus> status_;
+    detail::Ref<Firebird::IAttachment> att_;
+    detail::Ref<Firebird::ITransaction> tra_;
+    detail::Ref<Firebird::IStatement> stmt_;
+    detail::Ref<Firebird::IResultSet> rs_;
+    detail::Ref<Firebird::IMessageMetadata> meta_;
+    std::vector<detail::OutField> fields_;
+    std::unordered_map<std::string, std::size_t, detail::NoCaseHash, detail::NoCaseEqual> index_;
+    std::vector<unsigned char> buffer_;
+    bool onRow_ = false;
+};
+
+}  // namespace ruvato::data::fb
