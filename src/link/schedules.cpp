@@ -1,0 +1,347 @@
+#include "schedules.h"
+
+#include <cmath>
+
+#include "link/data_export_error.h"
+#include "link/depreciation_rates.h"
+#include "link/schedule_tables.h"
+#include "util/era.h"
+#include "util/sjis.h"
+#include "util/text.h"
+
+namespace ruvato::link {
+namespace {
+
+using util::Amount;
+using util::Rate;
+
+constexpr int kNameWidth = 16;
+constexpr Rate kTenPercent = 10000;  // 0.1 in 1/100000
+constexpr Rate kFivePercent = 5000;  // 0.05
+constexpr const char* kOldMethodCharge = "(21)+(22)";
+
+// First days of the 2007 and 2012 rules.
+util::TDateTime NewMethodStart() {
+    static const util::TDateTime d = util::EncodeDate(2007, 4, 1);
+    return d;
+}
+util::TDateTime Rate200Start() {
+    static const util::TDateTime d = util::EncodeDate(2012, 4, 1);
+    return d;
+}
+
+// Dates compare as whole days.
+double Day(util::TDateTime d) {
+    return std::floor(d);
+}
+
+std::string AssetDetail(const TAssetRecord& a) {
+    return "資産名:" + a.MEISYOU;
+}
+
+[[noreturn]] void Overflow(const TAssetRecord& a) {
+    throw EDataExportError("金額が計算できる範囲を超えています。", kExportAmountOverflow,
+                           AssetDetail(a));
+}
+
+Amount Add(Amount x, Amount y, const TAssetRecord& a) {
+    Amount r = 0;
+    if (__builtin_add_overflow(x, y, &r))
+        Overflow(a);
+    return r;
+}
+
+Amount Sub(Amount x, Amount y, const TAssetRecord& a) {
+    Amount r = 0;
+    if (__builtin_sub_overflow(x, y, &r))
+        Overflow(a);
+    return r;
+}
+
+// SYOURITU is stored as a four-decimal amount; rates carry five decimals.
+Rate ToRate(Amount fourDecimals, const TAssetRecord& a) {
+    Rate r = 0;
+    if (__builtin_mul_overflow(fourDecimals, Rate{10}, &r))
+        Overflow(a);
+    return r;
+}
+
+Amount RoundYen0(Amount fourDecimals) {
+    return util::RoundYen(fourDecimals, 0);
+}
+
+std::string Int(long long v) {
+    return std::to_string(v);
+}
+
+// SYOUKIKANEND - SYOUKIKANSTR + 1, in 64 bits so that no stored pair overflows.
+std::string MonthCount(const TAssetRecord& a) {
+    return Int(static_cast<long long>(a.SYOUKIKANEND) - a.SYOUKIKANSTR + 1);
+}
+
+// The acquisition date in era form; export error 4 when the asset has none.
+util::TWarekiRec AcquisitionEra(const TAssetRecord& a) {
+    if (a.SYUTODATE == 0) {
+        throw EDataExportError("取得年月が設定されていません。", kExportNoAcquisitionDate,
+                               AssetDetail(a));
+    }
+    return util::ToWareki(a.SYUTODATE);
+}
+
+// The five-per-cent floor of an old-method asset: the whole fiscal year lies on or
+// after 2007-04-01 and five per cent of the cost (truncated to yen) reaches the
+// book value at the start of the year.
+bool AtFivePercentFloor(const TAssetRecord& a, const TDepreciationSettings& s, Amount fivePercent) {
+    if (Day(s.KISHU) < NewMethodStart() || Day(s.KIMATU) < NewMethodStart())
+        return false;
+    return fivePercent >= Add(a.SYOUKINKEI, a.MATUMISYOUKIN, a);
+}
+
+}  // namespace
+
+std::string FixedWidthName(std::string_view name) {
+    return util::FixedWidthLeft(name, kNameWidth);
+}
+
+std::vector<std::string> SplitNameLines(std::string_view name, std::size_t width) {
+    std::vector<std::string> lines(1);
+    std::size_t used = 0;
+    std::size_t i = 0;
+    while (i < name.size()) {
+        auto b = static_cast<unsigned char>(name[i]);
+        std::size_t len = b < 0x80           ? 1
+                          : (b >> 5) == 0x6  ? 2
+                          : (b >> 4) == 0xE  ? 3
+                          : (b >> 3) == 0x1E ? 4
+                                             : 1;
+        len = std::min(len, name.size() - i);
+        std::string_view ch = name.substr(i, len);
+        std::size_t w = std::max<std::size_t>(1, util::Cp932Length(ch));
+        if (used + w > width && used > 0) {
+            lines.emplace_back();
+            used = 0;
+        }
+        lines.back().append(ch);
+        used += w;
+        i += len;
+    }
+    return lines;
+}
+
+TRow BuildTeigakuRow(const TAssetRecord& a, const TDepreciationSettings& s) {
+    using tags::At;
+    constexpr auto& T = tags::kTeigaku;
+    TRow row(T.size());
+    row[At(T, "ZOKUSEI")] = "2";
+    row[At(T, "0100")] = FixedWidthName(a.KNAME);
+    row[At(T, "0300")] = FixedWidthName(a.MEISYOU);
+    const util::TWarekiRec w = AcquisitionEra(a);
+    row[At(T, "0410")] = row[At(T, "0510")] = w.eraName;
+    row[At(T, "0420")] = row[At(T, "0520")] = Int(w.year);
+    row[At(T, "0430")] = row[At(T, "0530")] = Int(w.month);
+    row[At(T, "0440")] = Int(w.day);
+    row[At(T, "0540")] = MonthCount(a);
+    row[At(T, "0550")] = Int(s.PeriodMonths);
+    row[At(T, "0600")] = Int(a.TAIYOUYY);
+    row[At(T, "0700")] = row[At(T, "0900")] = util::FormatAmountOptional(a.SYUTOKIN);
+    row[At(T, "1000")] = row[At(T, "1300")] = util::FormatAmountOptional(a.MATUMISYOUKIN);
+    row[At(T, "1400")] = util::FormatAmountOptional(a.SYOUKINKEI);
+    row[At(T, "1600")] = util::FormatAmountOptional(Add(a.MATUMISYOUKIN, a.SYOUKINKEI, a));
+
+    std::string charge;
+    if (Day(a.SYUTODATE) < NewMethodStart()) {
+        const Amount tenPercent = RoundYen0(util::MulRate(a.SYUTOKIN, kTenPercent));
+        const Amount fivePercent = RoundYen0(util::MulRate(a.SYUTOKIN, kFivePercent));
+        row[At(T, "1700")] = util::FormatAmountOptional(tenPercent);
+        row[At(T, "1800")] = util::FormatAmountOptional(fivePercent);
+        if (AtFivePercentFloor(a, s, fivePercent)) {
+            charge = row[At(T, "2400")] = util::FormatAmountShown(a.SYOUKINKEI);
+        } else {
+            row[At(T, "1900")] = util::FormatAmountOptional(Sub(a.SYUTOKIN, tenPercent, a));
+            row[At(T, "2000")] = util::FormatRate3(ToRate(a.SYOURITU, a));
+            row[At(T, "2100")] = util::FormatAmountOptional(a.FUTUSYOUKIN);
+            row[At(T, "2220")] = util::FormatAmountOptional(a.WARISYOUKIN);
+            row[At(T, "2310")] = kOldMethodCharge;
+            charge = row[At(T, "2320")] = util::FormatAmountShown(a.SYOUKINKEI);
+        }
+    } else {
+        row[At(T, "2500")] = util::FormatAmountOptional(a.KISOKIN);
+        row[At(T, "2600")] = util::FormatRate3(ToRate(a.SYOURITU, a));
+        row[At(T, "2700")] = util::FormatAmountOptional(a.FUTUSYOUKIN);
+        row[At(T, "2820")] = util::FormatAmountOptional(a.WARISYOUKIN);
+        charge = row[At(T, "2900")] = util::FormatAmountShown(a.SYOUKINKEI);
+    }
+    row[At(T, "3000")] = row[At(T, "3400")] = row[At(T, "3500")] = charge;
+    return row;
+}
+
+TRow BuildTeirituRow(const TAssetRecord& a, const TDepreciationSettings& s) {
+    using tags::At;
+    constexpr auto& T = tags::kTeiritu;
+    TRow row(T.size());
+    row[At(T, "ZOKUSEI")] = "2";
+    row[At(T, "0100")] = FixedWidthName(a.KNAME);
+    row[At(T, "0300")] = FixedWidthName(a.MEISYOU);
+    const util::TWarekiRec w = AcquisitionEra(a);
+    row[At(T, "0410")] = row[At(T, "0510")] = w.eraName;
+    row[At(T, "0420")] = row[At(T, "0520")] = Int(w.year);
+    row[At(T, "0430")] = row[At(T, "0530")] = Int(w.month);
+    row[At(T, "0440")] = Int(w.day);
+    row[At(T, "0450")] = Int(a.TEIRITU250);
+    row[At(T, "0540")] = MonthCount(a);
+    row[At(T, "0550")] = Int(s.PeriodMonths);
+    row[At(T, "0600")] = Int(a.TAIYOUYY);
+    row[At(T, "0700")] = row[At(T, "0900")] = util::FormatAmountOptional(a.SYUTOKIN);
+    row[At(T, "1000")] = row[At(T, "1300")] = util::FormatAmountOptional(a.MATUMISYOUKIN);
+    row[At(T, "1400")] = util::FormatAmountOptional(a.SYOUKINKEI);
+    row[At(T, "1600")] = util::FormatAmountOptional(Add(a.MATUMISYOUKIN, a.SYOUKINKEI, a));
+    row[At(T, "1800")] = util::FormatAmountOptional(a.KISOKIN);
+
+    std::string charge;
+    if (Day(a.SYUTODATE) < NewMethodStart()) {
+        const Amount fivePercent = RoundYen0(util::MulRate(a.SYUTOKIN, kFivePercent));
+        row[At(T, "1900")] = util::FormatAmountOptional(fivePercent);
+        if (AtFivePercentFloor(a, s, fivePercent)) {
+            charge = row[At(T, "2400")] = util::FormatAmountShown(a.SYOUKINKEI);
+        } else {
+            row[At(T, "2000")] = util::FormatRate3(ToRate(a.SYOURITU, a));
+            row[At(T, "2100")] = util::FormatAmountOptional(a.FUTUSYOUKIN);
+            row[At(T, "2220")] = util::FormatAmountOptional(a.WARISYOUKIN);
+            row[At(T, "2310")] = kOldMethodCharge;
+            charge = row[At(T, "2320")] = util::FormatAmountShown(a.SYOUKINKEI);
+        }
+    } else {
+        // 200 % table for assets moved to it by the flag and for assets acquired from
+        // 2012-04-01 that do not keep the 250 % rates; a fiscal year that ended before
+        // the 2007 rule always uses the 250 % table.
+        bool use200 =
+            a.TEIRITU200 == 1 || (Day(a.SYUTODATE) >= Rate200Start() && a.TEIRITU250 != 1);
+        if (Day(s.KIMATU) < NewMethodStart())
+            use200 = false;
+        const auto rates =
+            DecliningRates(use200 ? TDecliningTable::k200 : TDecliningTable::k250, a.TAIYOUYY);
+        if (!rates) {
+            throw EDataExportError("耐用年数が償却率表の範囲外です。", kExportLifeOutOfRange,
+                                   AssetDetail(a));
+        }
+        const Rate g = rates->Guarantee;
+        const Rate r = rates->Revised;
+        const Rate rate = ToRate(a.SYOURITU, a);
+
+        // Guarantee amount G and unadjusted depreciation D at four decimals.
+        Amount guarantee = util::MulRate(a.SYUTOKIN, g);
+        if (a.TEIRITU200 == 1) {
+            guarantee = RoundYen0(util::MulRate(a.SYUTOKUKAGAKUCHOSEI, g));
+            row[At(T, "0910")] =
+                util::FormatAmountOptional(Sub(a.SYUTOKIN, a.SYUTOKUKAGAKUCHOSEI, a));
+        }
+        const Amount unadjusted = util::MulRate(a.KISOKIN, rate);
+
+        row[At(T, "2500")] = util::FormatRate3(rate);
+        row[At(T, "2600")] = util::FormatAmountOptional(RoundYen0(unadjusted));
+        row[At(T, "2700")] = util::FormatRate5(g);
+        row[At(T, "2800")] = util::FormatAmountOptional(RoundYen0(guarantee));
+        if (guarantee > unadjusted) {
+            const Amount revisedCost = a.ISINPKAITEISYUTOKUKAGAKU == 1 ? a.KAITEISYUTOKUKAGAKU_INPUT
+                                                                       : a.KAITEISYUTOKUKAGAKU;
+            row[At(T, "2900")] = util::FormatAmountOptional(revisedCost);
+            row[At(T, "3000")] = util::FormatRate3(r);
+            row[At(T, "3100")] = util::FormatAmountOptional(a.FUTUSYOUKIN);
+        }
+        row[At(T, "3220")] = util::FormatAmountOptional(a.WARISYOUKIN);
+        charge = row[At(T, "3300")] = util::FormatAmountShown(a.SYOUKINKEI);
+    }
+    row[At(T, "3400")] = row[At(T, "3800")] = row[At(T, "3900")] = charge;
+    return row;
+}
+
+TRow BuildLeaseRow(const TAssetRecord& a) {
+    using tags::At;
+    constexpr auto& T = tags::kLease;
+    TRow row(T.size());
+    row[At(T, "ZOKUSEI")] = "1";
+    row[At(T, "0100")] = FixedWidthName(a.KNAME);
+    row[At(T, "0300")] = FixedWidthName(a.MEISYOU);
+    const util::TWarekiRec w = AcquisitionEra(a);
+    row[At(T, "0410")] = row[At(T, "0510")] = w.eraName;
+    row[At(T, "0420")] = row[At(T, "0520")] = Int(w.year);
+    row[At(T, "0430")] = row[At(T, "0530")] = Int(w.month);
+    row[At(T, "0440")] = Int(w.day);
+    row[At(T, "1700")] = util::FormatAmountOptional(a.SYUTOKIN);
+    row[At(T, "1800")] = util::FormatAmountOptional(a.ZANKAHOSYOUGAKU);
+    row[At(T, "1900")] = util::FormatAmountOptional(Sub(a.SYUTOKIN, a.ZANKAHOSYOUGAKU, a));
+    row[At(T, "2420")] = Int(a.TAIYOUYY);
+    row[At(T, "2500")] = MonthCount(a);
+    row[At(T, "2600")] = util::FormatAmountOptional(a.FUTUSYOUKIN);
+    return row;
+}
+
+TRow BuildKintouRow(const TAssetRecord& a) {
+    using tags::At;
+    constexpr auto& T = tags::kKintou;
+    TRow row(T.size());
+    row[At(T, "ZOKUSEI")] = "1";
+    row[At(T, "0110")] = FixedWidthName(a.KNAME);
+    row[At(T, "0130")] = FixedWidthName(a.MEISYOU);
+    const util::TWarekiRec w = AcquisitionEra(a);
+    row[At(T, "0210")] = w.eraName;
+    row[At(T, "0220")] = Int(w.year);
+    row[At(T, "0230")] = Int(w.month);
+    row[At(T, "0300")] = util::FormatAmountOptional(a.KISOKIN);
+    row[At(T, "0400")] = Int(static_cast<long long>(a.TAIYOUYY) * 12);
+    row[At(T, "0500")] = MonthCount(a);
+    row[At(T, "0600")] = row[At(T, "0700")] = util::FormatAmountOptional(a.SYOUKINKEI);
+    return row;
+}
+
+TRow BuildShougakuRow(const TAssetRecord& a) {
+    using tags::At;
+    constexpr auto& T = tags::kShougaku;
+    TRow row(T.size());
+    // Two cells per name: a name of more than two lines keeps its first two lines
+    // (each cell holds at most 16 bytes on the form).
+    const auto account = SplitNameLines(a.KNAME, 16);
+    row[At(T, "0110")] = account[0];
+    if (account.size() > 1)
+        row[At(T, "0120")] = account[1];
+    const auto name = SplitNameLines(a.MEISYOU, 16);
+    row[At(T, "0310")] = name[0];
+    if (name.size() > 1)
+        row[At(T, "0320")] = name[1];
+    const util::TWarekiRec w = AcquisitionEra(a);
+    row[At(T, "0410")] = w.eraName;
+    row[At(T, "0420")] = Int(w.year);
+    row[At(T, "0430")] = Int(w.month);
+    row[At(T, "0500")] = row[At(T, "0700")] = util::FormatAmountOptional(a.SYUTOKIN);
+    return row;
+}
+
+TRow BuildIkkatuRow(const TAssetRecord& a) {
+    using tags::At;
+    constexpr auto& T = tags::kIkkatu;
+    TRow row(T.size());
+    // The acquisition date is not part of this schedule: a missing one stops nothing.
+    row[At(T, "0200")] = util::FormatAmountOptional(a.KISOKIN);
+    row[At(T, "0300")] = MonthCount(a);
+    row[At(T, "0400")] = row[At(T, "0500")] = util::FormatAmountOptional(a.SYOUKINKEI);
+    return row;
+}
+
+Amount AddToIkkatuTotal(Amount total, const TAssetRecord& asset) {
+    return Add(total, asset.KISOKIN, asset);
+}
+
+TRow BuildIkkatuTotals(Amount kisokinSum, std::int32_t roundingMode) {
+    using tags::At;
+    constexpr auto& T = tags::kIkkatuTouki;
+    TRow row(T.size());
+    row[At(T, "0200")] = util::FormatAmountOptional(kisokinSum);
+    // The total is spread over three years of twelve months, whatever the length of
+    // the fiscal year.
+    row[At(T, "0300")] = "12";
+    const Amount third = util::RoundYen(util::MulFraction(kisokinSum, 1, 3), roundingMode);
+    row[At(T, "0400")] = row[At(T, "0500")] = util::FormatAmountOptional(third);
+    return row;
+}
+
+}  // namespace ruvato::link

@@ -1,0 +1,1 @@
+#include "link/tests/memory_asset_source.h"

@@ -1,0 +1,231 @@
+#include "link/xml_save_doc.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "link/tests/test_support.h"
+
+namespace ruvato::link {
+namespace {
+
+using testing::Children;
+using testing::Name;
+using testing::ParsedXml;
+using testing::ReadBytes;
+using testing::TempFolder;
+using testing::Text;
+using testing::WriteBytes;
+namespace fs = std::filesystem;
+
+const std::string kDecl = "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\n";
+
+std::vector<std::string> FolderEntries(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(XmlSaveDocEscape, ReplacesTheFiveCharactersAmpersandFirst) {
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"", ""},
+        {"abc", "abc"},
+        {"A&B", "A&amp;B"},
+        {"<tag>", "&lt;tag&gt;"},
+        {"\"q\"", "&quot;q&quot;"},
+        {"it's", "it&apos;s"},
+        {"&lt;", "&amp;lt;"},  // an entity in the input is escaped once more
+        {"株式会社&", "株式会社&amp;"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TXmlSaveDoc::EscapeText(c.in), c.out) << c.in;
+}
+
+TEST(XmlSaveDoc, WritesDeclarationCp932BytesAndNoWhitespace) {
+    TempFolder dir;
+    const fs::path target = dir / "out.xml";
+    {
+        TXmlSaveDoc doc("1.0", "", "Shift_JIS", target);
+        TXmlNode root = doc.AddRootElement("REPORT");
+        TXmlNode a = doc.AddElement({}, "A");
+        doc.AddTextElement(a, "N", "①㈱～髙テスト");
+        doc.AddTextElement(a, "E", "");
+        doc.AddElement({}, "B", "line", "1");
+        (void)root;
+        doc.SaveAs(target);
+        EXPECT_TRUE(doc.Saved());
+    }
+    const std::string expected = kDecl +
+                                 "<REPORT><A><N>\x87\x40\x87\x8A\x81\x60\xFB\xFC\x83\x65\x83\x58"
+                                 "\x83\x67</N><E></E></A><B line=\"1\"/></REPORT>\n";
+    EXPECT_EQ(ReadBytes(target), expected);
+}
+
+TEST(XmlSaveDoc, TextsReachTheFileEscapedTwiceAndParseBackEscapedOnce) {
+    TempFolder dir;
+    const fs::path target = dir / "out.xml";
+    const std::string company = "A&B<C>\"D'E 株式会社";
+    {
+        TXmlSaveDoc doc("1.0", "", "Shift_JIS", target);
+        doc.AddRootElement("REPORT");
+        doc.AddTextElement({}, "KOMONSAKINAME", company, "attr", "x&y");
+        doc.SaveAs(target);
+    }
+    const std::string bytes = ReadBytes(target);
+    EXPECT_NE(bytes.find("A&amp;amp;B&amp;lt;C&amp;gt;&amp;quot;D&amp;apos;E"), std::string::npos)
+        << bytes;
+    EXPECT_NE(bytes.find("attr=\"x&amp;amp;y\""), std::string::npos) << bytes;
+
+    ParsedXml xml(target);
+    ASSERT_NE(xml.Root(), nullptr);
+    auto kids = Children(xml.Root());
+    ASSERT_EQ(kids.size(), 1u);
+    EXPECT_EQ(Text(kids[0]), TXmlSaveDoc::EscapeText(company));
+    xmlChar* attr = xmlGetProp(kids[0], BAD_CAST "attr");
+    EXPECT_STREQ(reinterpret_cast<const char*>(attr), "x&amp;y");
+    xmlFree(attr);
+}
+
+TEST(XmlSaveDoc, CharactersOutsideCp932BecomeNumericReferences) {
+    TempFolder dir;
+    const fs::path target = dir / "out.xml";
+    {
+        TXmlSaveDoc doc("1.0", "", "Shift_JIS", target);
+        doc.AddRootElement("R");
+        doc.AddTextElement({}, "T", "€😀");
+        doc.SaveAs(target);
+    }
+    EXPECT_EQ(ReadBytes(target), kDecl + "<R><T>&#8364;&#128512;</T></R>\n");
+    ParsedXml xml(target);
+    ASSERT_NE(xml.Root(), nullptr);
+    EXPECT_EQ(Text(Children(xml.Root())[0]), "€😀");
+}
+
+TEST(XmlSaveDoc, StandaloneOnlyWhenGivenAndUtf8Output) {
+    TempFolder dir;
+    const fs::path target = dir / "out.xml";
+    {
+        TXmlSaveDoc doc("1.0", "yes", "UTF-8", target);
+        doc.AddRootElement("R", "urn:x");
+        doc.AddTextElement({}, "T", "①");
+        doc.SaveAs(target);
+    }
+    EXPECT_EQ(ReadBytes(target),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+              "<R xmlns=\"urn:x\"><T>①</T></R>\n");
+}
+
+TEST(XmlSaveDoc, ChildrenOfAClosedElementAreRefused) {
+    TempFolder dir;
+    TXmlSaveDoc doc("1.0", "", "Shift_JIS", dir / "out.xml");
+    EXPECT_THROW(doc.AddElement({}, "NoRootYet"), std::logic_error);
+    TXmlNode root = doc.AddRootElement("R");
+    EXPECT_THROW(doc.AddRootElement("R2"), std::logic_error);
+    TXmlNode a = doc.AddElement(root, "A");
+    TXmlNode a1 = doc.AddElement(a, "A1");
+    doc.AddTextElement(a, "A2", "x");  // closes A1
+    EXPECT_THROW(doc.AddTextElement(a1, "late", "x"), std::logic_error);
+    doc.AddElement({}, "B");  // closes A
+    EXPECT_THROW(doc.AddElement(a, "late"), std::logic_error);
+    doc.SaveAs(dir / "out.xml");
+    EXPECT_EQ(ReadBytes(dir / "out.xml"), kDecl + "<R><A><A1/><A2>x</A2></A><B/></R>\n");
+    EXPECT_THROW(doc.SaveAs(dir / "out.xml"), std::logic_error);
+}
+
+TEST(XmlSaveDoc, ReplacesAnExistingFileAndKeepsItsMode) {
+    TempFolder dir;
+    const fs::path target = dir / "out.xml";
+    WriteBytes(target, "old");
+    ::chmod(target.c_str(), 0640);
+    {
+        TXmlSaveDoc doc("1.0", "", "Shift_JIS", target);
+        doc.AddRootElement("R");
+        doc.SaveAs(target);
+    }
+    EXPECT_EQ(ReadBytes(target), kDecl + "<R/>\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"out.xml"});
+}
+
+TEST(XmlSaveDoc, SavesToAnotherPathOrWithoutATargetGivenUpFront) {
+    TempFolder dir;
+    fs::create_directory(dir / "other");
+    {
+        TXmlSaveDoc doc("1.0", "", "Shift_JIS", dir / "first.xml");
+        doc.AddRootElement("R");
+        doc.SaveAs(dir / "other" / "second.xml");
+    }
+    {
+        TXmlSaveDoc doc("1.0", "", "Shift_JIS");
+        doc.AddRootElement("S");
+        doc.SaveAs(dir / "third.xml");
+    }
+    EXPECT_EQ(ReadBytes(dir / "other" / "second.xml"), kDecl + "<R/>\n");
+    EXPECT_EQ(ReadBytes(dir / "third.xml"), kDecl + "<S/>\n");
+    EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"other", "third.xml"}));
+    EXPECT_EQ(FolderEntries(dir / "other"), std::vector<std::string>{"second.xml"});
+}
+
+TEST(XmlSaveDoc, AbandonedDocumentLeavesNoFileAndTheOldOneUntouched) {
+    TempFolder dir;
+    const fs::path existing = dir / "existing.xml";
+    WriteBytes(existing, "previous run");
+    {
+        TXmlSaveDoc doc("1.0", "", "Shift_JIS", existing);
+        doc.AddRootElement("R");
+        doc.AddTextElement({}, "T", "half a file");
+        // the run fails: no SaveAs
+    }
+    {
+        TXmlSaveDoc doc("1.0", "", "Shift_JIS", dir / "new.xml");
+        doc.AddRootElement("R");
+    }
+    EXPECT_EQ(ReadBytes(existing), "previous run");
+    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"existing.xml"});
+}
+
+TEST(XmlSaveDoc, FailedSaveLeavesNoFileAndTheTargetUntouched) {
+    TempFolder dir;
+    fs::create_directory(dir / "folder");
+    WriteBytes(dir / "folder" / "inside", "keep");
+    WriteBytes(dir / "existing.xml", "previous run");
+    struct Case {
+        std::string what;
+        fs::path target;
+        bool withRoot;
+    } cases[] = {
+        {"target folder missing", dir / "missing" / "out.xml", true},
+        {"target is a folder", dir / "folder", true},
+        {"empty document over an existing file", dir / "existing.xml", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TXmlSaveDoc doc("1.0", "", "Shift_JIS", c.target);
+        if (c.withRoot)
+            doc.AddRootElement("R");
+        EXPECT_THROW(doc.SaveAs(c.target), EXmlSaveError);
+        EXPECT_FALSE(doc.Saved());
+    }
+    EXPECT_FALSE(fs::exists(dir / "missing"));
+    EXPECT_TRUE(fs::is_directory(dir / "folder"));
+    EXPECT_EQ(ReadBytes(dir / "folder" / "inside"), "keep");
+    EXPECT_EQ(FolderEntries(dir / "folder"), std::vector<std::string>{"inside"});
+    EXPECT_EQ(ReadBytes(dir / "existing.xml"), "previous run");
+    EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"existing.xml", "folder"}));
+}
+
+TEST(XmlSaveDoc, UnknownEncodingIsRefused) {
+    TempFolder dir;
+    EXPECT_THROW(TXmlSaveDoc("1.0", "", "NO-SUCH-ENCODING-X", dir / "out.xml"), EXmlSaveError);
+    EXPECT_TRUE(fs::is_empty(dir.Path()));
+}
+
+}  // namespace
+}  // namespace ruvato::link

@@ -1,0 +1,104 @@
+#pragma once
+// TXmlSaveDoc: the writer of the intermediate XML file.
+//
+// The document is streamed, not held in memory: every element is written to a
+// temporary file as soon as it is added, so a file of a hundred thousand assets
+// needs a few megabytes, not gigabytes. Nothing reaches the target path before
+// SaveAs(), which finishes the stream and renames the temporary file over the
+// target in one step; a writer destroyed without a successful SaveAs() removes its
+// temporary file, so a failed run leaves no file and an existing file untouched.
+//
+// Streaming fixes one rule on the callers: an element can only receive children
+// while it is still open, that is while it or one of its descendants was the last
+// element added. Adding under an element whose later sibling (or a sibling of an
+// ancestor) has been added since is a programming error and throws
+// std::logic_error. Every caller of this program builds the file strictly in
+// document order.
+//
+// Output encoding "Shift_JIS": the declaration says encoding="Shift_JIS" and the
+// bytes are CP932, as Windows programs write and read Shift_JIS (～ 81 60, ① 87 40,
+// ㈱ 87 8A, 髙 FB FC). A character that CP932 cannot hold (€, emoji, 𠮷) is written
+// as a numeric character reference (&#8364;), so the file stays valid XML and a
+// reader gets the character back. The declaration is followed by a line feed and the
+// file ends with a line feed; there is no other whitespace between elements.
+#include <cstddef>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ruvato::link {
+
+// A failure of the file itself (cannot create, write or rename it). Not an export error.
+class EXmlSaveError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// Handle of an element of the document; the default value means "no element".
+class TXmlNode {
+  public:
+    TXmlNode() = default;
+    bool IsNull() const { return id_ == 0; }
+    friend bool operator==(TXmlNode a, TXmlNode b) = default;
+
+  private:
+    friend class TXmlSaveDoc;
+    explicit TXmlNode(std::size_t id) : id_(id) {}
+    std::size_t id_ = 0;
+};
+
+class TXmlSaveDoc {
+  public:
+    // version: the declaration's version ("1.0"); standalone: written only when not
+    // empty; encoding: "Shift_JIS" (CP932 bytes), "UTF-8", or another name libxml2
+    // knows. `target` is where SaveAs() will put the file: the stream then goes to a
+    // temporary file in the same folder so that SaveAs() is a rename. Without a
+    // target (or when no file can be created there yet) the stream goes to a private
+    // temporary file and SaveAs() copies it beside the target first.
+    // Throws EXmlSaveError when the encoding is unknown or no temporary file at all
+    // can be created.
+    TXmlSaveDoc(std::string_view version, std::string_view standalone, std::string_view encoding,
+                const std::filesystem::path& target = {});
+    ~TXmlSaveDoc();
+    TXmlSaveDoc(const TXmlSaveDoc&) = delete;
+    TXmlSaveDoc& operator=(const TXmlSaveDoc&) = delete;
+
+    // Replaces, in this order, & < > " ' by &amp; &lt; &gt; &quot; &apos;. The writer
+    // applies it to every name and value it is given and then writes the result as
+    // ordinary character data, so these characters reach the file escaped twice
+    // (& is written &amp;amp;): that is the format the receiving program reads.
+    static std::string EscapeText(std::string_view text);
+
+    // Creates the document element. Only once, before any other element.
+    TXmlNode AddRootElement(std::string_view name, std::string_view nameSpace = {});
+    // Appends an element as the last child of `parent` (of the document element when
+    // `parent` is null); sets one attribute when attrName is not empty.
+    TXmlNode AddElement(TXmlNode parent, std::string_view name, std::string_view attrName = {},
+                        std::string_view attrValue = {});
+    // Appends an element with one text child (also when the text is empty: the
+    // element is written as a start and an end tag).
+    void AddTextElement(TXmlNode parent, std::string_view name, std::string_view text,
+                        std::string_view attrName = {}, std::string_view attrValue = {});
+
+    // Finishes the document and puts it at `path`, replacing an existing file there.
+    // Throws EXmlSaveError when any write failed or the file cannot be placed; the
+    // target is then untouched and no temporary file is left. Saving twice is an error.
+    void SaveAs(const std::filesystem::path& path);
+    bool Saved() const { return saved_; }
+
+  private:
+    struct Impl;
+    void EnsureOpen() const;
+    void CloseDownTo(std::size_t parentId);  // closes open elements above parentId
+    std::size_t ResolveParent(TXmlNode parent) const;
+    void Check(int libxmlResult, const char* what);
+
+    Impl* impl_;
+    std::vector<std::size_t> open_;  // ids of the open elements, document element first
+    std::size_t nextId_ = 1;
+    bool saved_ = false;
+};
+
+}  // namespace ruvato::link
