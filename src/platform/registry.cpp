@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <exception>
 #include <map>
 
 #include "platform/folders.h"
@@ -95,6 +96,7 @@ bool IsIntegerForm(std::string_view text) {
 
 struct FileStamp {
     bool exists = false;
+    bool regular = false;
     dev_t dev = 0;
     ino_t ino = 0;
     off_t size = 0;
@@ -109,6 +111,7 @@ FileStamp StampOf(const fs::path& path) {
     if (::stat(path.c_str(), &st) != 0)
         return s;
     s.exists = true;
+    s.regular = S_ISREG(st.st_mode);
     s.dev = st.st_dev;
     s.ino = st.st_ino;
     s.size = st.st_size;
@@ -158,9 +161,14 @@ std::shared_ptr<const Registry::Snapshot> Registry::Current() const {
         return snapshot_;
     auto snap = std::make_shared<Snapshot>();
     snap->stamp = stamp;
-    if (stamp.exists) {
-        auto ini = std::make_unique<util::IniFile>(storeFile_);
-        if (ini->LoadedOk()) {
+    if (stamp.regular) {
+        std::unique_ptr<util::IniFile> ini;
+        try {
+            ini = std::make_unique<util::IniFile>(storeFile_);
+        } catch (const std::exception&) {
+            ini.reset();  // an unreadable store reads as empty
+        }
+        if (ini && ini->LoadedOk()) {
             for (const std::string& section : ini->ReadSections()) {
                 std::vector<std::string> parts = SplitKeyPath(section);
                 if (parts.empty())

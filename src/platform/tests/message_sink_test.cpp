@@ -1,0 +1,74 @@
+#include "platform/message_sink.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/folders.h"
+#include "platform/save_location.h"
+#include "platform/tests/test_root.h"
+
+namespace ruvato::platform {
+namespace {
+using testing::RootedTest;
+namespace fs = std::filesystem;
+
+TEST(MessageSinkTest, ConsoleShowsLinesAndRecorderAnswersFromItsQueue) {
+    EXPECT_EQ(ConsoleMessageSink::Format(MsgKind::Error, "一行目\r二行目\r\r三行目\r"),
+              "[エラー] 一行目\n二行目\n\n三行目\n");
+    RecordingMessageSink recorder;
+    recorder.QueueAnswer(MsgResult::No);
+    EXPECT_EQ(recorder.Show(MsgKind::Confirmation, "a", MsgButtons::YesNo), MsgResult::No);
+    EXPECT_EQ(recorder.Show(MsgKind::Confirmation, "b", MsgButtons::YesNo), MsgResult::Yes);
+    EXPECT_EQ(recorder.Show(MsgKind::Warning, "c", MsgButtons::OkCancel), MsgResult::Ok);
+    auto entries = recorder.Entries();
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[2].kind, MsgKind::Warning);
+    EXPECT_EQ(entries[2].text, "c");
+    EXPECT_EQ(entries[2].buttons, MsgButtons::OkCancel);
+
+    IMessageSink* console = &Messages();
+    SetMessages(&recorder);
+    EXPECT_EQ(&Messages(), &recorder);
+    SetMessages(nullptr);
+    EXPECT_EQ(&Messages(), console);
+}
+
+class SaveLocationTest : public RootedTest {};
+
+TEST_F(SaveLocationTest, WithoutUacOnlyNormalises) {
+    EXPECT_FALSE(IsUacOn());
+    std::string folder = "/";
+    EXPECT_TRUE(CheckSaveFolder(folder));
+    EXPECT_EQ(folder, "/");
+    folder = "/srv/out";
+    EXPECT_TRUE(CheckSaveFolder(folder));
+    EXPECT_EQ(folder, "/srv/out/");
+    std::string file = "/a.xml";
+    EXPECT_TRUE(CheckSaveFile(file));
+    EXPECT_EQ(file, "/a.xml");
+    file = "bare.xml";
+    EXPECT_TRUE(CheckSaveFile(file));
+    EXPECT_EQ(file, "bare.xml");
+}
+
+TEST_F(SaveLocationTest, WithUacTheDriveRootOffersTheDocumentsFolder) {
+    RecordingMessageSink sink;
+    sink.QueueAnswer(MsgResult::Yes);
+    sink.QueueAnswer(MsgResult::No);
+    std::string file = "/a.xml";
+    EXPECT_TRUE(CheckSaveFileWith(file, true, sink));
+    EXPECT_EQ(file, GetDocumentsFolder() + "/a.xml");
+    std::string folder = "/";
+    EXPECT_FALSE(CheckSaveFolderWith(folder, true, sink));
+    folder = "/srv";
+    EXPECT_TRUE(CheckSaveFolderWith(folder, true, sink));
+    auto shown = sink.Entries();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].kind, MsgKind::Warning);
+    EXPECT_EQ(shown[0].buttons, MsgButtons::YesNo);
+    EXPECT_EQ(shown[0].text,
+              "この場所に保存するアクセス許可がありません。\r管理者に連絡してアクセス許可を取得して"
+              "ください。\r\r代わりに［ドキュメント］フォルダに保存しますか？\r");
+}
+
+}  // namespace
+}  // namespace ruvato::platform
