@@ -12,20 +12,44 @@ namespace ruvato::data::fb {
 // Parameters of an attachment (and of a database created). Text values go into
 // the parameter block as given; the password is never logged or shown.
 class AttachOptions final {
-public:
-    AttachOptions& user(std::string v) { user_ = std::move(v); return *this; }
-    AttachOptions& password(std::string v) { password_ = std::move(v); return *this; }
-    AttachOptions& role(std::string v) { role_ = std::move(v); return *this; }
+  public:
+    AttachOptions& user(std::string v) {
+        user_ = std::move(v);
+        return *this;
+    }
+    AttachOptions& password(std::string v) {
+        password_ = std::move(v);
+        return *this;
+    }
+    AttachOptions& role(std::string v) {
+        role_ = std::move(v);
+        return *this;
+    }
     // Connection character set (lc_ctype). Text is exchanged as CP932 bytes, so this
     // stays "SJIS_0208" (or "NONE"); other sets would garble Japanese text.
-    AttachOptions& charset(std::string v) { charset_ = std::move(v); return *this; }
-    AttachOptions& sqlDialect(int v) { dialect_ = v; return *this; }
+    AttachOptions& charset(std::string v) {
+        charset_ = std::move(v);
+        return *this;
+    }
+    AttachOptions& sqlDialect(int v) {
+        dialect_ = v;
+        return *this;
+    }
     // For Create only: page size in bytes (0 = engine default) and default character set.
-    AttachOptions& pageSize(int v) { pageSize_ = v; return *this; }
-    AttachOptions& dbCharset(std::string v) { dbCharset_ = std::move(v); return *this; }
+    AttachOptions& pageSize(int v) {
+        pageSize_ = v;
+        return *this;
+    }
+    AttachOptions& dbCharset(std::string v) {
+        dbCharset_ = std::move(v);
+        return *this;
+    }
     // Forces the embedded engine for this attachment (Providers=Engine12): a local
     // path never goes through a server, and a "host:path" string fails.
-    AttachOptions& embedded(bool v) { embedded_ = v; return *this; }
+    AttachOptions& embedded(bool v) {
+        embedded_ = v;
+        return *this;
+    }
 
     const std::string& user() const noexcept { return user_; }
     const std::string& password() const noexcept { return password_; }
@@ -36,7 +60,7 @@ public:
     const std::string& dbCharset() const noexcept { return dbCharset_; }
     bool embedded() const noexcept { return embedded_; }
 
-private:
+  private:
     std::string user_;
     std::string password_;
     std::string role_;
@@ -52,7 +76,7 @@ class Statement;
 // One open connection. Destroy its transactions, statements and result sets
 // before it; the destructor detaches quietly.
 class Attachment final {
-public:
+  public:
     Attachment() noexcept;  // empty: not connected
     Attachment(Attachment&&) noexcept;
     Attachment& operator=(Attachment&&) noexcept;
@@ -81,7 +105,7 @@ public:
     // For the wrapper's own use.
     Firebird::IAttachment* handle() const noexcept { return att_.get(); }
 
-private:
+  private:
     friend Attachment Attach(std::string_view, const AttachOptions&);
     friend Attachment Create(std::string_view, const AttachOptions&);
     Attachment(detail::Ref<Firebird::IAttachment> att, std::string connStr, int dialect);

@@ -17,25 +17,48 @@ Client::Client()
       provider_(master_->getDispatcher()),
       util_(master_->getUtilInterface()) {}
 
-unsigned Client::clientVersion() const noexcept { return util_->getClientVersion(); }
+unsigned Client::clientVersion() const noexcept {
+    return util_->getClientVersion();
+}
 
 namespace detail {
 
-void Drop(Firebird::IAttachment* p) noexcept { p->release(); }
-void Drop(Firebird::IBlob* p) noexcept { p->release(); }
-void Drop(Firebird::IMessageMetadata* p) noexcept { p->release(); }
-void Drop(Firebird::IMetadataBuilder* p) noexcept { p->release(); }
-void Drop(Firebird::IProvider* p) noexcept { p->release(); }
-void Drop(Firebird::IResultSet* p) noexcept { p->release(); }
-void Drop(Firebird::IService* p) noexcept { p->release(); }
-void Drop(Firebird::IStatement* p) noexcept { p->release(); }
-void Drop(Firebird::IStatus* p) noexcept { p->dispose(); }
-void Drop(Firebird::ITransaction* p) noexcept { p->release(); }
-void Drop(Firebird::IXpbBuilder* p) noexcept { p->dispose(); }
+void Drop(Firebird::IAttachment* p) noexcept {
+    p->release();
+}
+void Drop(Firebird::IBlob* p) noexcept {
+    p->release();
+}
+void Drop(Firebird::IMessageMetadata* p) noexcept {
+    p->release();
+}
+void Drop(Firebird::IMetadataBuilder* p) noexcept {
+    p->release();
+}
+void Drop(Firebird::IProvider* p) noexcept {
+    p->release();
+}
+void Drop(Firebird::IResultSet* p) noexcept {
+    p->release();
+}
+void Drop(Firebird::IService* p) noexcept {
+    p->release();
+}
+void Drop(Firebird::IStatement* p) noexcept {
+    p->release();
+}
+void Drop(Firebird::IStatus* p) noexcept {
+    p->dispose();
+}
+void Drop(Firebird::ITransaction* p) noexcept {
+    p->release();
+}
+void Drop(Firebird::IXpbBuilder* p) noexcept {
+    p->dispose();
+}
 
 Ref<Firebird::IXpbBuilder> NewXpb(Status& st, unsigned kind) {
-    return Ref<Firebird::IXpbBuilder>(
-        Client::Get().util()->getXpbBuilder(&st, kind, nullptr, 0));
+    return Ref<Firebird::IXpbBuilder>(Client::Get().util()->getXpbBuilder(&st, kind, nullptr, 0));
 }
 
 }  // namespace detail

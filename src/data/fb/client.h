@@ -13,7 +13,7 @@ namespace ruvato::data::fb {
 // fetched once. The instance lives until the process ends: the client library
 // shuts itself down at exit, so the dispatcher is never given back earlier.
 class Client final {
-public:
+  public:
     static Client& Get();
 
     Client(const Client&) = delete;
@@ -25,13 +25,13 @@ public:
     // Version of the client library: major * 256 + minor (3.0 = 768).
     unsigned clientVersion() const noexcept;
 
-private:
+  private:
     Client();
     ~Client() = default;
 
     Firebird::IMaster* master_;  // static in the library, not reference-counted
     detail::Ref<Firebird::IProvider> provider_;
-    Firebird::IUtil* util_;      // static in the library, not reference-counted
+    Firebird::IUtil* util_;  // static in the library, not reference-counted
 };
 
 }  // namespace ruvato::data::fb

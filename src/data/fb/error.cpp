@@ -106,7 +106,9 @@ Error MakeError(const Firebird::IStatus* status) {
     return Error(TextFromServer(text), std::move(codes), sqlCode);
 }
 
-void RaiseStatus(const Firebird::IStatus* status) { throw MakeError(status); }
+void RaiseStatus(const Firebird::IStatus* status) {
+    throw MakeError(status);
+}
 
 void RaiseCodes(std::initializer_list<std::int64_t> codes, std::string_view detail) {
     std::vector<intptr_t> vector;

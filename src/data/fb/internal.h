@@ -22,7 +22,7 @@ Error MakeError(const Firebird::IStatus* status);
 
 // Status wrapper whose check raises fb::Error through the funnel.
 class Status final : public Firebird::BaseStatusWrapper<Status> {
-public:
+  public:
     explicit Status(Firebird::IStatus* s) : BaseStatusWrapper(s) {}
     static void checkException(Status* s) {
         if (s->dirty && (s->getState() & Firebird::IStatus::STATE_ERRORS) != 0) {
@@ -40,8 +40,12 @@ inline Ref<Firebird::IStatus> NewStatus() {
 inline constexpr int kIscDateOffset = 15018;
 inline constexpr std::int64_t kIscTimeTicksPerDay = 864000000;  // ISC_TIME: 1/10000 s
 
-inline ISC_DATE ToIscDate(std::int64_t days) { return static_cast<ISC_DATE>(days + kIscDateOffset); }
-inline std::int64_t FromIscDate(ISC_DATE d) { return static_cast<std::int64_t>(d) - kIscDateOffset; }
+inline ISC_DATE ToIscDate(std::int64_t days) {
+    return static_cast<ISC_DATE>(days + kIscDateOffset);
+}
+inline std::int64_t FromIscDate(ISC_DATE d) {
+    return static_cast<std::int64_t>(d) - kIscDateOffset;
+}
 
 // Status and error texts: UTF-8 when they already are, CP932 otherwise.
 std::string TextFromServer(std::string_view bytes);

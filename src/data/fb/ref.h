@@ -34,7 +34,7 @@ void Drop(Firebird::IXpbBuilder* p) noexcept;
 
 template <class T>
 class Ref final {
-public:
+  public:
     Ref() noexcept = default;
     explicit Ref(T* p) noexcept : p_(p) {}
     Ref(const Ref&) = delete;
@@ -62,7 +62,7 @@ public:
     // the client library has released the interface itself (commit, detach, close).
     void forget() noexcept { p_ = nullptr; }
 
-private:
+  private:
     T* p_ = nullptr;
 };
 

@@ -102,8 +102,8 @@ std::string ScaledText(std::int64_t value, int scale) {
     }
     const bool negative = value < 0;
     // Magnitude as unsigned so that INT64_MIN is safe.
-    unsigned long long magnitude =
-        negative ? 0ull - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+    unsigned long long magnitude = negative ? 0ull - static_cast<unsigned long long>(value)
+                                            : static_cast<unsigned long long>(value);
     std::string digits = std::to_string(magnitude);
     const auto decimals = static_cast<std::size_t>(-scale);
     if (digits.size() <= decimals) {
@@ -243,7 +243,9 @@ bool ResultSet::nullAt(const OutField& f) const noexcept {
     return f.type == SQL_NULL || Get<short>(buffer_.data() + f.nullOffset) != 0;
 }
 
-bool ResultSet::isNull(std::string_view name) const { return nullAt(field(name)); }
+bool ResultSet::isNull(std::string_view name) const {
+    return nullAt(field(name));
+}
 
 std::string ResultSet::rawText(const OutField& f) const {
     const unsigned char* p = data(f);
@@ -524,8 +526,10 @@ util::TDateTime ResultSet::getTimestamp(std::string_view name) const {
         case SQL_TIMESTAMP: {
             const auto ts = Get<ISC_TIMESTAMP>(p);
             const auto days = static_cast<double>(detail::FromIscDate(ts.timestamp_date));
-            // Before 1899-12-30 the time of day still counts away from zero (-1.25 = day -1, 06:00).
-            return days < 0 ? days - fraction(ts.timestamp_time) : days + fraction(ts.timestamp_time);
+            // Before 1899-12-30 the time of day still counts away from zero (-1.25 = day -1,
+            // 06:00).
+            return days < 0 ? days - fraction(ts.timestamp_time)
+                            : days + fraction(ts.timestamp_time);
         }
         case SQL_TYPE_TIME:
             return fraction(Get<ISC_TIME>(p));

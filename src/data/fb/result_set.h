@@ -39,7 +39,7 @@ struct NoCaseEqual {
 // have raises std::invalid_argument (ask hasField for optional columns); a value
 // that cannot be converted raises Error.
 class ResultSet final {
-public:
+  public:
     ResultSet() noexcept;  // empty
     ResultSet(ResultSet&&) noexcept;
     ResultSet& operator=(ResultSet&&) noexcept;
@@ -71,7 +71,7 @@ public:
     // Raw bytes of a blob (or of a text field).
     std::string getBlob(std::string_view name) const;
 
-private:
+  private:
     friend class Statement;
     ResultSet(Firebird::IAttachment* att, Firebird::ITransaction* tra, Firebird::IStatement* stmt,
               detail::Ref<Firebird::IResultSet> rs, detail::Ref<Firebird::IMessageMetadata> meta);

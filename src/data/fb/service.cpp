@@ -14,7 +14,12 @@ using detail::Status;
 
 namespace {
 
-unsigned Read16(const unsigned char* p) { return static_cast<unsigned>(p[0] | (p[1] << 8)); }
+// Reply lengths are 16-bit: a larger buffer makes the service answer "truncated".
+constexpr std::size_t kReplySize = 32000;
+
+unsigned Read16(const unsigned char* p) {
+    return static_cast<unsigned>(p[0] | (p[1] << 8));
+}
 int Read32(const unsigned char* p) {
     return static_cast<int>(static_cast<unsigned>(p[0]) | (static_cast<unsigned>(p[1]) << 8) |
                             (static_cast<unsigned>(p[2]) << 16) |
@@ -42,6 +47,9 @@ Service& Service::operator=(Service&& other) noexcept {
         }
         status_ = std::move(other.status_);
         svc_ = std::move(other.svc_);
+        name_ = std::move(other.name_);
+        spb_ = std::move(other.spb_);
+        stale_ = std::exchange(other.stale_, false);
     }
     return *this;
 }
@@ -58,8 +66,11 @@ Service::~Service() {
 
 void Service::detach() {
     if (!svc_) {
+        name_.clear();
         return;
     }
+    name_.clear();
+    spb_.clear();
     Ref<Firebird::IService> svc = std::move(svc_);
     Status st(status_.get());
     svc->detach(&st);
@@ -80,28 +91,53 @@ Service AttachService(std::string_view host, const AttachOptions& options) {
     if (options.embedded()) {
         spb->insertString(&st, isc_spb_config, "Providers=Engine12");
     }
-    const std::string name =
-        host.empty() ? std::string("service_mgr") : std::string(host) + ":service_mgr";
-    s.svc_.reset(Client::Get().provider()->attachServiceManager(
-        &st, name.c_str(), spb->getBufferLength(&st), spb->getBuffer(&st)));
+    const unsigned char* buffer = spb->getBuffer(&st);
+    s.spb_.assign(buffer, buffer + spb->getBufferLength(&st));
+    s.name_ = host.empty() ? std::string("service_mgr") : std::string(host) + ":service_mgr";
+    s.connect();
     return s;
 }
 
-void Service::start(Firebird::IXpbBuilder* spb) {
-    if (!svc_) {
-        throw std::logic_error("service not attached");
+void Service::connect() {
+    if (svc_) {
+        Firebird::CheckStatusWrapper quiet(status_.get());
+        svc_->detach(&quiet);
+        if ((quiet.getState() & Firebird::IStatus::STATE_ERRORS) == 0) {
+            svc_.forget();
+        }
+        svc_.reset();
     }
     Status st(status_.get());
-    svc_->start(&st, spb->getBufferLength(&st), spb->getBuffer(&st));
+    svc_.reset(Client::Get().provider()->attachServiceManager(
+        &st, name_.c_str(), static_cast<unsigned>(spb_.size()), spb_.data()));
+    stale_ = false;
+}
+
+void Service::run(Firebird::IXpbBuilder* spb, const LineCallback& onLine,
+                  std::vector<std::string>* keep) {
+    if (!svc_ && name_.empty()) {
+        throw std::logic_error("service not attached");
+    }
+    if (stale_ || !svc_) {
+        connect();
+    }
+    try {
+        Status st(status_.get());
+        svc_->start(&st, spb->getBufferLength(&st), spb->getBuffer(&st));
+        readLines(onLine, keep);
+    } catch (...) {
+        stale_ = true;
+        throw;
+    }
 }
 
 void Service::readLines(const LineCallback& onLine, std::vector<std::string>* keep) {
     Status st(status_.get());
     const unsigned char receive[] = {isc_info_svc_line};
-    std::vector<unsigned char> buffer(65536);
+    std::vector<unsigned char> buffer(kReplySize);
     for (;;) {
-        svc_->query(&st, 0, nullptr, sizeof receive, receive,
-                    static_cast<unsigned>(buffer.size()), buffer.data());
+        svc_->query(&st, 0, nullptr, sizeof receive, receive, static_cast<unsigned>(buffer.size()),
+                    buffer.data());
         const unsigned char* p = buffer.data();
         if (p[0] != isc_info_svc_line) {
             BadReply();
@@ -125,12 +161,15 @@ void Service::readLines(const LineCallback& onLine, std::vector<std::string>* ke
 }
 
 std::vector<unsigned char> Service::queryItem(unsigned char item) {
-    if (!svc_) {
+    if (!svc_ && name_.empty()) {
         throw std::logic_error("service not attached");
+    }
+    if (stale_ || !svc_) {
+        connect();
     }
     Status st(status_.get());
     const unsigned char receive[] = {item};
-    std::vector<unsigned char> buffer(65536);
+    std::vector<unsigned char> buffer(kReplySize);
     svc_->query(&st, 0, nullptr, sizeof receive, receive, static_cast<unsigned>(buffer.size()),
                 buffer.data());
     return buffer;
@@ -143,12 +182,11 @@ void Service::backup(std::string_view database, std::string_view backupFile,
     spb->insertTag(&st, isc_action_svc_backup);
     spb->insertString(&st, isc_spb_dbname, std::string(database).c_str());
     spb->insertString(&st, isc_spb_bkp_file, std::string(backupFile).c_str());
-    spb->insertInt(&st, isc_spb_options,
-                   isc_spb_bkp_ignore_limbo | isc_spb_bkp_no_garbage_collect |
-                       isc_spb_bkp_non_transportable);
+    spb->insertInt(
+        &st, isc_spb_options,
+        isc_spb_bkp_ignore_limbo | isc_spb_bkp_no_garbage_collect | isc_spb_bkp_non_transportable);
     spb->insertTag(&st, isc_spb_verbose);
-    start(spb.get());
-    readLines(onLine, nullptr);
+    run(spb.get(), onLine, nullptr);
 }
 
 void Service::restore(std::string_view backupFile, std::string_view database,
@@ -170,8 +208,7 @@ void Service::restore(std::string_view backupFile, std::string_view database,
     }
     spb->insertInt(&st, isc_spb_options, flags);
     spb->insertTag(&st, isc_spb_verbose);
-    start(spb.get());
-    readLines(onLine, nullptr);
+    run(spb.get(), onLine, nullptr);
 }
 
 ValidationResult Service::validateFull(std::string_view database, const LineCallback& onLine) {
@@ -183,9 +220,8 @@ ValidationResult Service::validateFull(std::string_view database, const LineCall
         spb->insertString(&st, isc_spb_dbname, std::string(database).c_str());
         spb->insertInt(&st, isc_spb_options,
                        isc_spb_rpr_validate_db | isc_spb_rpr_full | isc_spb_rpr_ignore_checksum);
-        start(spb.get());
         std::vector<std::string> lines;
-        readLines(onLine, &lines);
+        run(spb.get(), onLine, &lines);
         for (auto& line : lines) {
             if (line.find_first_not_of(" \t\r\n") != std::string::npos) {
                 result.lines.push_back(std::move(line));

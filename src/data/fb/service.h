@@ -19,7 +19,7 @@ using LineCallback = std::function<void(const std::string& line)>;
 struct RestoreOptions {
     int buffers = 4096;
     int pageSize = 16384;
-    bool replace = true;             // replace an existing database (and create a new one)
+    bool replace = true;  // replace an existing database (and create a new one)
     bool deactivateIndexes = false;
 };
 
@@ -40,7 +40,7 @@ struct AttachedDatabases {
 };
 
 class Service final {
-public:
+  public:
     Service() noexcept;  // empty
     Service(Service&&) noexcept;
     Service& operator=(Service&&) noexcept;
@@ -63,14 +63,21 @@ public:
     // Databases currently attached on the server (or on this process's embedded engine).
     AttachedDatabases attachedDatabases();
 
-private:
+  private:
     friend Service AttachService(std::string_view host, const AttachOptions& options);
-    void start(Firebird::IXpbBuilder* spb);
+    void connect();
+    void run(Firebird::IXpbBuilder* spb, const LineCallback& onLine,
+             std::vector<std::string>* keep);
     void readLines(const LineCallback& onLine, std::vector<std::string>* keep);
     std::vector<unsigned char> queryItem(unsigned char item);
 
     detail::Ref<Firebird::IStatus> status_;
     detail::Ref<Firebird::IService> svc_;
+    std::string name_;
+    std::vector<unsigned char> spb_;  // attach parameters, kept to reconnect
+    // After a failed action the service manager stays "busy" on this attachment:
+    // the next action attaches afresh.
+    bool stale_ = false;
 };
 
 // Attaches the service manager: host "" is the local one (embedded engine), else

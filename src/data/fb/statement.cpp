@@ -43,7 +43,9 @@ namespace {
 
 constexpr unsigned kMaxVarying = 32765;  // longest VARCHAR a message can carry
 
-bool IsTextType(unsigned type) { return type == SQL_TEXT || type == SQL_VARYING; }
+bool IsTextType(unsigned type) {
+    return type == SQL_TEXT || type == SQL_VARYING;
+}
 
 bool SameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
@@ -104,7 +106,8 @@ detail::InParam::Type TypeFor(const ParamValue& v, const detail::InParam& p) {
             t.type = SQL_VARYING;
             t.charset = IsTextType(d.type) ? d.charset : 0;
             {
-                unsigned length = static_cast<unsigned>(std::min<std::size_t>(v.s.size(), kMaxVarying));
+                unsigned length =
+                    static_cast<unsigned>(std::min<std::size_t>(v.s.size(), kMaxVarying));
                 if (IsTextType(d.type)) {
                     length = std::max(length, d.length);
                 }
@@ -217,7 +220,8 @@ void SplitDateTime(util::TDateTime value, std::int64_t& days, std::int64_t& tick
     }
     const double whole = std::trunc(value);
     days = static_cast<std::int64_t>(whole);
-    ticks = std::llround(std::fabs(value - whole) * static_cast<double>(detail::kIscTimeTicksPerDay));
+    ticks =
+        std::llround(std::fabs(value - whole) * static_cast<double>(detail::kIscTimeTicksPerDay));
     if (ticks >= detail::kIscTimeTicksPerDay) {
         ticks -= detail::kIscTimeTicksPerDay;
         days += 1;

@@ -23,7 +23,7 @@ struct ParamValue {
     std::int64_t t = 0;  // Timestamp time of day (ISC_TIME)
     int scale = 0;
     double d = 0;
-    std::string s;       // Text (CP932 bytes) or Bytes
+    std::string s;  // Text (CP932 bytes) or Bytes
 };
 struct InParam;
 }  // namespace detail
@@ -34,7 +34,7 @@ struct InParam;
 // is NULL. Values travel as bound parameters; nothing is put into the SQL text.
 // Text is UTF-8 here and CP932 on the connection.
 class Statement final {
-public:
+  public:
     Statement() noexcept;  // empty
     Statement(Statement&&) noexcept;
     Statement& operator=(Statement&&) noexcept;
@@ -68,7 +68,7 @@ public:
     // For the wrapper's own use.
     Firebird::IStatement* handle() const noexcept { return stmt_.get(); }
 
-private:
+  private:
     friend class Attachment;
     Statement(Firebird::IAttachment* att, Transaction& tra, std::string_view sql, int dialect);
     detail::ParamValue& slot(std::string_view name);
@@ -79,10 +79,10 @@ private:
     detail::Ref<Firebird::IStatement> stmt_;
     detail::Ref<Firebird::IMessageMetadata> described_;  // input as the server describes it
     detail::Ref<Firebird::IMessageMetadata> inMeta_;     // input as last sent
-    std::vector<std::string> names_;                      // distinct names, upper case
-    std::vector<detail::ParamValue> values_;              // per distinct name
-    std::vector<unsigned> positionName_;                  // per '?': index into names_
-    std::vector<detail::InParam> params_;                 // per '?': type as last sent
+    std::vector<std::string> names_;                     // distinct names, upper case
+    std::vector<detail::ParamValue> values_;             // per distinct name
+    std::vector<unsigned> positionName_;                 // per '?': index into names_
+    std::vector<detail::InParam> params_;                // per '?': type as last sent
     std::vector<unsigned char> inBuffer_;
 };
 

@@ -43,7 +43,9 @@ Transaction& Transaction::operator=(Transaction&& other) noexcept {
     return *this;
 }
 
-Transaction::~Transaction() { QuietRollback(status_.get(), tra_); }
+Transaction::~Transaction() {
+    QuietRollback(status_.get(), tra_);
+}
 
 Transaction::Transaction(Firebird::IAttachment* att, const TransactionOptions& options)
     : status_(detail::NewStatus()), options_(options) {

@@ -9,22 +9,31 @@ enum class Isolation {
 };
 
 class TransactionOptions final {
-public:
+  public:
     static TransactionOptions ReadCommitted() { return TransactionOptions(); }
     static TransactionOptions Concurrency() {
         return TransactionOptions().isolation(Isolation::Concurrency);
     }
 
-    TransactionOptions& isolation(Isolation v) { isolation_ = v; return *this; }
+    TransactionOptions& isolation(Isolation v) {
+        isolation_ = v;
+        return *this;
+    }
     // The program uses nowait: a lock conflict fails at once instead of waiting.
-    TransactionOptions& wait(bool v) { wait_ = v; return *this; }
-    TransactionOptions& readOnly(bool v) { readOnly_ = v; return *this; }
+    TransactionOptions& wait(bool v) {
+        wait_ = v;
+        return *this;
+    }
+    TransactionOptions& readOnly(bool v) {
+        readOnly_ = v;
+        return *this;
+    }
 
     Isolation isolation() const noexcept { return isolation_; }
     bool wait() const noexcept { return wait_; }
     bool readOnly() const noexcept { return readOnly_; }
 
-private:
+  private:
     Isolation isolation_ = Isolation::ReadCommitted;
     bool wait_ = false;
     bool readOnly_ = false;
@@ -36,7 +45,7 @@ class Attachment;
 // commit or rollback it is inactive and start() begins a new one with the same
 // options. The destructor rolls back a transaction that is still active.
 class Transaction final {
-public:
+  public:
     Transaction() noexcept;  // empty and inactive
     Transaction(Transaction&&) noexcept;
     Transaction& operator=(Transaction&&) noexcept;
@@ -56,7 +65,7 @@ public:
     Firebird::ITransaction* handle() const noexcept { return tra_.get(); }
     Firebird::IAttachment* attachmentHandle() const noexcept { return att_.get(); }
 
-private:
+  private:
     friend class Attachment;
     Transaction(Firebird::IAttachment* att, const TransactionOptions& options);
     Firebird::ITransaction* requireActive(const char* what) const;
