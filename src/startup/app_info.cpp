@@ -1,0 +1,107 @@
+#include "startup/app_info.h"
+
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+
+#include "util/ini_file.h"
+
+namespace ruvato::startup {
+namespace fs = std::filesystem;
+
+platform::TAppInfoRec DefaultAppInfo() {
+    platform::TAppInfoRec info;
+    info.values["Application"] = {{"OEM", ""}, {"RegKey", "SOFTWARE\\QORVEX"}, {"Since", ""}};
+    info.values["Company"] = {{"Name", ""}, {"URL", ""}};
+    info.values["Zaimu"] = {
+        {"AppName", "mracc"},         {"AppTitle", "マーロ財務"},
+        {"RegKey", "MarloZaimu"},     {"HomeDir", "MarloZaimu"},
+        {"DataFile", "mracc.fdb"},    {"DataDefFile", "mraccdef.fdb"},
+        {"DataIniFile", "mracc.ini"}, {"DataBackupFile", "mracc.fbk"},
+        {"ShareDir", "share"},        {"ServerDir", "data"},
+        {"ServerTempDir", "temp"},    {"DataInitFile", "mrinit%d.fdb"},
+        {"DataListCnt", "120"},
+    };
+    return info;
+}
+
+int ReadAppInfo(const std::string& exeFolder, platform::TAppInfoRec& info) {
+    try {
+        fs::path path = fs::path(exeFolder) / "AppInfo.ini";
+        std::error_code ec;
+        if (!fs::exists(path, ec)) return kAppInfoMissing;
+        util::IniFile ini(path);
+        if (!ini.LoadedOk()) return kAppInfoReadError;
+        if (ini.ReadString("Application", "OEM").empty()) {
+            info = DefaultAppInfo();
+            return kAppInfoNoOem;
+        }
+        info.values.clear();
+        for (const auto& section : ini.ReadSections()) {
+            auto& keys = info.values[section];
+            for (const auto& key : ini.ReadSection(section)) keys[key] = ini.ReadString(section, key);
+        }
+        // Lookups by the names this program uses go through IniFile's case rules:
+        // store the used keys under their canonical spelling too.
+        for (const auto& [section, keys] : DefaultAppInfo().values) {
+            for (const auto& [key, unused] : keys) {
+                (void)unused;
+                if (ini.ValueExists(section, key)) info.values[section][key] = ini.ReadString(section, key);
+            }
+        }
+        return kAppInfoOk;
+    } catch (...) {
+        return kAppInfoReadError;
+    }
+}
+
+void PublishApplicationInfo(const platform::TAppInfoRec& info, bool oemEdition) {
+    auto& p = platform::Published();
+    p.Since = info.Since();
+    p.CompanyName = info.CompanyName();
+    p.CompanyUrl = info.CompanyUrl();
+    auto take = [&](const char* key, std::string& field) {
+        std::string v = info.Get("Zaimu", key);
+        if (!v.empty()) field = v;
+    };
+    take("DataFile", p.DataFile);
+    take("DataDefFile", p.DataDefFile);
+    take("ShareDir", p.ShareDir);
+    take("ServerDir", p.ServerDir);
+    take("ServerTempDir", p.ServerTempDir);
+    take("DataBackupFile", p.DataBackupFile);
+    take("DataIniFile", p.DataIniFile);
+    // DataInitFile is a format with one %d; only that one conversion is honoured.
+    std::string initFormat = info.Get("Zaimu", "DataInitFile");
+    const int numbers[5] = {11, 21, 22, 23, 31};
+    auto at = initFormat.find("%d");
+    for (int i = 0; i < 5; ++i) {
+        p.DataInitFiles[static_cast<std::size_t>(i)] =
+            at == std::string::npos ? initFormat
+                                    : initFormat.substr(0, at) + std::to_string(numbers[i]) +
+                                          initFormat.substr(at + 2);
+    }
+    std::string count = info.Get("Zaimu", "DataListCnt");
+    int n = 0;
+    auto [ptr, ec] = std::from_chars(count.data(), count.data() + count.size(), n);
+    p.DataListCnt = (ec == std::errc() && ptr == count.data() + count.size() && n > 0) ? n : 120;
+    if (oemEdition) p.ListColours = {15925230u, 14090184u, 32768u};
+}
+
+std::string AppInfoFailureMessage(int code) {
+    switch (code) {
+        case kAppInfoOk:
+            return {};
+        case kAppInfoMissing:
+            return "アプリケーションの設定ファイル(AppInfo.ini)が見つかりませんでした。\r"
+                   "アプリケーションを強制終了します。";
+        case kAppInfoNoOem:
+            return "アプリケーションの設定ファイル(AppInfo.ini)の値を参照できませんでした。\r"
+                   "アプリケーションを強制終了します。";
+        default:
+            return "アプリケーションの設定ファイル(AppInfo.ini)を参照できませんでした。\r"
+                   "アプリケーションを強制終了します。";
+    }
+}
+
+}  // namespace ruvato::startup
