@@ -1,0 +1,127 @@
+#include "startup/application.h"
+
+#include "platform/app_settings.h"
+#include "platform/folders.h"
+#include "startup/app_info.h"
+#include "startup/product_ini.h"
+#include "startup/startup_settings.h"
+#include "util/version.h"
+
+namespace ruvato::startup {
+using platform::MsgButtons;
+using platform::MsgKind;
+
+namespace {
+
+struct GuardEntry {
+    const char* name;
+    const char* message;
+};
+constexpr GuardEntry kGuards[] = {
+    {"ZORVIKA000", "マーロ財務が起動しています。同時に起動することは出来ません。"},
+    {"ZORVIKA_TOOLS", "マーロ財務ツールが起動しています。同時に起動することは出来ません。"},
+    {"RUVATO_RENDO", "アプリケーションは既に起動しています。"},
+};
+
+constexpr const char* kBadArgumentText = "不正な引数が渡されました。\r\rアプリケーションを強制終了します。";
+constexpr const char* kNoTargetText = "起動情報の初期化に失敗しました。アプリケーションを強制終了します。";
+
+}  // namespace
+
+TApplicationRun::TApplicationRun(platform::IMessageSink& messages, ExportFactory makeExport)
+    : messages_(messages), makeExport_(std::move(makeExport)) {}
+
+TApplicationRun::~TApplicationRun() {
+    try {
+        Finish();
+    } catch (...) {
+        // The end of the process must not fail on a settings write.
+    }
+}
+
+bool TApplicationRun::Guard() {
+    for (const auto& g : kGuards) {
+        if (platform::NamedMutexExists(g.name)) {
+            messages_.Show(MsgKind::Information, g.message, MsgButtons::Ok);
+            return false;
+        }
+    }
+    mutex_ = platform::NamedMutex::Create("RUVATO_RENDO");
+    if (!mutex_) {
+        // Another copy took the name between the test and the creation.
+        messages_.Show(MsgKind::Information, kGuards[2].message, MsgButtons::Ok);
+        return false;
+    }
+    return true;
+}
+
+bool TApplicationRun::CreateMainForm(const std::vector<std::string>& args, const std::string& exeFolder) {
+    LinkResult = kLinkFailed;
+    SystemDrive = platform::GetSystemDrive();
+
+    ArgsResult parsed = ParseCallerArguments(args);
+    if (parsed.error != ArgsError::None) {
+        // Nothing is posted for an argument that could not be read whole.
+        messages_.Show(MsgKind::Error, kBadArgumentText, MsgButtons::Ok);
+        return false;
+    }
+    caller_ = parsed.args;
+    if (caller_.window != 0) {
+        endpoint_ = std::make_unique<platform::CallerEndpoint>(caller_.window);
+        endpoint_->Disable();
+    }
+
+    auto& info = platform::AppInfo();
+    int code = ReadAppInfo(exeFolder, info);
+    if (code != kAppInfoOk) {
+        messages_.Show(MsgKind::Error, AppInfoFailureMessage(code), MsgButtons::Ok);
+        return false;
+    }
+    auto& settings = platform::AppSettings();
+    settings.OemEdition = info.Oem() == "Orlimatec" ? 1 : 0;
+    PublishApplicationInfo(info, settings.OemEdition == 1);
+    LoadDefaultDatabaseAccount(exeFolder);
+
+    export_ = makeExport_(caller_.param, caller_.called, caller_.file);
+    if (!export_ || export_->TargetName.empty()) {
+        messages_.Show(MsgKind::Error, kNoTargetText, MsgButtons::Ok);
+        return false;
+    }
+    if (!util::IsVersionAtLeast(export_->SourceProductVersion, export_->RequiredVersion)) {
+        messages_.Show(MsgKind::Error, VersionMismatchMessage(info.AppTitle(), export_->RequiredVersion),
+                       MsgButtons::Ok);
+        return false;
+    }
+    DocumentsFolder = platform::GetDocumentsFolder();
+    title_ = export_->Title;
+    return true;
+}
+
+bool TApplicationRun::InitializeApplication(const std::function<void()>& createDataModule) {
+    std::string failure = WithDisplayName(kInitFailedText);
+    try {
+        LoadStartupSettings();
+        if (export_) title_ = export_->Title;
+        if (createDataModule) createDataModule();
+        return true;
+    } catch (const StartupFailure& e) {
+        failure = e.what();
+    } catch (...) {
+        // Any other failure shows the generic text.
+    }
+    messages_.Show(MsgKind::Error, failure, MsgButtons::Yes);
+    return false;
+}
+
+void TApplicationRun::Finish() {
+    if (finished_) return;
+    finished_ = true;
+    export_.reset();  // writes Ruvato.ini
+    if (endpoint_) {
+        endpoint_->EnableAndRaise();
+        endpoint_->PostResult(caller_.message, caller_.param, LinkResult);
+    }
+    mutex_.reset();
+}
+
+}  // namespace ruvato::startup

@@ -1,0 +1,219 @@
+#include "startup/application.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "link/hojin_zei_genka_data_export.h"
+#include "platform/app_settings.h"
+#include "platform/folders.h"
+#include "util/ini_file.h"
+#include "util/sjis.h"
+
+namespace ruvato::startup {
+namespace {
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// A machine root with an installed accounting product of a given version and
+// a program folder holding AppInfo.ini.
+class ApplicationTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() /
+                ("app_test_" + std::to_string(::getpid()) + "_" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root_);
+        fs::create_directories(root_ / "bin");
+        ::setenv("RUVATO_ROOT", root_.c_str(), 1);
+        platform::AppSettings() = {};
+        platform::AppInfo() = {};
+        exe_ = (root_ / "bin").string();
+        WriteAppInfo("Qorvex");
+        WriteRegistry("16.0.0");
+        std::ofstream(root_ / "bin" / "DbAccount.ini") << "[Database]\r\nUSER=MARLO\r\nPASSWORD=qilbon\r\n";
+    }
+    void TearDown() override {
+        for (pid_t pid : children_) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        ::unsetenv("RUVATO_ROOT");
+        fs::remove_all(root_);
+    }
+    void WriteAppInfo(const std::string& oem) {
+        std::ofstream(root_ / "bin" / "AppInfo.ini", std::ios::binary)
+            << util::ToCp932("[Application]\r\nOEM=" + oem + "\r\nRegKey=SOFTWARE\\QORVEX\r\n"
+                             "[Zaimu]\r\nAppName=mracc\r\nAppTitle=マーロ財務\r\nRegKey=MarloZaimu\r\n"
+                             "HomeDir=MarloZaimu\r\n");
+    }
+    void WriteRegistry(const std::string& version) {
+        fs::create_directories(platform::MachineConfigFolder());
+        std::ofstream(fs::path(platform::MachineConfigFolder()) / "registry.ini", std::ios::binary)
+            << util::ToCp932("[SOFTWARE\\QORVEX\\MarloZaimu16]\r\nProduct=マーロ財務\r\nVersion=" + version +
+                             "\r\n");
+    }
+    // Holds a named mutex in a child process until the test ends.
+    void HoldInChild(const std::string& name) {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            auto m = platform::NamedMutex::Create(name);
+            char c = m ? '1' : '0';
+            (void)!::write(ready[1], &c, 1);
+            ::pause();
+            ::_exit(0);
+        }
+        char c = 0;
+        (void)!::read(ready[0], &c, 1);
+        ::close(ready[0]);
+        ::close(ready[1]);
+        ASSERT_EQ(c, '1');
+        children_.push_back(pid);
+    }
+    static ExportFactory Factory() {
+        return [](std::int32_t mode, bool called, std::string file) -> std::unique_ptr<link::TComDataExport> {
+            return std::make_unique<link::THojinZeiGenkaDataExport>(mode, called, std::move(file));
+        };
+    }
+
+    fs::path root_;
+    std::string exe_;
+    std::vector<pid_t> children_;
+    platform::RecordingMessageSink sink_;
+};
+
+TEST_F(ApplicationTest, GuardShowsOnlyTheFirstMatchingMessage) {
+    HoldInChild("ZORVIKA_TOOLS");
+    HoldInChild("ZORVIKA000");
+    {
+        TApplicationRun run(sink_, Factory());
+        EXPECT_FALSE(run.Guard());
+    }
+    ASSERT_EQ(sink_.Entries().size(), 1u);
+    EXPECT_EQ(sink_.Entries()[0].text, "マーロ財務が起動しています。同時に起動することは出来ません。");
+}
+
+TEST_F(ApplicationTest, SecondInstanceIsRefusedAndFirstReleasesOnFinish) {
+    TApplicationRun first(sink_, Factory());
+    ASSERT_TRUE(first.Guard());
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        platform::RecordingMessageSink sink;
+        TApplicationRun second(sink, Factory());
+        bool refused = !second.Guard() && sink.Entries().size() == 1 &&
+                       sink.Entries()[0].text == "アプリケーションは既に起動しています。";
+        ::_exit(refused ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    first.Finish();
+    TApplicationRun again(sink_, Factory());
+    EXPECT_TRUE(again.Guard());
+}
+
+TEST_F(ApplicationTest, StartsAloneAndResolvesSettings) {
+    TApplicationRun run(sink_, Factory());
+    ASSERT_TRUE(run.Guard());
+    ASSERT_TRUE(run.CreateMainForm({}, exe_));
+    ASSERT_TRUE(run.InitializeApplication());
+    EXPECT_TRUE(sink_.Entries().empty());
+    EXPECT_TRUE(run.Page4Present());
+    EXPECT_EQ(run.Title(), "グループ通算のルヴァト（令和04年度版 以降） from マーロ財務（減価償却）");
+    EXPECT_EQ(platform::AppSettings().DatabaseUser, "MARLO");
+    EXPECT_TRUE(fs::exists(platform::AppSettings().ProductIniPath));
+}
+
+TEST_F(ApplicationTest, RefusalsAndTheirMessages) {
+    struct Case {
+        const char* name;
+        std::function<void(ApplicationTest&)> prepare;
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {"two arguments", [](ApplicationTest&) {}, {"1,2,3,a", "b"},
+         "不正な引数が渡されました。\r\rアプリケーションを強制終了します。"},
+        {"no AppInfo.ini", [](ApplicationTest& t) { fs::remove(t.root_ / "bin" / "AppInfo.ini"); }, {},
+         "アプリケーションの設定ファイル(AppInfo.ini)が見つかりませんでした。\rアプリケーションを強制終了します。"},
+        {"empty OEM", [](ApplicationTest& t) { t.WriteAppInfo(""); }, {},
+         "アプリケーションの設定ファイル(AppInfo.ini)の値を参照できませんでした。\rアプリケーションを強制終了します。"},
+        {"old product", [](ApplicationTest& t) { t.WriteRegistry("15.9.9"); }, {},
+         "このアプリケーションはインストールされている「マーロ財務」のバージョンに対応していません。\r"
+         "バージョン:16.0.0以降をインストールしてください。\r\rアプリケーションを強制終了します。"},
+        {"four-part version", [](ApplicationTest& t) { t.WriteRegistry("16.0.0.1"); }, {},
+         "このアプリケーションはインストールされている「マーロ財務」のバージョンに対応していません。\r"
+         "バージョン:16.0.0以降をインストールしてください。\r\rアプリケーションを強制終了します。"},
+        {"no registry", [](ApplicationTest&) { fs::remove(fs::path(platform::MachineConfigFolder()) / "registry.ini"); },
+         {},
+         "このアプリケーションはインストールされている「マーロ財務」のバージョンに対応していません。\r"
+         "バージョン:16.0.0以降をインストールしてください。\r\rアプリケーションを強制終了します。"},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        c.prepare(*this);
+        sink_.Clear();
+        {
+            TApplicationRun run(sink_, Factory());
+            ASSERT_TRUE(run.Guard()) << c.name;
+            EXPECT_FALSE(run.CreateMainForm(c.args, exe_)) << c.name;
+        }
+        ASSERT_EQ(sink_.Entries().size(), 1u) << c.name;
+        EXPECT_EQ(sink_.Entries()[0].text, c.message) << c.name;
+    }
+}
+
+TEST_F(ApplicationTest, CallerGetsExactlyOneResultEvenAfterAnEarlyEnd) {
+    platform::CallerListener listener(4242);
+    fs::remove(root_ / "bin" / "AppInfo.ini");
+    {
+        TApplicationRun run(sink_, Factory());
+        ASSERT_TRUE(run.Guard());
+        EXPECT_FALSE(run.CreateMainForm({"4242,1025,7,/tmp/x,y.xml"}, exe_));
+        run.Finish();
+        run.Finish();
+    }
+    auto lines = listener.Collect(300ms);
+    EXPECT_EQ(lines, (std::vector<std::string>{"DISABLE", "ENABLE", "POST 1025 7 2"}));
+}
+
+TEST_F(ApplicationTest, CalledModeKeepsTheCallersFileAndPostsItsResult) {
+    platform::CallerListener listener(77);
+    {
+        TApplicationRun run(sink_, Factory());
+        ASSERT_TRUE(run.Guard());
+        ASSERT_TRUE(run.CreateMainForm({"77,1100,0,/data/out,1.xml"}, exe_));
+        ASSERT_TRUE(run.InitializeApplication());
+        EXPECT_FALSE(run.Page4Present());
+        EXPECT_EQ(run.Export()->ExportFile, "/data/out,1.xml");
+        EXPECT_EQ(run.Export()->FunctionId, 1);
+        run.LinkResult = kLinkCancelled;
+    }
+    auto lines = listener.Collect(300ms);
+    EXPECT_EQ(lines, (std::vector<std::string>{"DISABLE", "ENABLE", "POST 1100 0 1"}));
+    // Called mode never writes EXPORTFILE, even with 0 as the caller's number.
+    util::IniFile ruvato(platform::AppSettings().IniFolder + "/Ruvato.ini");
+    EXPECT_FALSE(ruvato.ValueExists("GROUPTSUSAN_G", "EXPORTFILE"));
+}
+
+TEST_F(ApplicationTest, MalformedCallerArgumentPostsNothing) {
+    platform::CallerListener listener(55);
+    {
+        TApplicationRun run(sink_, Factory());
+        ASSERT_TRUE(run.Guard());
+        EXPECT_FALSE(run.CreateMainForm({"55,abc,0,f.xml"}, exe_));
+    }
+    EXPECT_TRUE(listener.Collect(200ms).empty());
+    ASSERT_EQ(sink_.Entries().size(), 1u);
+}
+
+}  // namespace
+}  // namespace ruvato::startup
