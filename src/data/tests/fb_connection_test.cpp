@@ -100,7 +100,8 @@ TEST_F(Connection, PingDetachAndEmptyHandles) {
     EXPECT_FALSE(db.att().isConnected());
     EXPECT_THROW(db.att().ping(), std::logic_error);
     EXPECT_THROW(db.att().detach(), std::logic_error);
-    Attachment again = Attach(db.path(), EmbeddedOptions());
+    // A plain local path opens with the embedded engine without forcing it.
+    Attachment again = Attach(db.path(), AttachOptions().user("SYSDBA"));
     EXPECT_EQ(CountRows(again), 1);
     EXPECT_EQ(again.connectionString(), db.path());
 }
@@ -117,6 +118,50 @@ TEST_F(Connection, MovedHandlesStayUsable) {
     ResultSet rs2 = std::move(rs);
     ASSERT_TRUE(rs2.next());
     EXPECT_EQ(rs2.getInt("ID"), 1);
+}
+
+TEST_F(Connection, DependentsMayOutliveTheirAttachment) {
+    Transaction tra;
+    Statement st;
+    ResultSet rs;
+    {
+        Attachment att = Attach(db.path(), EmbeddedOptions());
+        tra = att.startTransaction();
+        st = att.prepare(tra, "SELECT ID FROM T");
+        rs = st.openCursor(tra);
+    }  // the attachment handle goes first; the connection lasts while others hold it
+    try {
+        while (rs.next()) {
+            EXPECT_EQ(rs.getInt("ID"), 1);
+        }
+        tra.commit();
+    } catch (const Error&) {
+        // Failing is as fine as working; crashing is not.
+    }
+    rs = ResultSet();
+    st = Statement();
+    tra = Transaction();
+    EXPECT_EQ(CountRows(db.att()), 1);
+}
+
+TEST_F(Connection, ParameterTypesFollowTheValues) {
+    Transaction tra = db.att().startTransaction();
+    Statement st = db.att().prepare(tra, "SELECT COUNT(*) AS N FROM T WHERE ID=:ID");
+    const auto count = [&] {
+        ResultSet rs = st.openCursor(tra);
+        EXPECT_TRUE(rs.next());
+        return rs.getInt("N");
+    };
+    st.setString("ID", "1");
+    EXPECT_EQ(count(), 1);
+    st.setInt("ID", 1);
+    EXPECT_EQ(count(), 1);
+    st.setAmount("ID", 10000);
+    EXPECT_EQ(count(), 1);
+    st.setString("ID", "x");
+    EXPECT_THROW(count(), Error);
+    st.clearParameters();
+    EXPECT_EQ(count(), 0);
 }
 
 TEST(ConnectionErrors, NotADatabaseAndMissingFile) {
