@@ -415,7 +415,9 @@ TEST_F(ExportRunTest, HundredThousandAssetsStayWellUnder200MB) {
     ASSERT_EQ(CreateFile(target), 0) << lastError_;
     struct rusage usage {};
     ::getrusage(RUSAGE_SELF, &usage);
+#ifndef __SANITIZE_ADDRESS__  // the address sanitizer's shadow memory inflates the figure
     EXPECT_LT(usage.ru_maxrss, 200L * 1024) << "peak resident set in KiB";
+#endif
     const std::string tail = [&] {
         std::ifstream in(target, std::ios::binary);
         in.seekg(-64, std::ios::end);
