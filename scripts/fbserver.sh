@@ -43,9 +43,10 @@ port_open() {
 prepare_root() {
   mkdir -p "$dir/root/intl" "$dir/lock" "$dir/data"
   local f
-  for f in plugins UDF lib firebird.msg plugins.conf; do
+  for f in UDF lib firebird.msg; do
     ln -sfn "$LIB/$f" "$dir/root/$f"
   done
+  prepare_plugins
   # The character sets must be real copies: a linked intl module is not found.
   cp "$LIB/intl/libfbintl.so" "$LIB/intl/fbintl.conf" "$dir/root/intl/"
   printf '%s\n' \
@@ -55,6 +56,39 @@ prepare_root() {
     "UdfAccess = None" \
     >"$dir/root/firebird.conf"
   : >"$dir/root/databases.conf"
+}
+
+# The plugins folder is real so that its udr/ folder can hold the program's own
+# server routines (src/udr): Debian's plugins are linked into it. Modules are
+# copied, not linked: the engine refuses an entry point found through a link. The library is
+# $RUVATO_UDR_LIB, else udr/libruvato_fileops.so in the folder above DIR (the build
+# folder when DIR is <build>/fbserver); without it the routines stay missing.
+# The routines may act only below the roots of ruvato_udr.conf: DIR/data and a
+# second place, DIR/place.
+prepare_plugins() {
+  local f lib=${RUVATO_UDR_LIB:-$(dirname "$dir")/udr/libruvato_fileops.so}
+  [ -L "$dir/root/plugins" ] && rm -f "$dir/root/plugins"
+  rm -f "$dir/root/plugins.conf"
+  mkdir -p "$dir/root/plugins/udr" "$dir/place"
+  for f in "$LIB"/plugins/*; do
+    ln -sfn "$f" "$dir/root/plugins/$(basename "$f")"
+  done
+  rm -f "$dir/root/plugins/udr/"*.so
+  if [ -f "$lib" ]; then
+    cp "$lib" "$dir/root/plugins/udr/libruvato_fileops.so"
+  fi
+  # Debian's client library has its plugins folder built in, so the UDR engine
+  # and its library folder are named with full paths.
+  printf '%s\n' \
+    "Plugin = UDR {" \
+    "  Module = $LIB/plugins/udr_engine" \
+    "  Config = UDR_config" \
+    "}" \
+    "Config = UDR_config {" \
+    "  path = $dir/root/plugins/udr" \
+    "}" \
+    >"$dir/root/plugins.conf"
+  printf '%s\n' "DataRoot = $dir/data" "DataRoot = $dir/place" >"$dir/root/ruvato_udr.conf"
 }
 
 create_security_db() {
