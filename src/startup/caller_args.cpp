@@ -1,23 +1,10 @@
 #include "startup/caller_args.h"
 
-#include <charconv>
-#include <string_view>
+#include <limits>
+
+#include "platform/caller.h"
 
 namespace ruvato::startup {
-namespace {
-
-template <typename T>
-std::optional<T> ParseNumber(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-    T value{};
-    auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-    if (s.empty() || ec != std::errc() || ptr != s.data() + s.size()) return std::nullopt;
-    return value;
-}
-
-}  // namespace
 
 ArgsResult ParseCallerArguments(const std::vector<std::string>& args) {
     ArgsResult result;
@@ -26,29 +13,18 @@ ArgsResult ParseCallerArguments(const std::vector<std::string>& args) {
         result.error = ArgsError::TooMany;
         return result;
     }
-    std::string_view text = args[0];
-    std::string_view items[3];
-    for (auto& item : items) {
-        auto comma = text.find(',');
-        if (comma == std::string_view::npos) {
-            result.error = ArgsError::Malformed;
-            return result;
-        }
-        item = text.substr(0, comma);
-        text.remove_prefix(comma + 1);
-    }
-    auto window = ParseNumber<std::uint64_t>(items[0]);
-    auto message = ParseNumber<std::uint32_t>(items[1]);
-    auto param = ParseNumber<std::int32_t>(items[2]);
-    if (!window || !message || !param) {
+    auto parsed = platform::ParseCallerArgument(args[0]);
+    // CallerParam is the export's 32-bit mode: a larger number is not one.
+    if (!parsed || parsed->param < std::numeric_limits<std::int32_t>::min() ||
+        parsed->param > std::numeric_limits<std::int32_t>::max()) {
         result.error = ArgsError::Malformed;
         return result;
     }
     result.args.called = true;
-    result.args.window = *window;
-    result.args.message = *message;
-    result.args.param = *param;
-    result.args.file = std::string(text);
+    result.args.window = parsed->window;
+    result.args.message = parsed->message;
+    result.args.param = static_cast<std::int32_t>(parsed->param);
+    result.args.file = std::move(parsed->file);
     return result;
 }
 

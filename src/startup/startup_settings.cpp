@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "platform/app_settings.h"
+#include "platform/folder_ops.h"
 #include "platform/folders.h"
 #include "platform/names.h"
 #include "startup/product_ini.h"
@@ -111,6 +112,9 @@ void LoadStartupSettings() {
     s.HostName.clear();
     s.GoGlobal = false;
     s.OperatorBase = 10000;
+    // Deletions and moves stay inside the program's own data; the data places
+    // and the share root join when they are known.
+    platform::SetDataRoots({s.DataFolder, s.SystemDataFolder});
 }
 
 std::string VersionMismatchMessage(const std::string& appTitle, const std::string& requiredVersion) {

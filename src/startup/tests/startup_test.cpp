@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "platform/app_settings.h"
+#include "platform/folder_ops.h"
 #include "startup/app_info.h"
 #include "startup/caller_args.h"
 #include "startup/product_ini.h"
@@ -122,6 +123,8 @@ TEST_F(StartupTest, MissingProductIniIsCreatedWithDefaults) {
     EXPECT_EQ(s.DatabasePassword, "qilbon");
     EXPECT_EQ(s.SystemDataFolder, s.DataFolder + "/data");
     EXPECT_EQ(s.OperatorBase, 10000);
+    EXPECT_TRUE(platform::IsInsideDataRoots(s.SystemDataFolder + "/0001"));
+    EXPECT_FALSE(platform::IsInsideDataRoots(root_.string() + "/home"));
 
     util::IniFile ini(s.ProductIniPath);
     EXPECT_EQ(ini.ReadString("APPLICATION", "WIDTH"), "1024");
