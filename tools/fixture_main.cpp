@@ -1,0 +1,155 @@
+// ruvato-fixture: builds fixture databases for benchmarks and by hand.
+//
+//   ruvato-fixture --assets N [--seed S] [--variant V] [--kind K]
+//                  [--period yyyy/mm/dd-yyyy/mm/dd] FOLDER
+//       one dataset folder (mracc.fdb, mracc.ini) with N generated assets
+//   ruvato-fixture --environment DESCRIPTION [--rebuild] DATAFOLDER
+//       a whole system data folder from a description
+//
+// Prints what it built and the time taken. FOLDER must not exist or be empty;
+// it is built beside and renamed into place.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "fixture/fixture.h"
+#include "platform/folders.h"
+#include "util/date.h"
+
+using namespace ruvato;
+namespace fs = std::filesystem;
+
+namespace {
+
+int Usage() {
+    std::cerr << "usage: ruvato-fixture --assets N [--seed S] [--variant dataset|dataset_old|"
+                 "dataset_v11]\n"
+                 "                      [--kind 1|2|3] [--period yyyy/mm/dd-yyyy/mm/dd] FOLDER\n"
+                 "       ruvato-fixture --environment DESCRIPTION [--rebuild] DATAFOLDER\n";
+    return 2;
+}
+
+bool ToNumber(const std::string& text, long long& out) {
+    try {
+        std::size_t used = 0;
+        out = std::stoll(text, &used);
+        return used == text.size();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+int BuildOne(const fs::path& folderIn, fixture::DatasetSpec spec) {
+    const fs::path folder = fs::absolute(folderIn).lexically_normal();
+    std::error_code ec;
+    if (fs::exists(folder, ec) && !fs::is_empty(folder, ec)) {
+        std::cerr << "ruvato-fixture: " << folder.string() << " is not empty\n";
+        return 1;
+    }
+    const fs::path staging = folder.parent_path() / ("." + folder.filename().string() +
+                                                     ".building-" + std::to_string(::getpid()));
+    fs::remove_all(staging, ec);
+    try {
+        const auto r = fixture::BuildDataset(staging, spec);
+        fs::remove(folder, ec);  // empty or absent
+        fs::rename(staging, folder);
+        std::cout << "built " << folder.string() << ": " << r.assets << " assets (";
+        for (int m = 1; m <= 6; ++m) {
+            std::cout << (m > 1 ? " " : "") << m << ":" << r.perMethod[static_cast<std::size_t>(m)];
+        }
+        std::cout << ")\n  total " << r.seconds << " s, asset inserts " << r.insertSeconds << " s";
+        if (r.insertSeconds > 0) {
+            std::cout << " ("
+                      << static_cast<long long>(static_cast<double>(r.assets) / r.insertSeconds)
+                      << " assets/s)";
+        }
+        std::cout << "\n";
+    } catch (const std::exception& e) {
+        fs::remove_all(staging, ec);
+        std::cerr << "ruvato-fixture: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    fixture::DatasetSpec spec;
+    spec.slot = 1;
+    spec.company = "株式会社ベンチマーク工業";
+    spec.displayName = "ベンチマーク工業";
+    spec.code = "9001";
+    spec.nendo = 30;
+    spec.kishu = util::EncodeDate(2024, 4, 1);
+    spec.kimatu = util::EncodeDate(2025, 3, 31);
+    spec.operatorCodes = {10};
+    std::string description;
+    std::string target;
+    bool rebuild = false;
+    bool assetsGiven = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool hasValue = i + 1 < argc;
+        long long n = 0;
+        if (a == "--assets" && hasValue && ToNumber(argv[i + 1], n) && n >= 0) {
+            spec.generate = static_cast<std::size_t>(n);
+            assetsGiven = true;
+            ++i;
+        } else if (a == "--seed" && hasValue && ToNumber(argv[i + 1], n)) {
+            spec.seed = static_cast<std::uint64_t>(n);
+            ++i;
+        } else if (a == "--variant" && hasValue) {
+            spec.variant = argv[++i];
+        } else if (a == "--kind" && hasValue && ToNumber(argv[i + 1], n)) {
+            spec.dataType = static_cast<int>(n);
+            ++i;
+        } else if (a == "--period" && hasValue) {
+            const std::string p = argv[++i];
+            const auto dash = p.find('-');
+            if (dash == std::string::npos || !util::TryParseDate(p.substr(0, dash), spec.kishu) ||
+                !util::TryParseDate(p.substr(dash + 1), spec.kimatu)) {
+                return Usage();
+            }
+        } else if (a == "--environment" && hasValue) {
+            description = argv[++i];
+        } else if (a == "--rebuild") {
+            rebuild = true;
+        } else if (!a.empty() && a[0] != '-' && target.empty()) {
+            target = a;
+        } else {
+            return Usage();
+        }
+    }
+    if (target.empty() || (description.empty() == !assetsGiven)) {
+        return Usage();
+    }
+
+    platform::PrivateTempFolder lockFolder("fblock");
+    if (std::getenv("FIREBIRD_LOCK") == nullptr && lockFolder.Ok()) {
+        ::setenv("FIREBIRD_LOCK", lockFolder.Path().c_str(), 1);
+    }
+    if (description.empty()) {
+        return BuildOne(target, spec);
+    }
+    try {
+        const auto env = fixture::LoadEnvironmentSpec(description);
+        fixture::BuildOptions options;
+        options.replace = rebuild;
+        const auto r = fixture::BuildEnvironment(target, env, options);
+        std::cout << "built " << r.dataFolder.string() << ": " << r.datasets.size() << " datasets, "
+                  << r.slots << " slots, " << r.operators << " operators in " << r.seconds
+                  << " s\n";
+        for (const auto& d : r.datasets) {
+            std::cout << "  " << fixture::SlotFolderName(d.slot) << "  " << d.name << "  "
+                      << d.assets << " assets\n";
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "ruvato-fixture: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
