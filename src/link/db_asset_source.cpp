@@ -1,0 +1,100 @@
+#include "link/db_asset_source.h"
+
+#include <stdexcept>
+#include <utility>
+
+#include "data/asset_query.h"
+#include "data/fb/error.h"
+
+namespace ruvato::link {
+
+TDepreciationSettings MakeDepreciationSettings(util::TDateTime kishu, util::TDateTime kimatu,
+                                               std::int32_t startMonthOffset,
+                                               std::int32_t endMonthOffset,
+                                               std::int32_t sdaiHasuu1) {
+    TDepreciationSettings s;
+    s.KISHU = kishu;
+    s.KIMATU = kimatu;
+    s.PeriodMonths = endMonthOffset - startMonthOffset + 1;
+    s.SDAI_HASUU1 = sdaiHasuu1;
+    return s;
+}
+
+TDbAssetSource::TDbAssetSource(data::fb::Attachment& attachment, data::fb::Transaction& transaction,
+                               data::fb::TransactionOptions options, TDepreciationSettings settings)
+    : attachment_(attachment),
+      transaction_(transaction),
+      options_(std::move(options)),
+      settings_(settings) {}
+
+void TDbAssetSource::ReadAssets(int method,
+                                const std::function<void(const TAssetRecord&)>& onAsset) {
+    if (!attachment_.isConnected() || !transaction_.isActive()) {
+        throw EAssetSourceError("the dataset database is not connected");
+    }
+    TAssetRecord a;
+    auto copy = [&](const data::TKsSisanRow& r) {
+        a.REC = r.REC;
+        a.KANRI = r.KANRI;
+        a.KCODE = r.KCODE;
+        a.MEISYOU = r.MEISYOU;
+        a.KNAME = r.KNAME;
+        a.GSHOUHOU = r.GSHOUHOU;
+        a.SYUTODATE = r.SYUTODATE;
+        a.TAIYOUYY = r.TAIYOUYY;
+        a.SYUTOKIN = r.SYUTOKIN;
+        a.KISOKIN = r.KISOKIN;
+        a.SYOURITU = r.SYOURITU;
+        a.SYOUKIKANSTR = r.SYOUKIKANSTR;
+        a.SYOUKIKANEND = r.SYOUKIKANEND;
+        a.FUTUSYOUKIN = r.FUTUSYOUKIN;
+        a.WARISYOUKIN = r.WARISYOUKIN;
+        a.SYOUKINKEI = r.SYOUKINKEI;
+        a.MATUMISYOUKIN = r.MATUMISYOUKIN;
+        a.KAITEISYUTOKUKAGAKU = r.KAITEISYUTOKUKAGAKU;
+        a.ISINPKAITEISYUTOKUKAGAKU = r.ISINPKAITEISYUTOKUKAGAKU;
+        a.KAITEISYUTOKUKAGAKU_INPUT = r.KAITEISYUTOKUKAGAKU_INPUT;
+        a.ZANKAHOSYOUGAKU = r.ZANKAHOSYOUGAKU;
+        a.TEIRITU250 = r.TEIRITU250;
+        a.TEIRITU200 = r.TEIRITU200;
+        a.SYUTOKUKAGAKUCHOSEI = r.SYUTOKUKAGAKUCHOSEI;
+        onAsset(a);
+    };
+    try {
+        data::ReadAssetRows(attachment_, transaction_, method, settings_.KISHU, settings_.KIMATU,
+                            copy);
+    } catch (const data::fb::Error& e) {
+        throw EAssetSourceError(e.message());
+    }
+}
+
+bool TDbAssetSource::TransactionActive() const {
+    return transaction_.isActive();
+}
+
+void TDbAssetSource::StartTransaction() {
+    if (transaction_.isActive()) {
+        return;
+    }
+    if (!attachment_.isConnected()) {
+        throw EAssetSourceError("the dataset database is not connected");
+    }
+    try {
+        transaction_ = attachment_.startTransaction(options_);
+    } catch (const data::fb::Error& e) {
+        throw EAssetSourceError(e.message());
+    }
+}
+
+void TDbAssetSource::Commit() {
+    if (!transaction_.isActive()) {
+        return;
+    }
+    try {
+        transaction_.commit();
+    } catch (const data::fb::Error& e) {
+        throw EAssetSourceError(e.message());
+    }
+}
+
+}  // namespace ruvato::link
