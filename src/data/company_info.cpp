@@ -1,0 +1,538 @@
+// The company basic settings of the open dataset: ACCDEF1 and what is derived from it.
+#include "data/company_info.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "data/data_module.h"
+#include "data/db_error.h"
+#include "util/date.h"
+#include "util/text.h"
+#include "util/version.h"
+
+namespace ruvato::data {
+
+namespace {
+
+// The 62-character alphabet and the key word of the stored data password. The
+// accounting product writes the password in this form; both sides use the same
+// table, so neither may change.
+constexpr std::string_view kScrambleAlphabet =
+    "Q7mZ2kR9xA4vL0cT6pH1wN8eJ3bY5gU"
+    "fDsKaXoMiCrVlPzBtWhEqGjnyFuOdIS";
+constexpr std::string_view kScrambleKey = "MaroZaimu";
+constexpr std::size_t kScrambleMaxLength = 8;
+
+static_assert(kScrambleAlphabet.size() == 62);
+
+int AlphabetIndex(char c) {
+    const auto pos = kScrambleAlphabet.find(c);
+    return pos == std::string_view::npos ? -1 : static_cast<int>(pos);
+}
+
+std::string Transform(std::string_view text, int direction) {
+    std::string out;
+    int sum = 0;
+    for (std::size_t i = 0; i < text.size() && i < kScrambleMaxLength; ++i) {
+        const int index = AlphabetIndex(text[i]);
+        if (index < 0) {
+            break;
+        }
+        sum += static_cast<unsigned char>(kScrambleKey[i % kScrambleKey.size()]);
+        int shifted = (index + direction * sum) % 62;
+        if (shifted < 0) {
+            shifted += 62;
+        }
+        out.push_back(kScrambleAlphabet[static_cast<std::size_t>(shifted)]);
+    }
+    return out;
+}
+
+// ACCTOTALNAME columns that may be asked for by name.
+bool IsTotalNameColumn(const std::string& column) {
+    return column == "PLUSNAME" || column == "KGROUP";
+}
+
+std::runtime_error TypeError(std::string_view sentence, const char* label, int value) {
+    return std::runtime_error(std::string(sentence) + "(" + label + "=" + std::to_string(value) +
+                              ")");
+}
+
+constexpr std::string_view kDataTypeSentence =
+    "このプログラムでは、該当のデータタイプを処理することが出来ません。";
+constexpr std::string_view kCodeTypeSentence =
+    "このプログラムでは、該当のコードタイプを処理することが出来ません。";
+
+// Data kind and code type as fnGetAccInfo accepts them; raises with the message
+// the user sees otherwise.
+void CheckTypes(int dataType, int codeType) {
+    if (dataType < 1 || dataType > 3) {
+        throw TypeError(kDataTypeSentence, "DataType", dataType);
+    }
+    if (dataType == 1 && codeType != 1) {
+        throw TypeError(kDataTypeSentence, "CodeType", codeType);
+    }
+    if ((dataType == 2 && (codeType < 1 || codeType > 4)) || (dataType == 3 && codeType != 1)) {
+        throw TypeError(kCodeTypeSentence, "CodeType", codeType);
+    }
+}
+
+std::size_t SpecialIndex(std::string_view name) {
+    for (std::size_t i = 0; i < kSpecialAccountNames.size(); ++i) {
+        if (kSpecialAccountNames[i] == name) {
+            return i;
+        }
+    }
+    return kSpecialAccountNames.size();
+}
+
+}  // namespace
+
+TACCINF& CompanyInfo() {
+    static TACCINF info;
+    return info;
+}
+
+std::string GetDataTypeName(int dataType) {
+    switch (dataType) {
+        case 1:
+            return "法人";
+        case 2:
+            return "個人";
+        case 3:
+            return "医療法人";
+        default:
+            return {};
+    }
+}
+
+std::string GetCodeTypeName(int dataType, int codeType, bool combined) {
+    std::string name;
+    if (dataType == 2) {
+        switch (codeType) {
+            case 1:
+                name = "一般";
+                break;
+            case 2:
+                name = "不動産";
+                break;
+            case 3:
+                name = "クリニック";
+                break;
+            case 4:
+                name = "農業";
+                break;
+            default:
+                break;
+        }
+    }
+    if (!combined) {
+        return name;
+    }
+    std::string text = GetDataTypeName(dataType);
+    if (!name.empty()) {
+        text += "／" + name;
+    }
+    return text;
+}
+
+bool IsMedicalCorporation() {
+    const TACCINF& info = CompanyInfo();
+    return info.DATATYPE == 3 && info.CODETYPE == 1;
+}
+
+std::string UnscrambleDataPassword(std::string_view stored) {
+    return Transform(stored, -1);
+}
+
+std::string ScrambleDataPassword(std::string_view plain) {
+    return Transform(plain, +1);
+}
+
+void WipeSecret(std::string& secret) noexcept {
+    volatile char* p = secret.data();
+    for (std::size_t i = 0; i < secret.size(); ++i) {
+        p[i] = '\0';
+    }
+    secret.clear();
+}
+
+int TDM::fnGetJigyoukubun(const std::string& facilityCode) {
+    static constexpr std::string_view kMessage = "事業区分の取得に失敗しました。";
+    try {
+        TOwnTransaction own(IBTransactionDAT);
+        fb::Statement st = IBTransactionDAT.Prepare(
+            "SELECT MB_JIGYOU FROM SISETUMST\n"
+            "WHERE (SCODE=:SCODE)");
+        st.setString("SCODE", facilityCode);
+        fb::ResultSet rs = st.openCursor(IBTransactionDAT.Handle());
+        const int value = rs.next() ? rs.getInt("MB_JIGYOU") : -1;
+        rs.close();
+        own.Commit();
+        return value;
+    } catch (const fb::Error& e) {
+        ReportDatabaseError(e, "TDM.fnGetJigyoukubun", kMessage, true);
+    } catch (const std::exception& e) {
+        ShowErrorWithDetail(kMessage, e.what());
+    }
+    return -1;
+}
+
+void TDM::SetSystemCode(const std::string& accountName, std::string& kcode, std::string& userCode) {
+    kcode.clear();
+    userCode.clear();
+    try {
+        TOwnTransaction own(IBTransactionDAT);
+        fb::Statement st = IBTransactionDAT.Prepare(
+            "SELECT A.KCODE,K.USERCODE FROM ACCDEF2 A\n"
+            "INNER JOIN KAMOKUMST K ON (A.KCODE=K.KCODE)\n"
+            "WHERE A.KNAME=:NAME");
+        st.setString("NAME", accountName);
+        fb::ResultSet rs = st.openCursor(IBTransactionDAT.Handle());
+        if (rs.next()) {
+            kcode = rs.getTrimmedString("KCODE");
+            userCode = rs.getTrimmedString("USERCODE");
+        }
+        rs.close();
+        own.Commit();
+    } catch (const fb::Error& e) {
+        ReportDatabaseError(e, "TDM.SetSystemCode", "", true);
+        throw;
+    }
+}
+
+std::string TDM::fnGetAccTotalName(const std::string& group, const std::string& column) {
+    // The column name goes into the SQL text, so only known columns are accepted.
+    if (!IsTotalNameColumn(column)) {
+        return {};
+    }
+    static constexpr std::string_view kMessage = "集計名称の取得に失敗しました。";
+    try {
+        TOwnTransaction own(IBTransactionDAT);
+        fb::Statement st = IBTransactionDAT.Prepare("SELECT " + column +
+                                                    " FROM ACCTOTALNAME\n"
+                                                    "WHERE KGROUP=:KGROUP");
+        st.setString("KGROUP", group);
+        fb::ResultSet rs = st.openCursor(IBTransactionDAT.Handle());
+        std::string value;
+        while (rs.next()) {
+            value = rs.getTrimmedString(column);
+        }
+        own.Commit();
+        return value;
+    } catch (const fb::Error& e) {
+        ReportDatabaseError(e, "TDM.fnGetAccTotalName", kMessage, true);
+    } catch (const std::exception& e) {
+        ShowErrorWithDetail(kMessage, e.what());
+    }
+    return {};
+}
+
+bool TDM::fnGetAccInfo() {
+    static constexpr std::string_view kMessage = "基本情報の取得に失敗しました。\r";
+    TACCINF& c = CompanyInfo();
+    std::optional<TOwnTransaction> own;
+    try {
+        own.emplace(IBTransactionDAT);
+        {
+            fb::Statement st = IBTransactionDAT.Prepare("SELECT * FROM ACCDEF1");
+            fb::ResultSet rs = st.openCursor(IBTransactionDAT.Handle());
+            if (!rs.next()) {
+                throw std::runtime_error("基本設定(ACCDEF1)のレコードが見つかりませんでした。");
+            }
+            auto i = [&rs](std::string_view name) { return rs.getInt(name); };
+            auto t = [&rs](std::string_view name) { return rs.getTrimmedString(name); };
+            auto d = [&rs](std::string_view name) { return rs.getDate(name); };
+            c.GROUPID = i("GROUPID");
+            c.ENTTEXT = t("ENTTEXT");
+            c.SERIAL = t("SERIAL");
+            c.TANTOU = i("TANTOU");
+            c.GYOUSHU = i("GYOUSHU");
+            c.DATATYPE = i("DATATYPE");
+            c.DataTypeName = GetDataTypeName(c.DATATYPE);
+            c.CODETYPE = i("CODETYPE");
+            CheckTypes(c.DATATYPE, c.CODETYPE);
+            c.CodeTypeName = GetCodeTypeName(c.DATATYPE, c.CODETYPE, false);
+            c.SCODE1 = t("SCODE1");
+            c.SCODE2 = t("SCODE2");
+            c.SKANA = t("SKANA");
+            c.SHOUGOU = t("SHOUGOU");
+            c.POST = t("POST");
+            c.ADD1 = t("ADD1");
+            c.ADD2 = t("ADD2");
+            c.TEL = t("TEL");
+            c.AO_ADD1 = t("AO_ADD1");
+            c.AO_ADD2 = t("AO_ADD2");
+            c.AO_KANA = t("AO_KANA");
+            c.AO_SIMEI = t("AO_SIMEI");
+            c.AO_GYOUSHU = t("AO_GYOUSHU");
+            c.AO_YAGO = t("AO_YAGO");
+            c.AO_KANYU = t("AO_KANYU");
+            c.AO_TEL = t("AO_TEL");
+            c.AO_SHOKUGYO1 = t("AO_SHOKUGYO1");
+            c.AO_SHOKUGYO2 = t("AO_SHOKUGYO2");
+            c.MAIL = t("MAIL");
+            c.zzKISHU = d("ZZKISHU");
+            c.zKISHU = d("ZKISHU");
+            c.NENDO = i("NENDO");
+            c.KISHU = d("KISHU");
+            c.KIMATU = d("KIMATU");
+            c.KAISI = d("KAISI");
+            c.SIME = i("SIME");
+            c.KAISINO = i("KAISINO");
+            c.GENGOU_FLG = i("GENGOU_FLG");
+            c.GENGOU_HOSEI = i("GENGOU_HOSEI");
+            c.GENGOU_NAME = t("GENGOU_NAME");
+            for (std::size_t k = 0; k < 3; ++k) {
+                c.YAKUMEI[k] = t("YAKUMEI" + std::to_string(k + 1));
+            }
+            for (std::size_t k = 0; k < 5; ++k) {
+                const std::string n = std::to_string(k + 1);
+                c.OLD_TAX_RATE[k] = rs.getAmount("OLD_TAX_RATE" + n);
+                c.NEW_TAX_RATE[k] = rs.getAmount("NEW_TAX_RATE" + n);
+                c.CHG_DAYS[k] = d("CHG_DAYS" + n);
+            }
+            c.KANSA_FIXDATE = d("KANSA_FIXDATE");
+            c.KANSA_DATE = d("KANSA_DATE");
+            c.CALCU = i("CALCU");
+            c.TAXU_HASUU = i("TAXU_HASUU");
+            c.TAXH_HASUU = i("TAXH_HASUU");
+            c.TAXDEFUH = i("TAXDEFUH");
+            c.TAXKANNI = i("TAXKANNI");
+            c.TAXJIGYOU = i("TAXJIGYOU");
+            c.GENKAPRINT = i("GENKAPRINT");
+            c.KANSA_LOCK = i("KANSA_LOCK");
+            c.TEGATADICSW = i("TEGATADICSW");
+            c.CASHFLOWSW = i("CASHFLOWSW");
+            c.SDAI_HASUU1 = i("SDAI_HASUU1");
+            c.SDAI_HASUU2 = i("SDAI_HASUU2");
+            c.CONVERT = i("CONVERT");
+            c.SHOUHYOU = i("SHOUHYOU");
+            c.SITEN = i("SITEN");
+            c.BUMON = i("BUMON");
+            c.DATALOCK = i("DATALOCK");
+            c.GENKA_USE = i("GENKA_USE");
+            for (std::size_t k = 0; k < 5; ++k) {
+                c.GENKA_HWORD[k] = t("GENKA_HWORD" + std::to_string(k + 1));
+            }
+            WipeSecret(c.PASWORD);
+            c.PASWORD = t("PASWORD");
+            c.FUMEI_KCODE = t("FUMEI_KCODE");
+
+            // Optional columns: older datasets lack them.
+            if (rs.hasField("KESSAN_KIKAN"))
+                c.KESSAN_KIKAN = i("KESSAN_KIKAN");
+            if (rs.hasField("CASHFLOW_KIKAN1"))
+                c.CASHFLOW_KIKAN1 = i("CASHFLOW_KIKAN1");
+            if (rs.hasField("CASHFLOW_KIKAN2"))
+                c.CASHFLOW_KIKAN2 = i("CASHFLOW_KIKAN2");
+            if (rs.hasField("GENKA_HWORD6"))
+                c.GENKA_HWORD6 = t("GENKA_HWORD6");
+            c.SDAI_HASUU3 = rs.hasField("SDAI_HASUU3") ? i("SDAI_HASUU3") : 0;
+            c.WEB_HOLDER = rs.hasField("WEB_HOLDER") ? t("WEB_HOLDER") : std::string();
+            c.CLOUD_LINE = 0;
+            c.CLOUD_TIME = 0;
+            if (rs.hasField("CLOUD_LINE")) {
+                c.CLOUD_LINE = i("CLOUD_LINE");
+                c.CLOUD_TIME = rs.hasField("CLOUD_TIME") ? rs.getTimestamp("CLOUD_TIME") : 0;
+            }
+            c.READ_ONLY = rs.hasField("READ_ONLY") ? i("READ_ONLY") : 0;
+            c.KURIKOSI1 = rs.hasField("KURIKOSI1") ? i("KURIKOSI1") : c.TAXDEFUH;
+            c.KURIKOSI2 = rs.hasField("KURIKOSI2") ? i("KURIKOSI2") : c.TAXDEFUH;
+        }
+
+        static constexpr std::array<std::string_view, 5> kTotalGroups = {"5880", "5580", "5680",
+                                                                         "5780", "5790"};
+        for (std::size_t k = 0; k < kTotalGroups.size(); ++k) {
+            c.TotalNames[k] = fnGetAccTotalName(std::string(kTotalGroups[k]), "PLUSNAME");
+        }
+        c.TotalName6 = fnGetAccTotalName("5688", "PLUSNAME");
+
+        c.MedicalMode = IsMedicalCorporation();
+        c.HeadOfficeKind = (c.DATATYPE == 3 && fnGetJigyoukubun("00") == 16) ? 1 : 0;
+
+        c.StartCell = util::MonthCell(c.KAISINO);
+        c.EndCell = util::PeriodCell(c.SIME, 0, c.KISHU, c.KIMATU, c.KIMATU);
+        c.StartMonthOffset = util::MonthsBetween(c.SIME, c.KISHU, c.KAISI);
+        c.EndMonthOffset = util::MonthsBetween(c.SIME, c.KISHU, c.KIMATU);
+
+        // Special accounts.
+        auto setCode = [&](std::string_view name, std::size_t slot) {
+            SetSystemCode(std::string(name), c.SystemKCode[slot], c.SystemUserCode[slot]);
+        };
+        for (std::string_view name : {"事業主貸", "事業主借", "元入金", "給料", "賞与",
+                                      "賞与引当金繰入額", "退職給付費用"}) {
+            const std::size_t slot = SpecialIndex(name);
+            c.SystemKCode[slot].clear();
+            c.SystemUserCode[slot].clear();
+        }
+        for (std::size_t k = 0; k < c.BillKCode.size(); ++k) {
+            c.BillKCode[k].clear();
+            c.BillUserCode[k].clear();
+        }
+        for (std::string_view name :
+             {"現金", "仮払消費税", "仮受消費税", "繰越利益剰余金", "諸口"}) {
+            setCode(name, SpecialIndex(name));
+        }
+        if (c.DATATYPE == 1) {
+            static constexpr std::array<std::string_view, 3> kBills = {"受取手形", "割引手形",
+                                                                       "裏書手形"};
+            for (std::size_t k = 0; k < kBills.size(); ++k) {
+                SetSystemCode(std::string(kBills[k]), c.BillKCode[k], c.BillUserCode[k]);
+            }
+        } else if (c.DATATYPE == 2) {
+            for (std::string_view name : {"事業主貸", "事業主借", "元入金"}) {
+                setCode(name, SpecialIndex(name));
+            }
+        } else if (c.DATATYPE == 3 && c.CODETYPE == 1) {
+            for (std::string_view name : {"給料", "賞与", "賞与引当金繰入額", "退職給付費用"}) {
+                setCode(name, SpecialIndex(name));
+            }
+            // A medical corporation keeps its retained earnings as "前期繰越利益".
+            setCode("前期繰越利益", SpecialIndex("繰越利益剰余金"));
+        }
+
+        c.FumeiUserCode.clear();
+        if (!util::TrimBlanks(c.FUMEI_KCODE).empty()) {
+            fb::Statement st = IBTransactionDAT.Prepare(
+                "SELECT USERCODE FROM KAMOKUMST\n"
+                "WHERE KCODE=:KCODE");
+            st.setString("KCODE", c.FUMEI_KCODE);
+            fb::ResultSet rs = st.openCursor(IBTransactionDAT.Handle());
+            if (rs.next()) {
+                c.FumeiUserCode = rs.getTrimmedString("USERCODE");
+            }
+        }
+
+        WipeSecret(c.TusinPasswords[0]);
+        c.TusinPasswords[0] = c.PASWORD;
+        c.TusinHolders[0] = c.WEB_HOLDER;
+        GetTusinId(1, 1);
+
+        c.YearStart[0] = c.KISHU;
+        c.YearEnd[0] = c.KIMATU;
+        c.YearFrom[0] = c.KAISI;
+        c.YearStart[1] = c.zKISHU != 0 ? c.zKISHU : util::AddMonthsClamped(-12, c.KISHU);
+        c.YearEnd[1] = util::AddDays(-1, c.KISHU);
+        c.YearFrom[1] = c.YearStart[1];
+        c.YearStart[2] = c.zzKISHU != 0 ? c.zzKISHU : util::AddMonthsClamped(-12, c.YearStart[1]);
+        c.YearEnd[2] = util::AddDays(-1, c.YearStart[1]);
+        c.YearFrom[2] = c.YearStart[2];
+
+        const std::string basic = "基本設定";
+        auto readInt = [&](const std::string& group, const std::string& code) {
+            return ReadAccReg(group, code, kRegInteger, "0").AsInteger();
+        };
+        c.PastDetailsImport = readInt(basic, "過去明細取り込み");
+        try {
+            c.CombinedData = readInt(basic, "合算データ区分") != 0;
+        } catch (const std::exception&) {
+            c.CombinedData = false;
+        }
+        c.CombinedDataCount = readInt(basic, "合算データ数");
+        readInt(basic, "一括税抜処理");
+        c.BulkTaxExclusion = 0;
+        c.CodeDigits[0] = static_cast<std::uint8_t>(readInt(basic, "科目コード桁数"));
+        c.CodeDigits[1] = static_cast<std::uint8_t>(readInt(basic, "補助コード桁数"));
+        c.CodeDigits[2] = static_cast<std::uint8_t>(readInt(basic, "部門コード桁数"));
+        readInt("減価償却設定", "250%定率法で償却する経過措置");
+        readInt("減価償却設定", "200%定率法で償却する経過措置");
+        c.PrintPeriodInUse = readInt(basic, "印刷用期間使用区分");
+        c.PrintPeriod[0] = ReadAccReg(basic, "印刷用期間（期首）", kRegDate, "0").AsDate();
+        c.PrintPeriod[1] = ReadAccReg(basic, "印刷用期間（期末）", kRegDate, "0").AsDate();
+        c.JobCostingInUse = readInt(basic, "個別原価使用区分");
+        c.JobCostingName = ReadAccReg(basic, "個別原価別名", kRegText, "個別原価").AsText();
+        c.JobCostCodeDigits = static_cast<std::uint8_t>(readInt(basic, "個別原価コード桁数"));
+        c.CloudKind = readInt("通信設定", "クラウド区分");
+
+        c.DepartmentCount = 0;
+        if (c.BUMON != 0) {
+            fb::Statement st = IBTransactionDAT.Prepare(
+                "SELECT COUNT(BCODE) AS RECCNT FROM BUMONMST\n"
+                "WHERE BCODE<>''");
+            fb::ResultSet rs = st.openCursor(IBTransactionDAT.Handle());
+            if (rs.next()) {
+                c.DepartmentCount = rs.getInt("RECCNT");
+            }
+        }
+        {
+            std::string sql =
+                "SELECT COUNT(*) AS RECCNT FROM SISETUMST\n"
+                "WHERE (XSTR LIKE '%RENDOCODE=%')";
+            if (c.SITEN == 1) {
+                sql += "\nAND (SCODE<>'')";
+            }
+            fb::Statement st = IBTransactionDAT.Prepare(sql);
+            fb::ResultSet rs = st.openCursor(IBTransactionDAT.Handle());
+            c.LinkedFacilities = rs.next() && rs.getInt("RECCNT") > 0;
+        }
+        {
+            fb::Statement st = IBTransactionDAT.Prepare(
+                "SELECT MAJOR,MINOR1,MINOR2 FROM ACCVERSION\n"
+                "ORDER BY MAJOR DESC,MINOR1 DESC,MINOR2 DESC");
+            fb::ResultSet rs = st.openCursor(IBTransactionDAT.Handle());
+            c.DataVersion = {0, 0, 0};
+            if (rs.next()) {
+                c.DataVersion = {rs.getInt("MAJOR"), rs.getInt("MINOR1"), rs.getInt("MINOR2")};
+            }
+        }
+        own->Commit();
+
+        // The data password: plain before data version 7, scrambled from then on.
+        WipeSecret(c.DataPassword);
+        c.DataPasswordWiped = false;
+        {
+            TRegValue v = ReadAccReg(basic, "データパスワード", kRegText, "");
+            c.DataPassword = util::TrimWide(v.text);
+            WipeSecret(v.text);
+        }
+        if (c.DataVersion[0] > 6) {
+            TRegValue v = ReadAccReg(basic, "データパスワードV2", kRegText, "");
+            std::string stored = util::TrimWide(v.text);
+            WipeSecret(c.DataPassword);
+            c.DataPassword = UnscrambleDataPassword(stored);
+            WipeSecret(stored);
+            WipeSecret(v.text);
+        }
+
+        c.BranchNumbering = c.SITEN == 0 ? 1 : OperatorSettings().BranchNumbering();
+        c.UseTaxRate[0] = ReadAccReg(basic, "使用税率3%", kRegBool, "FALSE").AsBool() ? 1 : 0;
+        c.UseTaxRate[1] = ReadAccReg(basic, "使用税率5%", kRegBool, "FALSE").AsBool() ? 1 : 0;
+        c.UseTaxRate[2] = ReadAccReg(basic, "使用税率8%", kRegBool, "TRUE").AsBool() ? 1 : 0;
+        c.UseTaxRate[3] = 1;
+        c.UseTaxRate[4] = 1;
+        const std::string version = std::to_string(c.DataVersion[0]) + "." +
+                                    std::to_string(c.DataVersion[1]) + "." +
+                                    std::to_string(c.DataVersion[2]);
+        c.TaxRateListSize = util::VersionIsAtLeast(version, "11.1.0") ? 5 : 3;
+
+        for (std::size_t k = 0; k < 3; ++k) {
+            c.QuarterEnd[k] =
+                util::ClosingDate(static_cast<int>(2 + 3 * k), c.SIME, c.YearStart[0]);
+        }
+        c.QuarterEnd[3] = c.KIMATU;
+        const bool onQuarter =
+            c.KANSA_FIXDATE != 0 && std::find(c.QuarterEnd.begin(), c.QuarterEnd.end(),
+                                              c.KANSA_FIXDATE) != c.QuarterEnd.end();
+        c.AuditIncludesClosing =
+            ReadAccReg(basic, "監査処理＿決算仕訳含む", kRegBool, onQuarter ? "TRUE" : "FALSE")
+                .AsBool();
+        return true;
+    } catch (const fb::Error& e) {
+        ReportDatabaseError(e, "TDM.fnGetAccInfo", kMessage, true);
+    } catch (const std::exception& e) {
+        ShowErrorWithDetail(kMessage, e.what());
+    }
+    if (own) {
+        try {
+            own->Commit();
+        } catch (...) {
+        }
+    }
+    return false;
+}
+
+}  // namespace ruvato::data
