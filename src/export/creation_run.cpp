@@ -1,0 +1,100 @@
+#include "export/creation_run.h"
+
+#include <exception>
+
+#include "link/data_export_error.h"
+#include "link/xml_save_doc.h"
+
+namespace ruvato::exportrun {
+
+namespace fs = std::filesystem;
+using platform::MsgButtons;
+using platform::MsgKind;
+
+fs::path ResolveExportFile(const std::string& exportFile, const std::string& documentsFolder) {
+    const fs::path file(exportFile);
+    if (file.is_absolute()) {
+        return file.lexically_normal();
+    }
+    return (fs::path(documentsFolder) / file).lexically_normal();
+}
+
+int CreateLinkFile(link::TComDataExport& ex, const fs::path& target,
+                   platform::IMessageSink& messages, const ProgressCallback& progress) {
+    auto report = [&](TRunPhase phase) {
+        if (progress) {
+            progress(phase);
+        }
+    };
+    int result = kRunFailed;
+    // The document lives only for this run; destroying it without a successful
+    // save removes its temporary file.
+    link::TXmlSaveDoc doc("1.0", "", "Shift_JIS", target);
+    try {
+        ex.SetSystemNode(doc);
+        ex.SetBasicNode(doc);
+        ex.WriteLinkData(doc);
+        report(TRunPhase::Saving);
+        doc.SaveAs(target);
+        result = kRunCreated;
+    } catch (const link::EDataExportError& e) {
+        report(TRunPhase::Stopped);
+        const std::string text = std::string(e.what()) + "\r" + e.Detail + "\r";
+        if (e.Code == link::kExportNoAssets || e.Code == link::kExportAmountOverflow) {
+            messages.Show(MsgKind::Information, text, MsgButtons::Ok);
+            result = kRunStopped;
+        } else {
+            messages.Show(MsgKind::Error, text, MsgButtons::Ok);
+        }
+    }
+    return result;
+}
+
+TCreationOutcome RunCreation(link::TComDataExport& ex, const fs::path& target, bool calledMode,
+                             platform::IMessageSink& messages, const ProgressCallback& progress) {
+    auto report = [&](TRunPhase phase) {
+        if (progress) {
+            progress(phase);
+        }
+    };
+    TCreationOutcome out;
+    std::string unhandled;
+    bool propagated = false;
+    report(TRunPhase::Started);
+    try {
+        out.Result = CreateLinkFile(ex, target, messages, progress);
+    } catch (const std::exception& e) {
+        propagated = true;
+        unhandled = e.what();
+    } catch (...) {
+        propagated = true;
+    }
+    report(TRunPhase::Finished);
+
+    if (propagated) {
+        out.Result = kRunFailed;
+        out.LinkResult = kLinkFailed;
+        messages.Show(MsgKind::Error, kFailedText, MsgButtons::Ok);
+        messages.Show(MsgKind::Error, unhandled.empty() ? "unknown error" : unhandled,
+                      MsgButtons::Ok);
+        return out;
+    }
+    switch (out.Result) {
+        case kRunCreated:
+            if (!calledMode) {
+                messages.Show(MsgKind::Information, kCreatedText, MsgButtons::Ok);
+            }
+            out.LinkResult = kLinkCreated;
+            break;
+        case kRunStopped:
+            out.LinkResult = kLinkCancelled;
+            break;
+        default:
+            messages.Show(MsgKind::Error, kFailedText, MsgButtons::Ok);
+            out.LinkResult = kLinkFailed;
+            break;
+    }
+    return out;
+}
+
+}  // namespace ruvato::exportrun

@@ -1,0 +1,113 @@
+#include "export/dataset_export.h"
+
+#include <cstdio>
+
+#include "data/data_module.h"
+#include "link/db_asset_source.h"
+#include "platform/app_settings.h"
+#include "util/version.h"
+
+namespace ruvato::exportrun {
+
+using platform::MsgButtons;
+using platform::MsgKind;
+
+namespace {
+
+// Lets the dataset go on every way out of the run.
+class TOpenDataset final {
+  public:
+    explicit TOpenDataset(std::string folder) : folder_(std::move(folder)) {}
+    ~TOpenDataset() {
+        try {
+            data::DM().AccDatDisconnect(folder_, 1, 0);
+        } catch (...) {
+            // The connection is closed in any case; nothing else is held.
+        }
+    }
+    TOpenDataset(const TOpenDataset&) = delete;
+    TOpenDataset& operator=(const TOpenDataset&) = delete;
+
+  private:
+    std::string folder_;
+};
+
+std::string VersionText(const std::string& required) {
+    return std::string(kVersionTooOldHead) + required + std::string(kVersionTooOldTail);
+}
+
+}  // namespace
+
+void CopyCompanyToExport(const data::TACCINF& c, const std::string& datasetFolder,
+                         link::TComDataExport& ex) {
+    ex.DatabasePath = datasetFolder;
+    ex.CompanyName = c.SHOUGOU;
+    ex.FiscalYear = c.NENDO;
+    ex.PeriodStart = c.KISHU;
+    ex.PeriodEnd = c.KIMATU;
+    ex.ClosingDay = c.SIME;
+    ex.StartCell = c.StartCell;
+    ex.EndCell = c.EndCell;
+    ex.LastCell = c.EndCell;
+    ex.TaxMode = c.TAXDEFUH;
+    ex.SimplifiedTax = c.TAXKANNI;
+    ex.TaxBusinessKind = c.TAXJIGYOU;
+    ex.PileUpMethod = 0;
+    ex.TwentyPercentSpecial = false;
+    ex.DataKind = c.DATATYPE;
+    ex.CodeKind = c.CODETYPE;
+    ex.IncomeKind = 0;
+    if (ex.DataKind == 2) {
+        ex.IncomeKind = ex.CodeKind == 2 ? 3 : ex.CodeKind == 4 ? 4 : 1;
+    }
+}
+
+TDatasetOutcome ExportDataset(link::THojinZeiGenkaDataExport& ex, const std::string& folder,
+                              const std::filesystem::path& target, bool calledMode,
+                              platform::IMessageSink& messages, const ProgressCallback& progress) {
+    TDatasetOutcome out;
+    data::TDM& dm = data::DM();
+    platform::AppSettings().DatasetFolder = folder;
+
+    // A connection attempt may leave a half-open database behind: release it
+    // whatever happens from here on.
+    TOpenDataset open(folder);
+    if (!dm.fnAccDatConnected("", folder, 1) || !dm.fnGetAccInfo()) {
+        messages.Show(MsgKind::Error, kConnectFailedText, MsgButtons::Ok);
+        return out;
+    }
+    std::string version;
+    dm.fnGetDataBaseVer(version);
+    if (!util::IsVersionAtLeast(version, ex.RequiredVersion)) {
+        messages.Show(MsgKind::Error, VersionText(ex.RequiredVersion), MsgButtons::Ok);
+        return out;
+    }
+    if (!dm.fnCheckDataPassword()) {
+        messages.Show(MsgKind::Error, kPasswordRefusedText, MsgButtons::Ok);
+        return out;
+    }
+    out.Opened = true;
+
+    const data::TACCINF& company = data::CompanyInfo();
+    CopyCompanyToExport(company, folder, ex);
+    link::TDbAssetSource source(
+        dm.IBDatabaseDAT.Attachment(), dm.IBTransactionDAT.Handle(),
+        data::fb::TransactionOptions::ReadCommitted(),
+        link::MakeDepreciationSettings(company.KISHU, company.KIMATU, company.StartMonthOffset,
+                                       company.EndMonthOffset, company.SDAI_HASUU1));
+    ex.SetAssetSource(&source);
+    ex.SetErrorBox([&messages](const std::string& text) {
+        messages.Show(MsgKind::Error, text, MsgButtons::Ok);
+    });
+    struct Detach {
+        link::THojinZeiGenkaDataExport& ex;
+        ~Detach() {
+            ex.SetAssetSource(nullptr);
+            ex.SetErrorBox({});
+        }
+    } detach{ex};
+    out.Run = RunCreation(ex, target, calledMode, messages, progress);
+    return out;
+}
+
+}  // namespace ruvato::exportrun

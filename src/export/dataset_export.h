@@ -1,0 +1,48 @@
+#pragma once
+// The export of one dataset folder: the dataset opened through the data module
+// as the wizard opens it, its company settings handed to the export object, the
+// creation run, and the dataset let go again. The only place where the export
+// meets the data module.
+#include <filesystem>
+#include <string>
+
+#include "data/company_info.h"
+#include "export/creation_run.h"
+#include "link/hojin_zei_genka_data_export.h"
+#include "platform/message_sink.h"
+
+namespace ruvato::exportrun {
+
+// Texts of a dataset that is refused before the run.
+inline constexpr std::string_view kConnectFailedText = "データの接続に失敗しました。\r";
+// The data version text is "this program needs data of %s or later".
+inline constexpr std::string_view kVersionTooOldHead =
+    "このプログラムで処理できるデータバージョンに達していません。\rデータバージョン:";
+inline constexpr std::string_view kVersionTooOldTail = "以降のデータを選択して下さい。\r";
+inline constexpr std::string_view kPasswordRefusedText =
+    "このデータに設定されている「パスワード」と一致しませんでした。\r";
+
+// The company values the dataset page copies into the export object once a
+// dataset is open; for an edition without the period page the cells are the
+// company's (start cell, and the end cell as end and last cell).
+void CopyCompanyToExport(const data::TACCINF& company, const std::string& datasetFolder,
+                         link::TComDataExport& ex);
+
+struct TDatasetOutcome {
+    bool Opened = false;  // false: refused before the run (the reason was shown)
+    TCreationOutcome Run;
+};
+
+// Opens the dataset in `folder` (fnAccDatConnected with the opening recorded,
+// fnGetAccInfo, the data version and the data password as the wizard checks
+// them; a password-protected dataset passes only with a password prompt
+// installed in the data module), runs the creation run into `target` and closes
+// the dataset (AccDatDisconnect, release recorded) on every way out. The data
+// module must exist. Messages go to `messages`, the data module's own reports
+// to the platform's sink.
+TDatasetOutcome ExportDataset(link::THojinZeiGenkaDataExport& ex, const std::string& folder,
+                              const std::filesystem::path& target, bool calledMode,
+                              platform::IMessageSink& messages,
+                              const ProgressCallback& progress = {});
+
+}  // namespace ruvato::exportrun
