@@ -1,0 +1,215 @@
+// ruvato-export-bench: the export of a dataset of N fixed assets against the
+// physical floor, the bare fetch of the same rows through the same client library.
+//
+//   ruvato-export-bench [--assets N] [--runs R] [--seed S] [--keep DIR]
+//
+// Builds a dataset with the fixture builder (N generated assets over the six
+// methods, double-byte names), then runs R times: (b) the six asset queries
+// fetched to the end without reading a field, and (a) the export of the dataset
+// to a file through the data module, as ruvato-export runs it. Prints the median
+// of each, their ratio and the process's peak resident memory.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "data/asset_query.h"
+#include "data/data_module.h"
+#include "data/fb/fb.h"
+#include "export/dataset_export.h"
+#include "fixture/fixture.h"
+#include "link/hojin_zei_genka_data_export.h"
+#include "platform/app_settings.h"
+#include "platform/message_sink.h"
+#include "platform/registry.h"
+#include "util/date.h"
+
+using namespace ruvato;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double Seconds(Clock::time_point from) {
+    return std::chrono::duration<double>(Clock::now() - from).count();
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+double PeakMegabytes() {
+    rusage ru{};
+    ::getrusage(RUSAGE_SELF, &ru);
+    return static_cast<double>(ru.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB on Linux
+}
+
+bool ToCount(const char* text, long long& out) {
+    try {
+        std::size_t used = 0;
+        out = std::stoll(text, &used);
+        return text[used] == '\0' && out >= 0;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// Every row of the six asset queries, no field read: what any reader pays.
+std::size_t BareFetch(const std::string& database, util::TDateTime kishu, util::TDateTime kimatu) {
+    data::fb::Attachment att = data::fb::Attach(
+        database, data::fb::AttachOptions().user(fixture::DatabaseOwner()).embedded(true));
+    data::fb::Transaction tra = att.startTransaction();
+    std::size_t rows = 0;
+    for (int method = 1; method <= 6; ++method) {
+        data::fb::Statement st = att.prepare(tra, data::AssetQuerySql(method));
+        if (method == 5) {
+            st.setDate("KIKAN1", kishu);
+            st.setDate("KIKAN2", kimatu);
+        }
+        data::fb::ResultSet rs = st.openCursor(tra);
+        while (rs.next()) {
+            ++rows;
+        }
+    }
+    tra.commit();
+    return rows;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    long long assets = 100000;
+    long long runs = 3;
+    long long seed = 1;
+    std::string keep;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool value = i + 1 < argc;
+        if (a == "--assets" && value && ToCount(argv[i + 1], assets)) {
+            ++i;
+        } else if (a == "--runs" && value && ToCount(argv[i + 1], runs) && runs > 0) {
+            ++i;
+        } else if (a == "--seed" && value && ToCount(argv[i + 1], seed)) {
+            ++i;
+        } else if (a == "--keep" && value) {
+            keep = argv[++i];
+        } else {
+            std::cerr << "usage: ruvato-export-bench [--assets N] [--runs R] [--seed S] "
+                         "[--keep DIR]\n";
+            return a == "--help" ? 0 : 2;
+        }
+    }
+    if (std::getenv("FIREBIRD_LOCK") == nullptr) {
+        const std::string lock = "/tmp/ruvato-bench-lock-" + std::to_string(::getuid());
+        ::setenv("FIREBIRD_LOCK", lock.c_str(), 1);
+    }
+
+    const fs::path work =
+        keep.empty() ? fs::temp_directory_path() / ("ruvato-bench-" + std::to_string(::getpid()))
+                     : fs::absolute(keep);
+    struct Cleanup {
+        fs::path path;
+        bool remove;
+        ~Cleanup() {
+            std::error_code ec;
+            if (remove)
+                fs::remove_all(path, ec);
+        }
+    } cleanup{work, keep.empty()};
+    std::error_code ec;
+    fs::remove_all(work, ec);
+    fs::create_directories(work / "etc");
+
+    fixture::DatasetSpec spec;
+    spec.company = "株式会社ベンチマーク工業";
+    spec.code = "9001";
+    spec.nendo = 30;
+    spec.kishu = util::EncodeDate(2024, 4, 1);
+    spec.kimatu = util::EncodeDate(2025, 3, 31);
+    spec.generate = static_cast<std::size_t>(assets);
+    spec.seed = static_cast<std::uint64_t>(seed);
+    spec.operatorCodes = {10};
+    const fs::path folder = work / "0001";
+    try {
+        const auto built = fixture::BuildDataset(folder, spec);
+        std::cout << "dataset: " << built.assets << " assets (";
+        for (int m = 1; m <= 6; ++m) {
+            std::cout << (m > 1 ? " " : "") << m << ":"
+                      << built.perMethod[static_cast<std::size_t>(m)];
+        }
+        std::cout << "), built in " << built.seconds << " s\n";
+    } catch (const std::exception& e) {
+        std::cerr << "ruvato-export-bench: building the dataset failed: " << e.what() << "\n";
+        return 1;
+    }
+    const std::string database = (folder / fixture::kDatasetDbFile).string();
+
+    // The data module as ruvato-export starts it: a local place, the database
+    // account the fixture gave the files.
+    auto& app = platform::AppSettings();
+    app.PlaceKind = platform::kPlaceLocal;
+    app.DatabaseUser = fixture::DatabaseOwner();
+    data::CreateDataModule();
+    platform::RecordingMessageSink messages;
+    platform::SetMessages(&messages);
+
+    // The export object with an empty registry and settings under the work folder.
+    { std::ofstream(work / "etc" / "registry.ini"); }
+    platform::Registry registry(work / "etc" / "registry.ini");
+    link::TExportEnvironment env;
+    env.ExePath = (work / "bin" / "ruvato-export").string();
+    env.CommonDataFolder = (work / "common").string();
+    env.HomeDir = "MarloZaimu";
+    env.Registry = &registry;
+    link::THojinZeiGenkaDataExport ex(0, true, "", env);
+
+    std::vector<double> fetchTimes;
+    std::vector<double> exportTimes;
+    std::size_t rows = 0;
+    std::uintmax_t fileSize = 0;
+    try {
+        BareFetch(database, spec.kishu, spec.kimatu);  // page cache warm for both
+        for (long long r = 0; r < runs; ++r) {
+            auto t0 = Clock::now();
+            rows = BareFetch(database, spec.kishu, spec.kimatu);
+            fetchTimes.push_back(Seconds(t0));
+
+            const fs::path target = work / "out.xml";
+            t0 = Clock::now();
+            const auto outcome =
+                exportrun::ExportDataset(ex, folder.string(), target, true, messages);
+            exportTimes.push_back(Seconds(t0));
+            if (!outcome.Opened || outcome.Run.Result != exportrun::kRunCreated) {
+                std::cerr << "ruvato-export-bench: the export failed:\n";
+                for (const auto& m : messages.Entries())
+                    std::cerr << "  " << m.text << "\n";
+                return 1;
+            }
+            fileSize = fs::file_size(target);
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "ruvato-export-bench: " << e.what() << "\n";
+        return 1;
+    }
+    data::DestroyDataModule();
+    platform::SetMessages(nullptr);
+
+    const double fetch = Median(fetchTimes);
+    const double exported = Median(exportTimes);
+    std::printf("rows fetched:   %zu\n", rows);
+    std::printf("file:           %.1f MB\n", static_cast<double>(fileSize) / 1e6);
+    std::printf("bare fetch:     %.3f s (median of %lld)\n", fetch, runs);
+    std::printf("export to file: %.3f s (median of %lld)\n", exported, runs);
+    std::printf("ratio:          %.2f\n", fetch > 0 ? exported / fetch : 0.0);
+    std::printf("peak memory:    %.1f MB (ru_maxrss)\n", PeakMegabytes());
+    return 0;
+}

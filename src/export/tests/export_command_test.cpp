@@ -1,0 +1,451 @@
+// ruvato-export end to end: demo machines built by ruvato-demo, the command run
+// as a separate program, the files read back byte for byte.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "data/fb/fb.h"
+#include "export/tests/export_test_support.h"
+#include "util/sjis.h"
+
+namespace ruvato::exportrun::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kCreated = "[情報] 中間ファイルが作成されました。\n";
+constexpr const char* kFailed = "[エラー] 中間ファイルの作成に失敗しました。\n";
+constexpr const char* kNoAssets = "[情報] 対象の減価償却資産が登録されていません。\n";
+
+// Every column of every asset is given, so the figures are the register's and
+// not the fixture's depreciation. Names sit at the 16-byte boundary (exactly 16
+// bytes; 17 with a double-byte character across byte 16; 20), use CP932-only
+// characters, characters with a 0x5C trail byte and characters the file escapes;
+// acquisition dates fall on both sides of the era changes; one small-amount asset
+// lies outside the fiscal year, one asset has method 0 and one method 7.
+std::string FullCompany(int slot, const std::string& name) {
+    const std::string all =
+        " | ISINPKAITEISYUTOKUKAGAKU=0 | KAITEISYUTOKUKAGAKU_INPUT=0 | TEIRITU250=0";
+    return "[dataset:" + std::to_string(slot) +
+           "]\n"
+           "name = " +
+           name +
+           "\n"
+           "company = 株式会社試験&商事<本店>\n"
+           "code = 2001\n"
+           "kind = 法人\n"
+           "nendo = 12\n"
+           "period = 2024/04/01 - 2025/03/31\n"
+           "closing = 99\n"
+           "rounding = 1\n"
+           // straight-line, old method, 17-byte name, 平成17
+           "asset.01 = 1 | 9 | 1560 | Aあいうえおかきく | 2005/10/01 | 8 | 800000 | "
+           "SYOURITU=0.125 | KISOKIN=720000 | SYOUKIKANSTR=1 | SYOUKIKANEND=12 | "
+           "FUTUSYOUKIN=16 | WARISYOUKIN=0 | SYOUKINKEI=16 | MATUMISYOUKIN=25 | "
+           "KAITEISYUTOKUKAGAKU=0 | ZANKAHOSYOUGAKU=0 | TEIRITU200=0 | SYUTOKUKAGAKUCHOSEI=0" +
+           all +
+           "\n"
+           // straight-line, 16-byte name, 令和1 (first day of the era)
+           "asset.02 = 1 | 10 | 1550 | あいうえおかきく | 2019/05/01 | 6 | 2400000 | "
+           "SYOURITU=0.167 | KISOKIN=2400000 | SYOUKIKANSTR=1 | SYOUKIKANEND=12 | "
+           "FUTUSYOUKIN=400800 | WARISYOUKIN=0 | SYOUKINKEI=400800 | MATUMISYOUKIN=797600 | "
+           "KAITEISYUTOKUKAGAKU=0 | ZANKAHOSYOUGAKU=0 | TEIRITU200=0 | SYUTOKUKAGAKUCHOSEI=0" +
+           all +
+           "\n"
+           // straight-line, same management number as asset.02 (record order), 平成31
+           "asset.03 = 1 | 10 | 1520 | 空調設備&配管 | 2019/04/30 | 15 | 3000000 | "
+           "SYOURITU=0.067 | KISOKIN=3000000 | SYOUKIKANSTR=4 | SYOUKIKANEND=12 | "
+           "FUTUSYOUKIN=150750 | WARISYOUKIN=30000 | SYOUKINKEI=180750 | "
+           "MATUMISYOUKIN=2000000 | KAITEISYUTOKUKAGAKU=0 | ZANKAHOSYOUGAKU=0 | "
+           "TEIRITU200=0 | SYUTOKUKAGAKUCHOSEI=0" +
+           all +
+           "\n"
+           // declining-balance, 20-byte name with CP932-only characters, 250 % kept
+           "asset.04 = 2 | 11 | 1540 | ①髙ソ表～－㈱ﾌﾟﾘﾝﾀｰ | 2012/05/01 | 10 | 1000000 | "
+           "SYOURITU=0.2 | KISOKIN=200000 | SYOUKIKANSTR=1 | SYOUKIKANEND=12 | "
+           "FUTUSYOUKIN=75000 | WARISYOUKIN=0 | SYOUKINKEI=75000 | MATUMISYOUKIN=225000 | "
+           "KAITEISYUTOKUKAGAKU=300000 | ZANKAHOSYOUGAKU=0 | TEIRITU200=0 | "
+           "SYUTOKUKAGAKUCHOSEI=0 | ISINPKAITEISYUTOKUKAGAKU=0 | KAITEISYUTOKUKAGAKU_INPUT=0 | "
+           "TEIRITU250=1\n"
+           // declining-balance moved to 200 % with an adjusted cost, 昭和64
+           "asset.05 = 2 | 12 | 1550 | 社用車 | 1989/01/07 | 6 | 2980000 | "
+           "SYOURITU=0.333 | KISOKIN=500000 | SYOUKIKANSTR=1 | SYOUKIKANEND=12 | "
+           "FUTUSYOUKIN=166500 | WARISYOUKIN=0 | SYOUKINKEI=166500 | MATUMISYOUKIN=333500 | "
+           "KAITEISYUTOKUKAGAKU=0 | ZANKAHOSYOUGAKU=0 | TEIRITU200=1 | "
+           "SYUTOKUKAGAKUCHOSEI=620000 | ISINPKAITEISYUTOKUKAGAKU=1 | "
+           "KAITEISYUTOKUKAGAKU_INPUT=450000 | TEIRITU250=1\n"
+           // deferred asset, account name of 24 bytes, 平成1
+           "asset.06 = 3 | 20 | 1710 | 建物賃借権利金 | 1989/01/08 | 5 | 3000000 | "
+           "SYOURITU=0 | KISOKIN=3000000 | SYOUKIKANSTR=1 | SYOUKIKANEND=12 | "
+           "FUTUSYOUKIN=600000 | WARISYOUKIN=0 | SYOUKINKEI=600000 | MATUMISYOUKIN=1200000 | "
+           "KAITEISYUTOKUKAGAKU=0 | ZANKAHOSYOUGAKU=0 | TEIRITU200=0 | SYUTOKUKAGAKUCHOSEI=0" +
+           all +
+           "\n"
+           // lump-sum, two assets (one without acquisition date), totals rounded
+           "asset.07 = 4 | 30 | 1580 | ＰＣ | 2024/05/08 | 3 | 158000 | "
+           "SYOURITU=0 | KISOKIN=158000 | SYOUKIKANSTR=1 | SYOUKIKANEND=12 | "
+           "FUTUSYOUKIN=52667 | WARISYOUKIN=0 | SYOUKINKEI=52667 | MATUMISYOUKIN=105333 | "
+           "KAITEISYUTOKUKAGAKU=0 | ZANKAHOSYOUGAKU=0 | TEIRITU200=0 | SYUTOKUKAGAKUCHOSEI=0" +
+           all +
+           "\n"
+           "asset.08 = 4 | 31 | 1580 | 棚 |  | 3 | 100000 | "
+           "SYOURITU=0 | KISOKIN=100000 | SYOUKIKANSTR=1 | SYOUKIKANEND=12 | "
+           "FUTUSYOUKIN=33333 | WARISYOUKIN=0 | SYOUKINKEI=33333 | MATUMISYOUKIN=33334 | "
+           "KAITEISYUTOKUKAGAKU=0 | ZANKAHOSYOUGAKU=0 | TEIRITU200=0 | SYUTOKUKAGAKUCHOSEI=0" +
+           all +
+           "\n"
+           // small amounts: on the first day of the year (listed), a day after its end (not)
+           "asset.09 = 5 | 40 | 7450 | ﾌﾟﾘﾝﾀｰ用トナー | 2024/04/01 | 4 | 298000 | "
+           "SYOURITU=0 | KISOKIN=298000 | SYOUKIKANSTR=1 | SYOUKIKANEND=12 | "
+           "FUTUSYOUKIN=298000 | WARISYOUKIN=0 | SYOUKINKEI=298000 | MATUMISYOUKIN=0 | "
+           "KAITEISYUTOKUKAGAKU=0 | ZANKAHOSYOUGAKU=0 | TEIRITU200=0 | SYUTOKUKAGAKUCHOSEI=0" +
+           all +
+           "\n"
+           "asset.10 = 5 | 41 | 7450 | 翌期の備品 | 2025/04/01 | 4 | 120000 | "
+           "SYOURITU=0 | KISOKIN=120000 | SYOUKIKANSTR=1 | SYOUKIKANEND=12 | "
+           "FUTUSYOUKIN=120000 | WARISYOUKIN=0 | SYOUKINKEI=120000 | MATUMISYOUKIN=0 | "
+           "KAITEISYUTOKUKAGAKU=0 | ZANKAHOSYOUGAKU=0 | TEIRITU200=0 | SYUTOKUKAGAKUCHOSEI=0" +
+           all +
+           "\n"
+           // lease with a guaranteed residual value
+           "asset.11 = 6 | 50 | 1570 | リース複合機 | 2021/10/01 | 5 | 1980000 | "
+           "SYOURITU=0 | KISOKIN=1980000 | SYOUKIKANSTR=1 | SYOUKIKANEND=12 | "
+           "FUTUSYOUKIN=356400 | WARISYOUKIN=0 | SYOUKINKEI=356400 | MATUMISYOUKIN=801900 | "
+           "KAITEISYUTOKUKAGAKU=0 | ZANKAHOSYOUGAKU=198000 | TEIRITU200=0 | "
+           "SYUTOKUKAGAKUCHOSEI=0" +
+           all +
+           "\n"
+           // in no block: methods 0 and 7
+           "asset.12 = 0 | 60 | 1560 | 方法0 | 2020/01/01 | 5 | 100000\n"
+           "asset.13 = 7 | 61 | 1560 | 方法7 | 2020/01/01 | 5 | 100000\n"
+           "\n";
+}
+
+std::string EmptyCompany(int slot) {
+    return "[dataset:" + std::to_string(slot) +
+           "]\n"
+           "name = 資産なし\n"
+           "company = 資産なし株式会社\n"
+           "kind = 法人\n"
+           "nendo = 3\n"
+           "period = 2024/01/01 - 2024/12/31\n"
+           // only a small-amount asset outside the year: nothing to export
+           "asset.01 = 5 | 1 | 7450 | 前期の備品 | 2023/12/31 | 4 | 120000\n"
+           "\n";
+}
+
+std::string FaultyCompany(int slot) {
+    return "[dataset:" + std::to_string(slot) +
+           "]\n"
+           "name = 取得日なし\n"
+           "company = 取得日なし株式会社\n"
+           "kind = 法人\n"
+           "nendo = 3\n"
+           "period = 2024/01/01 - 2024/12/31\n"
+           "asset.01 = 1 | 1 | 1560 | 正常な机 | 2020/01/01 | 8 | 100000\n"
+           "asset.02 = 1 | 2 | 1560 | 日付のない棚 | 2020/01/01 | 8 | 100000 | SYUTODATE=\n"
+           "asset.03 = 6 | 3 | 1570 | 日付のないリース | | 5 | 100000\n"
+           "\n";
+}
+
+std::string Cp932(const std::string& utf8) {
+    return util::ToCp932(utf8);
+}
+
+bool Contains(const std::string& haystack, const std::string& needle) {
+    return haystack.find(needle) != std::string::npos;
+}
+
+class ExportCommandTest : public ::testing::Test {
+  protected:
+    TempDir dir_;
+};
+
+// The whole file of a small dataset, byte for byte, against the file checked in
+// beside this test; the fixed-width names are checked on their own as well.
+TEST_F(ExportCommandTest, WholeFileMatchesTheExpectedBytes) {
+    DemoMachine m(dir_.path(), SystemSection() + FullCompany(1, "試験商事"));
+    const fs::path out = dir_ / "out.xml";
+    const ProgramRun run = m.Export({"--out", out.string(), m.Dataset(1).string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, kCreated);
+
+    const fs::path expected =
+        fs::path(RUVATO_SOURCE_DIR) / "src/export/tests/data/expected_export.xml";
+    if (std::getenv("RUVATO_UPDATE_EXPECTED") != nullptr) {
+        fs::copy_file(out, expected, fs::copy_options::overwrite_existing);
+    }
+    const std::string bytes = ReadBytes(out);
+    EXPECT_EQ(bytes, ReadBytes(expected));
+
+    struct Name {
+        const char* tag;
+        const char* text;  // exactly 16 bytes in CP932
+    };
+    for (const Name& n : {
+             Name{"TEIGAKU_MEISAI_19_0300", "Aあいうえおかき "},  // 17 bytes: lead byte dropped
+             Name{"TEIGAKU_MEISAI_19_0300", "あいうえおかきく"},  // exactly 16
+             Name{"TEIRITU_MEISAI_19_0300", "①髙ソ表～－㈱ﾌﾟ"},   // 20 bytes cut at 16
+             Name{"KINTOUSHOUKYAKU_MEISAI_0110", "長期前払費用（繰"},
+         }) {
+        const std::string element =
+            Cp932(std::string("<") + n.tag + ">" + n.text + "</" + n.tag + ">");
+        EXPECT_TRUE(Contains(bytes, element)) << n.tag << " " << n.text;
+    }
+    EXPECT_FALSE(Contains(bytes, Cp932("翌期の備品")));
+    EXPECT_FALSE(Contains(bytes, Cp932("方法0")));
+    EXPECT_FALSE(Contains(bytes, Cp932("方法7")));
+}
+
+// No asset in any block: the information text, exit 1, no file, an existing file untouched.
+TEST_F(ExportCommandTest, NothingToExportGivesExitOne) {
+    DemoMachine m(dir_.path(), SystemSection() + EmptyCompany(1));
+    const fs::path out = dir_ / "out.xml";
+    for (bool existing : {false, true}) {
+        if (existing) {
+            WriteBytes(out, "previous file");
+        }
+        const ProgramRun run = m.Export({"--out", out.string(), m.Dataset(1).string()});
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_EQ(run.err, kNoAssets);
+        if (existing) {
+            EXPECT_EQ(ReadBytes(out), "previous file");
+        } else {
+            EXPECT_FALSE(fs::exists(out));
+        }
+        const std::vector<std::string> expected =
+            existing ? std::vector<std::string>{"out.xml", "root", "scratch"}
+                     : std::vector<std::string>{"root", "scratch"};
+        EXPECT_EQ(Entries(dir_.path()), expected);
+    }
+}
+
+// An asset without acquisition date stops the run: the exception box names the
+// asset (untrimmed), then the read failure and the failure text; exit 2; nothing
+// written, an existing file untouched.
+TEST_F(ExportCommandTest, MissingAcquisitionDateNamesTheAsset) {
+    DemoMachine m(dir_.path(), SystemSection() + FaultyCompany(1));
+    {
+        // Trailing blanks in the name: the detail names the asset untrimmed.
+        namespace fb = data::fb;
+        fb::Attachment att = fb::Attach((m.Dataset(1) / "mracc.fdb").string(),
+                                        fb::AttachOptions().user("SYSDBA").embedded(true));
+        fb::Transaction tra = att.startTransaction();
+        att.execute(tra, "UPDATE KS_SISAN SET MEISYOU=MEISYOU || '  ' WHERE KANRI='2'");
+        tra.commit();
+    }
+    const fs::path out = dir_ / "out.xml";
+    WriteBytes(out, "previous file");
+    const ProgramRun run = m.Export({"--out", out.string(), m.Dataset(1).string()});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err,
+              "[エラー] 例外エラー\n取得年月が設定されていません。\n資産名:日付のない棚  \n"
+              "[エラー] 減価償却資産の取得に失敗しました。\n" +
+                  std::string(kFailed));
+    EXPECT_EQ(ReadBytes(out), "previous file");
+    EXPECT_EQ(Entries(dir_.path()), (std::vector<std::string>{"out.xml", "root", "scratch"}));
+}
+
+// Every asset column NULL but the key, the method and the account (and, where
+// the line needs it, the acquisition date): zero values, blank names; without a
+// date a straight-line asset stops the run naming the empty name.
+TEST_F(ExportCommandTest, NullInEveryAssetColumn) {
+    DemoMachine m(dir_.path(), SystemSection() + EmptyCompany(1));
+    struct Case {
+        const char* what;
+        int method;
+        const char* kcode;
+        const char* date;  // SQL literal
+        int status;
+        std::vector<std::string> inFile;  // CP932 of these texts
+        std::string err;
+    };
+    const Case cases[] = {
+        {"lump-sum",
+         4,
+         "1580",
+         "NULL",
+         0,
+         {"<IKKATU_MEISAI_0200></IKKATU_MEISAI_0200><IKKATU_MEISAI_0300>1</IKKATU_MEISAI_0300>"
+          "<IKKATU_MEISAI_0400></IKKATU_MEISAI_0400><IKKATU_MEISAI_0500></IKKATU_MEISAI_0500>",
+          "<IKKATU_TOUKI_0200></IKKATU_TOUKI_0200><IKKATU_TOUKI_0300>12</IKKATU_TOUKI_0300>"},
+         kCreated},
+        {"straight-line with a date",
+         1,
+         "1560",
+         "'2020-01-01'",
+         0,
+         {"<TEIGAKU_MEISAI_19_0300>                </TEIGAKU_MEISAI_19_0300>",
+          "<TEIGAKU_MEISAI_19_0410>令和</TEIGAKU_MEISAI_19_0410>"},
+         kCreated},
+        {"straight-line without a date",
+         1,
+         "1560",
+         "NULL",
+         2,
+         {},
+         "[エラー] 例外エラー\n取得年月が設定されていません。\n資産名:\n"
+         "[エラー] 減価償却資産の取得に失敗しました。\n" +
+             std::string(kFailed)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            namespace fb = data::fb;
+            fb::Attachment att = fb::Attach((m.Dataset(1) / "mracc.fdb").string(),
+                                            fb::AttachOptions().user("SYSDBA").embedded(true));
+            fb::Transaction tra = att.startTransaction();
+            att.execute(tra, "DELETE FROM KS_SISAN");
+            att.execute(
+                tra,
+                "INSERT INTO KS_SISAN (REC, KANRI, KCODE, MEISYOU, GSHOUHOU, SYUTODATE, "
+                "TAIYOUYY, SYUTOKIN, KISOKIN, SYOURITU, SYOUKIKANSTR, SYOUKIKANEND, "
+                "FUTUSYOUKIN, WARISYOUKIN, SYOUKINKEI, MATUMISYOUKIN, KAITEISYUTOKUKAGAKU, "
+                "ISINPKAITEISYUTOKUKAGAKU, KAITEISYUTOKUKAGAKU_INPUT, ZANKAHOSYOUGAKU, BCODE, "
+                "BIKOU, TEIRITU250, TEIRITU200, SYUTOKUKAGAKUCHOSEI) VALUES (1, NULL, '" +
+                    std::string(c.kcode) + "', NULL, " + std::to_string(c.method) + ", " + c.date +
+                    ", NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
+                    "NULL, NULL, NULL, NULL, NULL, NULL, NULL)");
+            tra.commit();
+        }
+        const fs::path out = dir_ / "out.xml";
+        fs::remove(out);
+        const ProgramRun run = m.Export({"--out", out.string(), m.Dataset(1).string()});
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(run.err, c.err);
+        const std::string bytes = ReadBytes(out);
+        for (const std::string& text : c.inFile) {
+            EXPECT_TRUE(Contains(bytes, Cp932(text))) << text << "\n" << util::FromCp932(bytes);
+        }
+        EXPECT_EQ(fs::exists(out), c.status == 0);
+    }
+}
+
+// The target cannot be written: the failure text and the reason, exit 2, no file
+// and no temporary file left, an existing target untouched.
+TEST_F(ExportCommandTest, TargetThatCannotBeWritten) {
+    DemoMachine m(dir_.path(), SystemSection() + FullCompany(1, "試験商事"));
+    fs::create_directories(dir_ / "locked");
+    fs::create_directories(dir_ / "folder.xml");
+    WriteBytes(dir_ / "folder.xml" / "inside", "kept");
+    ::chmod((dir_ / "locked").c_str(), 0555);
+    // root passes permission bits; /proc takes no new file from anyone.
+    const fs::path unwritable =
+        ::geteuid() == 0 ? fs::path("/proc/ruvato-export-test.xml") : dir_ / "locked" / "out.xml";
+    struct Case {
+        const char* what;
+        fs::path target;
+    };
+    for (const Case& c : {Case{"missing folder", dir_ / "missing" / "out.xml"},
+                          Case{"folder not writable", unwritable},
+                          Case{"target is a folder", dir_ / "folder.xml"}}) {
+        SCOPED_TRACE(c.what);
+        const ProgramRun run = m.Export({"--out", c.target.string(), m.Dataset(1).string()});
+        EXPECT_EQ(run.status, 2);
+        ASSERT_EQ(run.err.rfind(kFailed, 0), 0u) << run.err;
+        EXPECT_GT(run.err.size(), std::string(kFailed).size()) << "the reason is shown";
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "missing"));
+    EXPECT_TRUE(Entries(dir_ / "locked").empty());
+    EXPECT_EQ(Entries(dir_ / "folder.xml"), std::vector<std::string>{"inside"});
+    EXPECT_EQ(ReadBytes(dir_ / "folder.xml" / "inside"), "kept");
+    EXPECT_EQ(Entries(dir_.path()),
+              (std::vector<std::string>{"folder.xml", "locked", "root", "scratch"}));
+}
+
+// Three datasets into one folder: one file per dataset named after its folder,
+// each the same bytes as the single export, one progress line per dataset.
+TEST_F(ExportCommandTest, OutDirOverThreeDatasets) {
+    DemoMachine m(dir_.path(), SystemSection() + FullCompany(1, "試験商事") +
+                                   FullCompany(2, "試験商事二") + EmptyCompany(3) +
+                                   FaultyCompany(4));
+    const fs::path outDir = dir_ / "out";
+    fs::create_directories(outDir);
+    const std::string d1 = m.Dataset(1).string();
+    const std::string d2 = m.Dataset(2).string();
+    const std::string d3 = m.Dataset(3).string();
+    const std::string d4 = m.Dataset(4).string();
+
+    ProgramRun run = m.Export({"--out-dir", outDir.string(), d1, d2 + "/", d1 + "/../0003"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.err, "[1/3] " + d1 + " -> " + (outDir / "0001.xml").string() + "\n" + kCreated +
+                           "[2/3] " + d2 + " -> " + (outDir / "0002.xml").string() + "\n" +
+                           kCreated + "[3/3] " + d3 + " -> " + (outDir / "0003.xml").string() +
+                           "\n" + kNoAssets);
+    EXPECT_EQ(Entries(outDir), (std::vector<std::string>{"0001.xml", "0002.xml"}));
+
+    const fs::path single = dir_ / "single.xml";
+    ASSERT_EQ(m.Export({"--out", single.string(), d1}).status, 0);
+    EXPECT_EQ(ReadBytes(outDir / "0001.xml"), ReadBytes(single));
+    // The second dataset differs from the first only in its display name, which the
+    // file does not carry.
+    EXPECT_EQ(ReadBytes(outDir / "0002.xml"), ReadBytes(single));
+
+    run = m.Export({"--out-dir", outDir.string(), d1, d2});
+    EXPECT_EQ(run.status, 0) << run.err;
+    run = m.Export({"--out-dir", outDir.string(), d4, d1, d3});
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_TRUE(Contains(run.err, "[2/3] ")) << "a failure does not stop the others";
+    EXPECT_EQ(Entries(outDir), (std::vector<std::string>{"0001.xml", "0002.xml"}));
+}
+
+TEST_F(ExportCommandTest, RefusalsBeforeAnyExport) {
+    DemoMachine m(dir_.path(), SystemSection() + FullCompany(1, "試験商事"));
+    const std::string d1 = m.Dataset(1).string();
+    const fs::path outDir = dir_ / "out";
+    fs::create_directories(outDir);
+    fs::create_directories(dir_ / "other" / "0001");
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+    };
+    for (const Case& c : {
+             Case{"no arguments", {}},
+             Case{"no dataset", {"--out", "x.xml"}},
+             Case{"both outputs", {"--out", "x.xml", "--out-dir", outDir.string(), d1}},
+             Case{"two datasets for one file", {"--out", "x.xml", d1, d1}},
+             Case{"unknown option", {"--fast", "--out", "x.xml", d1}},
+             Case{"two folders of one name",
+                  {"--out-dir", outDir.string(), d1, (dir_ / "other" / "0001").string()}},
+         }) {
+        SCOPED_TRACE(c.what);
+        const ProgramRun run = m.Export(c.args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_TRUE(Contains(run.err, "ruvato-export: ")) << run.err;
+        EXPECT_TRUE(Entries(outDir).empty());
+    }
+
+    const ProgramRun help = m.Export({"--help"});
+    EXPECT_EQ(help.status, 0);
+    for (const char* part : {"--out FILE", "--out-dir DIR", "RUVATO_ROOT", "Exit status",
+                             "中間ファイルが作成されました。"}) {
+        EXPECT_TRUE(Contains(help.out, part)) << part;
+    }
+}
+
+// A folder without a dataset database, and a dataset too old for this program.
+TEST_F(ExportCommandTest, DatasetThatDoesNotOpen) {
+    DemoMachine m(dir_.path(), SystemSection() + FullCompany(1, "試験商事") +
+                                   "[dataset:2]\nname = 旧\ncompany = 旧\nvariant = dataset_v11\n"
+                                   "period = 2024/01/01 - 2024/12/31\n\n");
+    fs::create_directories(dir_ / "empty");
+    const fs::path out = dir_ / "out.xml";
+    ProgramRun run = m.Export({"--out", out.string(), (dir_ / "empty").string()});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(Contains(run.err, "[エラー] データの接続に失敗しました。\n")) << run.err;
+    run = m.Export({"--out", out.string(), m.Dataset(2).string()});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err,
+              "[エラー] このプログラムで処理できるデータバージョンに達していません。\n"
+              "データバージョン:16.0.0以降のデータを選択して下さい。\n");
+    EXPECT_FALSE(fs::exists(out));
+}
+
+}  // namespace
+}  // namespace ruvato::exportrun::test

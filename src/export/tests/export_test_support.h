@@ -1,0 +1,61 @@
+#pragma once
+// Helpers of the export tests: a fresh folder per test, a demo machine built by
+// ruvato-demo from a description, and ruvato-export run as a separate program.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace ruvato::exportrun::test {
+
+// A folder unique to this process and test, removed at the end (permissions are
+// restored first so that a read-only subfolder does not stay behind).
+class TempDir final {
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+std::string ReadBytes(const std::filesystem::path& file);
+void WriteBytes(const std::filesystem::path& file, const std::string& bytes);
+// The names of the entries of a folder, sorted.
+std::vector<std::string> Entries(const std::filesystem::path& folder);
+
+struct ProgramRun {
+    int status = -1;  // exit status; -1 when it did not exit normally
+    std::string out;  // standard output
+    std::string err;  // standard error
+};
+
+// Runs a program of the build (bin/<name>) with `args`, RUVATO_ROOT set to `root`
+// and the rest of the environment inherited.
+ProgramRun RunProgram(const std::string& name, const std::vector<std::string>& args,
+                      const std::filesystem::path& root, const std::filesystem::path& scratch);
+
+// A demo machine under `root`: ruvato-demo with the description `description`
+// (UTF-8 ini text). The datasets are in DataFolder()/"%.4d".
+class DemoMachine final {
+  public:
+    DemoMachine(const std::filesystem::path& root, const std::string& description);
+    const std::filesystem::path& Root() const { return root_; }
+    std::filesystem::path Dataset(int slot) const;
+    // ruvato-export with these arguments on this machine.
+    ProgramRun Export(const std::vector<std::string>& args) const;
+
+  private:
+    std::filesystem::path root_;
+    std::filesystem::path scratch_;
+};
+
+// A [system] section with one operator, to put before the dataset sections.
+std::string SystemSection();
+
+}  // namespace ruvato::exportrun::test
