@@ -57,11 +57,7 @@ std::string ValueOf(const std::vector<std::string>& params, std::string_view key
 // A database name with a host part ("host:path", "host/port:path") goes to a
 // server; an absolute local path opens with the embedded engine.
 bool IsServerName(std::string_view name) {
-    const auto colon = name.find(':');
-    if (colon == std::string_view::npos || colon == 0) {
-        return false;
-    }
-    return name.substr(0, colon).find('/') == std::string_view::npos;
+    return !name.empty() && name.front() != '/' && name.find(':') != std::string_view::npos;
 }
 
 std::string HostOrDefault(const std::string& host) {
