@@ -52,6 +52,7 @@ TxKikanPanel16::TxKikanPanel16(QWidget* parent) : QFrame(parent) {
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setLineWidth(2);
     setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     backColor_ = ToQColor(clNavy);
     fontColor_ = ToQColor(clWhite);
     disabelColor_ = ToQColor(12632256);
