@@ -239,11 +239,31 @@ CREATE TABLE OPINF (
   LOGONTIME TIMESTAMP DEFAULT CURRENT_TIMESTAMP
 );
 
+/* ------------------------------------------------- consumption tax */
+
+/* Consumption tax categories, read whole in code order. TAX_CODE is text
+   so that codes keep their leading zeros ("00", "10"); TAX_REC, TAX_HOUSIKI
+   (calculation method), TAX_UH (tax included / excluded) and TAX_DAC are
+   numbers; TAX_GNAM is the group name, TAX_NAME and TAX_NAME2 the short and
+   the long name. Widths are common sizes (the product's are not documented). */
+CREATE TABLE TAXMST (
+  TAX_CODE    VARCHAR(4)  CHARACTER SET ASCII NOT NULL,
+  TAX_REC     INTEGER DEFAULT 0,
+  TAX_GNAM    VARCHAR(20) CHARACTER SET SJIS_0208 DEFAULT '',
+  TAX_NAME    VARCHAR(20) CHARACTER SET SJIS_0208 DEFAULT '',
+  TAX_HOUSIKI INTEGER DEFAULT 0,
+  TAX_UH      INTEGER DEFAULT 0,
+  TAX_DAC     INTEGER DEFAULT 0,
+  TAX_NAME2   VARCHAR(40) CHARACTER SET SJIS_0208 DEFAULT '',
+  CONSTRAINT PK_TAXMST PRIMARY KEY (TAX_CODE)
+);
+
 /* ------------------------------------------------------------- journal */
 
 /* Journal entries, only as far as they are counted: DELFLG 0 = valid,
    1 = replaced by a change, 2 = deleted. KAKOSIWAKE1/2 hold the entries
-   of the two previous fiscal years in the same form. */
+   of the two previous fiscal years in the same form. SISETUMST.SIWAKECOUNT
+   is the facility's running entry number (entries numbered per facility). */
 CREATE TABLE SIWAKE (
   REC     INTEGER NOT NULL,
   SCODE   VARCHAR(10) CHARACTER SET ASCII DEFAULT '',

@@ -199,6 +199,37 @@ CREATE TABLE SYSTEMINI (
 );
 CREATE INDEX IX_SYSTEMINI_REC ON SYSTEMINI (REC);
 
+/* Menu control per job level (the operator's JOBLEVEL, plus 1000 for a
+   medical corporation's dataset). A level without any row may run every
+   process; a level with rows only the processes listed. PROC_OPTION holds
+   the option words a row allows and is matched with LIKE '%option%', so it
+   is free text. Several rows per process are possible, hence no key.
+   Kept here beside LEVELNAME: job levels are defined per system, not per
+   dataset (the product's home of the table is not documented). */
+CREATE TABLE JOBCONTROL2 (
+  LEVELNO     INTEGER NOT NULL,
+  PROC_ID     VARCHAR(40)  CHARACTER SET SJIS_0208 NOT NULL,
+  PROC_OPTION VARCHAR(255) CHARACTER SET SJIS_0208 DEFAULT ''
+);
+CREATE INDEX IX_JOBCONTROL2_LEVEL ON JOBCONTROL2 (LEVELNO, PROC_ID);
+
+/* Print style colours per operator (full code, like SYSDEF) and style name.
+   Colours are 24-bit RGB integers as SYSDEF keeps them; SSTR holds further
+   name=value lines of the style. */
+CREATE TABLE STYLECOLOR (
+  OPCODE     INTEGER NOT NULL,
+  STYLENAME  VARCHAR(40)   CHARACTER SET SJIS_0208 NOT NULL,
+  LINECOLOR1 INTEGER DEFAULT 0,
+  LINECOLOR2 INTEGER DEFAULT 0,
+  LINECOLOR3 INTEGER DEFAULT 0,
+  LINECOLOR4 INTEGER DEFAULT 0,
+  LINECOLOR5 INTEGER DEFAULT 0,
+  NETCOLOR1  INTEGER DEFAULT 0,
+  NETCOLOR2  INTEGER DEFAULT 0,
+  SSTR       VARCHAR(1000) CHARACTER SET SJIS_0208 DEFAULT '',
+  CONSTRAINT PK_STYLECOLOR PRIMARY KEY (OPCODE, STYLENAME)
+);
+
 /* ------------------------------------------------------ dataset catalogue */
 
 /* Slots of the standard data place. ENTTEXT '' = free slot (then
