@@ -1,0 +1,130 @@
+#include "maintenance_support.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/app_settings.h"
+
+namespace ruvato::data::test {
+
+void CreateFixtureDb(const std::string& variant, const std::string& path) {
+    const std::string script = std::string(RUVATO_SOURCE_DIR) + "/schema/create-db.sh";
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        execl("/bin/sh", "sh", script.c_str(), variant.c_str(), path.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "create-db.sh " << variant;
+}
+
+namespace {
+std::string DatasetName(const std::string& host, const std::string& folder) {
+    const std::string local = folder + "/" + platform::Published().DataFile;
+    return host.empty() || host == "127.0.0.1" ? local : host + ":" + local;
+}
+fb::AttachOptions Account() {
+    const auto& app = platform::AppSettings();
+    return fb::AttachOptions().user(app.DatabaseUser).password(app.DatabasePassword);
+}
+}  // namespace
+
+void RecordingHost::CloseDataset() {
+    calls.push_back("close");
+    dat.detach();
+}
+
+bool RecordingHost::ReopenDataset() {
+    calls.push_back("reopen");
+    dat = fb::Attach(datName, Account());
+    return true;
+}
+
+bool RecordingHost::ConnectDataset(const std::string& host, const std::string& folder) {
+    calls.push_back("connect " + folder);
+    if (dat.isConnected()) {
+        dat.detach();
+    }
+    try {
+        datName = DatasetName(host, folder);
+        dat = fb::Attach(datName, Account());
+        return true;
+    } catch (const fb::Error&) {
+        return false;
+    }
+}
+
+void RecordingHost::ClearOpInf() {
+    calls.push_back("clearopinf");
+    fb::Transaction tra = dat.startTransaction();
+    dat.execute(tra, "DELETE FROM OPINF");
+    tra.commit();
+}
+
+void RecordingHost::DisconnectDataset() {
+    calls.push_back("disconnect");
+    if (dat.isConnected()) {
+        dat.detach();
+    }
+}
+
+bool RecordingHost::DataFileMove(const std::string& from, const std::string& to, int placeKind) {
+    calls.push_back("move");
+    if (placeKind != 0) {
+        return false;
+    }
+    std::error_code ec;
+    std::filesystem::rename(from, to, ec);
+    return !ec;
+}
+
+bool PortAnswers(int port) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) {
+        return false;
+    }
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    close(fd);
+    return ok;
+}
+
+int UnusedPort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    close(fd);
+    return ntohs(addr.sin_port);
+}
+
+ServerPlace FindServer() {
+    ServerPlace place;
+    const char* dir = std::getenv("RUVATO_FB_SERVER_DIR");
+    const char* port = std::getenv("RUVATO_FB_PORT");
+    const int p = port != nullptr && *port != '\0' ? std::atoi(port) : 3057;
+    if (dir == nullptr || *dir == '\0' || !PortAnswers(p)) {
+        return place;
+    }
+    place.port = p;
+    place.dir = dir;
+    return place;
+}
+
+}  // namespace ruvato::data::test

@@ -1,0 +1,47 @@
+#pragma once
+// Fixtures of the maintenance tests: fixture databases made by the schema
+// loader, a maintenance host over real attachments, and the private server.
+#include <string>
+#include <vector>
+
+#include "data/fb/fb.h"
+#include "data/maintenance.h"
+
+namespace ruvato::data::test {
+
+// schema/create-db.sh VARIANT PATH; fails the test when the loader fails.
+void CreateFixtureDb(const std::string& variant, const std::string& path);
+
+// A maintenance host that keeps IBDatabaseDAT as a real attachment and records
+// what the maintenance asked of it. Dataset connections use the database name
+// rule: "folder/mracc.fdb" for host "" or "127.0.0.1", else "host:folder/...".
+class RecordingHost final : public IMaintenanceHost {
+  public:
+    bool DatasetConnected() override { return dat.isConnected(); }
+    void CloseDataset() override;
+    bool ReopenDataset() override;
+    bool ConnectDataset(const std::string& host, const std::string& folder) override;
+    void ClearOpInf() override;
+    void DisconnectDataset() override;
+    bool DataFileMove(const std::string& from, const std::string& to, int placeKind) override;
+
+    fb::Attachment dat;
+    std::string datName;  // the last dataset name connected (kept to reopen)
+    std::vector<std::string> calls;
+};
+
+// The private Firebird server of the test run (scripts/fbserver.sh), or none.
+struct ServerPlace {
+    int port = 0;
+    std::string dir;  // RUVATO_FB_SERVER_DIR
+    // "127.0.0.1/<port>"
+    std::string Host() const { return "127.0.0.1/" + std::to_string(port); }
+};
+// The server when RUVATO_FB_SERVER_DIR is set and its port (RUVATO_FB_PORT,
+// default 3057) answers; port 0 otherwise.
+ServerPlace FindServer();
+bool PortAnswers(int port);
+// A port on loopback where nothing listens.
+int UnusedPort();
+
+}  // namespace ruvato::data::test
