@@ -1,6 +1,7 @@
 #include "data/data_module.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -831,6 +832,326 @@ bool TDM::IsAuditLocked(util::TDateTime date, bool closingEntry) {
         return day <= fix;
     }
     return day < fix || (!closingEntry && day == fix);
+}
+
+bool TDM::fnGetTaxMst(std::vector<TTaxMstRec>& list) {
+    list.clear();
+    static constexpr std::string_view kMessage = "消費税区分マスタの取得に失敗しました。";
+    try {
+        TOwnTransaction own(IBTransactionDAT);
+        {
+            fb::Statement count =
+                IBTransactionDAT.Prepare("SELECT COUNT(TAX_CODE) AS RECCNT FROM TAXMST");
+            fb::ResultSet rs = count.openCursor(IBTransactionDAT.Handle());
+            if (rs.next()) {
+                list.reserve(static_cast<std::size_t>(std::max(0, rs.getInt("RECCNT"))));
+                rs.close();
+            }
+        }
+        fb::Statement st = IBTransactionDAT.Prepare(
+            "SELECT TAX_CODE,TAX_REC,TAX_GNAM,TAX_NAME,TAX_HOUSIKI,TAX_UH,TAX_DAC,TAX_NAME2\n"
+            "FROM TAXMST\n"
+            "ORDER BY TAX_CODE");
+        fb::ResultSet rs = st.openCursor(IBTransactionDAT.Handle());
+        while (rs.next()) {
+            TTaxMstRec rec;
+            rec.Code = rs.getTrimmedString("TAX_CODE");
+            rec.Rec = rs.getInt("TAX_REC");
+            rec.GroupName = rs.getTrimmedString("TAX_GNAM");
+            rec.Name = rs.getTrimmedString("TAX_NAME");
+            rec.Housiki = rs.getInt("TAX_HOUSIKI");
+            rec.Uh = rs.getInt("TAX_UH");
+            rec.Dac = rs.getInt("TAX_DAC");
+            rec.Name2 = rs.getTrimmedString("TAX_NAME2");
+            list.push_back(std::move(rec));
+        }
+        own.Commit();
+        return true;
+    } catch (const fb::Error& e) {
+        list.clear();
+        ReportDatabaseError(e, "TDM.fnGetTaxMst", kMessage, true);
+    } catch (const std::exception& e) {
+        list.clear();
+        ShowErrorWithDetail(kMessage, e.what());
+    }
+    return false;
+}
+
+bool TDM::GetOpeDefSisetu(std::string& facilityName, std::string* facilityCode) {
+    facilityName.clear();
+    if (facilityCode != nullptr) {
+        facilityCode->clear();
+    }
+    static constexpr std::string_view kMessage =
+        "通常使用するデータ（本・支店）の取得に失敗しました。";
+    try {
+        const TACCINF& info = CompanyInfo();
+        if (info.MedicalMode && info.SITEN == 0) {
+            // A medical corporation's dataset always manages its facilities.
+            throw std::runtime_error(
+                "このデータは医療法人データですが、施設管理がおこなわれていません。\r"
+                "データが損傷している可能性があります。");
+        }
+        TOwnTransaction own(IBTransactionDAT);
+        const bool unrestricted = IsUnrestrictedOperator();
+        fb::Statement st = unrestricted ? IBTransactionDAT.Prepare(
+                                              "SELECT S.SCODE,S.SNAME FROM SISETUMST S\n"
+                                              "WHERE (S.SCODE<>'')\n"
+                                              "ORDER BY S.SCODE")
+                                        : IBTransactionDAT.Prepare(
+                                              "SELECT OD.SCODE,S.SNAME FROM OPDEFSISETU OD\n"
+                                              "INNER JOIN SISETUMST S ON (OD.SCODE=S.SCODE)\n"
+                                              "WHERE OD.OPCODE=:OPCODE\n"
+                                              "ORDER BY OD.SCODE");
+        if (!unrestricted) {
+            st.setInt("OPCODE", platform::AppSettings().OperatorCode);
+        }
+        fb::ResultSet rs = st.openCursor(IBTransactionDAT.Handle());
+        bool found = false;
+        if (rs.next()) {
+            found = true;
+            facilityName = rs.getTrimmedString("SNAME");
+            if (facilityCode != nullptr) {
+                *facilityCode = rs.getTrimmedString("SCODE");
+            }
+            rs.close();
+        }
+        own.Commit();
+        return found;
+    } catch (const fb::Error& e) {
+        ReportDatabaseError(e, "TDM.GetOpeDefSisetu", kMessage, true);
+    } catch (const std::exception& e) {
+        ShowErrorWithDetail(kMessage, e.what());
+    }
+    facilityName.clear();
+    if (facilityCode != nullptr) {
+        facilityCode->clear();
+    }
+    return false;
+}
+
+namespace {
+
+// Table names come from this fixed list only.
+std::string_view SiwakeTableName(TSiwakeTable table) {
+    switch (table) {
+        case TSiwakeTable::KakoSiwake1:
+            return "KAKOSIWAKE1";
+        case TSiwakeTable::KakoSiwake2:
+            return "KAKOSIWAKE2";
+        case TSiwakeTable::Siwake:
+            break;
+    }
+    return "SIWAKE";
+}
+
+constexpr std::string_view kSiwakeCountMessage = "仕訳件数の取得に失敗しました。";
+
+}  // namespace
+
+int TDM::GetYukouSiwakeCount(TSiwakeTable table) {
+    try {
+        TOwnTransaction own(IBTransactionDAT);
+        fb::Statement st = IBTransactionDAT.Prepare("SELECT COUNT(*) AS RECCNT FROM " +
+                                                    std::string(SiwakeTableName(table)) +
+                                                    "\n"
+                                                    "WHERE DELFLG=0");
+        fb::ResultSet rs = st.openCursor(IBTransactionDAT.Handle());
+        int count = 0;
+        if (rs.next()) {
+            count = rs.getInt("RECCNT");
+            rs.close();
+        }
+        own.Commit();
+        return count;
+    } catch (const fb::Error& e) {
+        ReportDatabaseError(e, "TDM.GetYukouSiwakeCount", kSiwakeCountMessage, true);
+    } catch (const std::exception& e) {
+        ShowErrorWithDetail(kSiwakeCountMessage, e.what());
+    }
+    return 0;
+}
+
+int TDM::GetUpDelSiwakeCount(TSiwakeTable table) {
+    try {
+        TOwnTransaction own(IBTransactionDAT);
+        fb::Statement st = IBTransactionDAT.Prepare("SELECT COUNT(*) AS RECCNT FROM " +
+                                                    std::string(SiwakeTableName(table)) +
+                                                    "\n"
+                                                    "WHERE DELFLG<>0");
+        fb::ResultSet rs = st.openCursor(IBTransactionDAT.Handle());
+        int count = 0;
+        if (rs.next()) {
+            count = rs.getInt("RECCNT");
+            rs.close();
+        }
+        own.Commit();
+        return count;
+    } catch (const fb::Error& e) {
+        ReportDatabaseError(e, "TDM.GetUpDelSiwakeCount", kSiwakeCountMessage, true);
+    } catch (const std::exception& e) {
+        ShowErrorWithDetail(kSiwakeCountMessage, e.what());
+    }
+    return 0;
+}
+
+int TDM::GetSiwakeCount(const std::string& facilityCode) {
+    try {
+        TOwnTransaction own(IBTransactionDAT);
+        fb::Statement st = IBTransactionDAT.Prepare(
+            "SELECT SIWAKECOUNT FROM SISETUMST\n"
+            "WHERE SCODE=:SCODE");
+        // Firebird compares ' ' and '' as equal: a blank code finds the company-wide row.
+        st.setString("SCODE", facilityCode.empty() ? std::string(" ") : facilityCode);
+        fb::ResultSet rs = st.openCursor(IBTransactionDAT.Handle());
+        int count = 0;
+        if (rs.next()) {
+            count = rs.getInt("SIWAKECOUNT");
+            rs.close();
+        }
+        own.Commit();
+        return count;
+    } catch (const fb::Error& e) {
+        ReportDatabaseError(e, "TDM.GetSiwakeCount", kSiwakeCountMessage, true);
+    } catch (const std::exception& e) {
+        ShowErrorWithDetail(kSiwakeCountMessage, e.what());
+    }
+    return 0;
+}
+
+// --- system database look-ups of the subsystems beside the wizard
+
+bool TDM::SetJobControl(const std::string& processName, const std::string& option) {
+    static constexpr std::string_view kMessage = "メニュー制御情報の取得に失敗しました。";
+    const int level = LogonOperator().OperatorJobLevel + (CompanyInfo().MedicalMode ? 1000 : 0);
+    try {
+        TOwnTransaction own(IBTransactionDEF);
+        int rows = 0;
+        {
+            fb::Statement count = IBTransactionDEF.Prepare(
+                "SELECT COUNT(PROC_ID) AS REC_CNT FROM JOBCONTROL2\n"
+                "WHERE LEVELNO=:LEVELNO");
+            count.setInt("LEVELNO", level);
+            fb::ResultSet rs = count.openCursor(IBTransactionDEF.Handle());
+            if (rs.next()) {
+                rows = rs.getInt("REC_CNT");
+                rs.close();
+            }
+        }
+        bool allowed = true;
+        if (rows > 0) {
+            std::string sql =
+                "SELECT PROC_ID,PROC_OPTION FROM JOBCONTROL2\n"
+                "WHERE (LEVELNO=:LEVELNO) AND (PROC_ID=:PROC_ID)";
+            if (!option.empty()) {
+                sql += "\nAND (PROC_OPTION LIKE :PROC_OPTION)";
+            }
+            fb::Statement st = IBTransactionDEF.Prepare(sql);
+            st.setInt("LEVELNO", level);
+            st.setString("PROC_ID", processName);
+            if (!option.empty()) {
+                st.setString("PROC_OPTION", "%" + option + "%");
+            }
+            fb::ResultSet rs = st.openCursor(IBTransactionDEF.Handle());
+            allowed = rs.next();
+            if (allowed) {
+                rs.close();
+            }
+        }
+        own.Commit();
+        return allowed;
+    } catch (const fb::Error& e) {
+        ReportDatabaseError(e, "TDM.SetJobControl", kMessage, true);
+    } catch (const std::exception& e) {
+        ShowErrorWithDetail(kMessage, e.what());
+    }
+    return false;
+}
+
+bool TDM::GetStyleColor(const std::string& styleName, TStyleColor& color) {
+    static constexpr std::string_view kMessage = "印刷スタイルの色情報の取得に失敗しました。";
+    try {
+        TOwnTransaction own(IBTransactionDEF);
+        fb::Statement st = IBTransactionDEF.Prepare(
+            "SELECT LINECOLOR1,LINECOLOR2,LINECOLOR3,LINECOLOR4,LINECOLOR5,NETCOLOR1,NETCOLOR2,"
+            "SSTR FROM STYLECOLOR\n"
+            "WHERE OPCODE=:OPCODE AND STYLENAME=:STYLENAME");
+        st.setInt("OPCODE", platform::AppSettings().OperatorCode);
+        st.setString("STYLENAME", styleName);
+        fb::ResultSet rs = st.openCursor(IBTransactionDEF.Handle());
+        bool found = false;
+        if (rs.next()) {
+            found = true;
+            TStyleColor read;
+            static constexpr std::array<std::string_view, 5> kLines = {
+                "LINECOLOR1", "LINECOLOR2", "LINECOLOR3", "LINECOLOR4", "LINECOLOR5"};
+            for (std::size_t i = 0; i < kLines.size(); ++i) {
+                read.LineColor[i] = rs.getInt(kLines[i]);
+            }
+            read.NetColor[0] = rs.getInt("NETCOLOR1");
+            read.NetColor[1] = rs.getInt("NETCOLOR2");
+            read.Sstr = rs.getTrimmedString("SSTR");
+            rs.close();
+            own.Commit();
+            color = std::move(read);
+        } else {
+            own.Commit();
+        }
+        return found;
+    } catch (const fb::Error& e) {
+        ReportDatabaseError(e, "TDM.GetStyleColor", kMessage, true);
+    } catch (const std::exception& e) {
+        ShowErrorWithDetail(kMessage, e.what());
+    }
+    return false;
+}
+
+bool TDM::PutStyleColor(const std::string& styleName, const TStyleColor& color) {
+    static constexpr std::string_view kMessage = "印刷スタイルの色情報の更新に失敗しました。";
+    try {
+        const int opcode = platform::AppSettings().OperatorCode;
+        TOwnTransaction own(IBTransactionDEF);
+        bool exists = false;
+        {
+            fb::Statement st = IBTransactionDEF.Prepare(
+                "SELECT SSTR FROM STYLECOLOR\n"
+                "WHERE OPCODE=:OPCODE AND STYLENAME=:STYLENAME");
+            st.setInt("OPCODE", opcode);
+            st.setString("STYLENAME", styleName);
+            fb::ResultSet rs = st.openCursor(IBTransactionDEF.Handle());
+            exists = rs.next();
+            if (exists) {
+                rs.close();
+            }
+        }
+        fb::Statement st = IBTransactionDEF.Prepare(
+            exists ? "UPDATE STYLECOLOR SET LINECOLOR1=:LINECOLOR1,LINECOLOR2=:LINECOLOR2,"
+                     "LINECOLOR3=:LINECOLOR3,LINECOLOR4=:LINECOLOR4,LINECOLOR5=:LINECOLOR5,\n"
+                     "NETCOLOR1=:NETCOLOR1,NETCOLOR2=:NETCOLOR2,SSTR=:SSTR\n"
+                     "WHERE OPCODE=:OPCODE AND STYLENAME=:STYLENAME"
+                   : "INSERT INTO STYLECOLOR (OPCODE,STYLENAME,LINECOLOR1,LINECOLOR2,LINECOLOR3,"
+                     "LINECOLOR4,LINECOLOR5,NETCOLOR1,NETCOLOR2,SSTR)\n"
+                     "VALUES (:OPCODE,:STYLENAME,:LINECOLOR1,:LINECOLOR2,:LINECOLOR3,"
+                     ":LINECOLOR4,:LINECOLOR5,:NETCOLOR1,:NETCOLOR2,:SSTR)");
+        st.setInt("OPCODE", opcode);
+        st.setString("STYLENAME", styleName);
+        static constexpr std::array<std::string_view, 5> kLines = {
+            "LINECOLOR1", "LINECOLOR2", "LINECOLOR3", "LINECOLOR4", "LINECOLOR5"};
+        for (std::size_t i = 0; i < kLines.size(); ++i) {
+            st.setInt(kLines[i], color.LineColor[i]);
+        }
+        st.setInt("NETCOLOR1", color.NetColor[0]);
+        st.setInt("NETCOLOR2", color.NetColor[1]);
+        st.setString("SSTR", color.Sstr);
+        st.execute(IBTransactionDEF.Handle());
+        own.Commit();
+        return true;
+    } catch (const fb::Error& e) {
+        ReportDatabaseError(e, "TDM.PutStyleColor", kMessage, true);
+    } catch (const std::exception& e) {
+        ShowErrorWithDetail(kMessage, e.what());
+    }
+    return false;
 }
 
 // --- files routed by place kind

@@ -7,6 +7,7 @@
 // the place "TDM.<operation>" and return their failure value. An operation starts
 // a connection's transaction only when none is active, and then commits or rolls
 // back only that transaction; a caller's transaction is left as it was.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -150,6 +151,30 @@ void SetDatasetUsageRecorder(IDatasetUsageRecorder* recorder);
 void SetDataPasswordPrompt(DataPasswordPrompt prompt);
 void SetPostCloseHook(PostCloseHook hook);
 
+// One consumption tax category (TAXMST), texts UTF-8.
+struct TTaxMstRec {
+    std::string Code;       // TAX_CODE
+    int Rec = 0;            // TAX_REC
+    std::string GroupName;  // TAX_GNAM
+    std::string Name;       // TAX_NAME
+    int Housiki = 0;        // TAX_HOUSIKI
+    int Uh = 0;             // TAX_UH
+    int Dac = 0;            // TAX_DAC
+    std::string Name2;      // TAX_NAME2
+};
+
+// The journal tables that are counted: this year's entries and those of the
+// two previous fiscal years.
+enum class TSiwakeTable { Siwake, KakoSiwake1, KakoSiwake2 };
+
+// The colours of one print style (24-bit RGB integers) and its further text.
+struct TStyleColor {
+    std::array<int, 5> LineColor{};  // LINECOLOR1..5
+    std::array<int, 2> NetColor{};   // NETCOLOR1, NETCOLOR2
+    std::string Sstr;
+    bool operator==(const TStyleColor&) const = default;
+};
+
 // The file names of the three databases.
 std::string SystemDbFileName();   // Published().DataDefFile ("mraccdef.fdb")
 std::string DatasetDbFileName();  // Published().DataFile ("mracc.fdb")
@@ -222,6 +247,20 @@ class TDM final {
     bool IsDirectDataPlace() const;
     // The audit lock of a date (closingEntry: the entry is a closing entry).
     bool IsAuditLocked(util::TDateTime date, bool closingEntry);
+    // The consumption tax categories in code order; `list` is emptied first and
+    // stays empty after a failure (false).
+    bool fnGetTaxMst(std::vector<TTaxMstRec>& list);
+    // The facility (branch) the operator normally works with: the operator's
+    // own default, or for an unrestricted operator the one with the smallest
+    // code. False, with empty texts, when there is none or after a failure.
+    bool GetOpeDefSisetu(std::string& facilityName, std::string* facilityCode = nullptr);
+    // Journal counts of a table: valid entries (DELFLG 0), and entries replaced
+    // by a change or deleted (DELFLG not 0). 0 after a failure.
+    int GetYukouSiwakeCount(TSiwakeTable table = TSiwakeTable::Siwake);
+    int GetUpDelSiwakeCount(TSiwakeTable table = TSiwakeTable::Siwake);
+    // The running entry number of a facility (SISETUMST.SIWAKECOUNT; a blank
+    // code is the company-wide row). 0 when there is no such row or after a failure.
+    int GetSiwakeCount(const std::string& facilityCode);
 
     // --- files routed by place kind (0 local, 1 and 2 on the server)
     bool DataDirExists(const std::string& path, int placeKind);
@@ -269,6 +308,14 @@ class TDM final {
     bool fnPutSysDef();
     bool GetSysIni(TSysIniRec& rec);
     bool SetSysIni(const TSysIniRec& rec);
+    // Menu control: whether the logged-on operator's job level may run a process
+    // (with an option word when `option` is not empty). False after a failure.
+    bool SetJobControl(const std::string& processName, const std::string& option);
+    // Print style colours of the logged-on operator (STYLECOLOR). Get: false when
+    // the style has no row or after a failure (`color` then left as it was).
+    bool GetStyleColor(const std::string& styleName, TStyleColor& color);
+    // Inserts the style's row or updates it. False after a failure.
+    bool PutStyleColor(const std::string& styleName, const TStyleColor& color);
 
     // --- company basic settings
     bool fnGetAccInfo();

@@ -490,5 +490,307 @@ TEST_F(DataModule, AuditLockAndPlaceSwitches) {
     EXPECT_EQ(closed, 5);
 }
 
+// The text of a reported Firebird error, up to its first detail line.
+std::string Reported(const std::string& message, const char* code) {
+    return message + "\r\r[詳細情報]\rIBXエラーコード:" + code + "\r";
+}
+
+// The error log's entry of a report starts "Error=<place> [<code>]".
+void ExpectLogged(const std::vector<std::string>& log, const std::string& place, const char* code) {
+    const std::string head = "Error=" + place + " [" + code + "]";
+    bool found = false;
+    for (const auto& line : log) {
+        found = found || line.rfind(head, 0) == 0;
+    }
+    EXPECT_TRUE(found) << head;
+}
+
+TEST_F(DataModule, TaxCategoriesInCodeOrder) {
+    MakeDatasetDb();
+    const std::string db = DatasetDbPath();
+    TDM& dm = DM();
+    ASSERT_TRUE(dm.fnAccDatConnected("", "", 0));
+    std::vector<TTaxMstRec> list(1);
+    EXPECT_TRUE(dm.fnGetTaxMst(list));
+    EXPECT_TRUE(list.empty());
+
+    Exec(db, {"INSERT INTO TAXMST VALUES ('10',3,'課税売上','課売①',1,2,4,'課税売上（標準税率）')",
+              "INSERT INTO TAXMST (TAX_CODE,TAX_NAME) VALUES ('00','対象外')",
+              "INSERT INTO TAXMST (TAX_CODE,TAX_NAME) VALUES ('02','非課税')"});
+    // Inside a caller's transaction, which stays open.
+    dm.IBTransactionDAT.StartTransaction();
+    ASSERT_TRUE(dm.fnGetTaxMst(list));
+    EXPECT_TRUE(dm.IBTransactionDAT.InTransaction());
+    dm.IBTransactionDAT.Commit();
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].Code, "00");
+    EXPECT_EQ(list[0].Name, "対象外");
+    EXPECT_EQ(list[1].Code, "02");
+    const TTaxMstRec& t = list[2];
+    EXPECT_EQ(t.Code, "10");
+    EXPECT_EQ(t.Rec, 3);
+    EXPECT_EQ(t.GroupName, "課税売上");
+    EXPECT_EQ(t.Name, "課売①");
+    EXPECT_EQ(t.Housiki, 1);
+    EXPECT_EQ(t.Uh, 2);
+    EXPECT_EQ(t.Dac, 4);
+    EXPECT_EQ(t.Name2, "課税売上（標準税率）");
+    EXPECT_TRUE(Texts().empty());
+
+    dm.AccDatDisconnect("", 0, 0);
+    Exec(db, {"DROP TABLE TAXMST"});
+    ASSERT_TRUE(dm.fnAccDatConnected("", "", 0));
+    EXPECT_FALSE(dm.fnGetTaxMst(list));
+    EXPECT_TRUE(list.empty());
+    EXPECT_FALSE(dm.IBTransactionDAT.InTransaction());
+    ASSERT_EQ(Texts().size(), 1u);
+    EXPECT_EQ(Texts()[0].rfind(Reported("消費税区分マスタの取得に失敗しました。", "335544569"), 0),
+              0u)
+        << Texts()[0];
+    ExpectLogged(LogLines(), "TDM.fnGetTaxMst", "335544569");
+}
+
+TEST_F(DataModule, MenuControlByJobLevel) {
+    MakeSystemDb();
+    const std::string db = SystemDbPath();
+    Exec(db, {"INSERT INTO JOBCONTROL2 VALUES (1,'仕訳入力','印刷,保存')",
+              "INSERT INTO JOBCONTROL2 VALUES (1,'元帳','')",
+              "INSERT INTO JOBCONTROL2 VALUES (1001,'決算','')"});
+    TDM& dm = DM();
+    ASSERT_TRUE(dm.fnAccDefConnected("", 1));
+    struct Case {
+        int jobLevel;
+        bool medical;
+        const char* process;
+        const char* option;
+        bool allowed;
+    } cases[] = {
+        {5, false, "何でも", "", true},  // a level without rows runs everything
+        {1, false, "仕訳入力", "", true},
+        {1, false, "元帳", "", true},
+        {1, false, "試算表", "", false},
+        {1, false, "仕訳入力", "保存", true},
+        {1, false, "仕訳入力", "削除", false},
+        {1, false, "元帳", "印刷", false},
+        {1, false, "仕訳入力", "' OR ''='", false},  // bound, never part of the SQL
+        {1, true, "決算", "", true},                 // medical corporation: level 1001
+        {1, true, "仕訳入力", "", false},
+        {5, true, "仕訳入力", "", true},
+    };
+    for (const auto& c : cases) {
+        LogonOperator().OperatorJobLevel = c.jobLevel;
+        CompanyInfo().MedicalMode = c.medical;
+        EXPECT_EQ(dm.SetJobControl(c.process, c.option), c.allowed)
+            << c.jobLevel << " " << c.medical << " " << c.process << " " << c.option;
+    }
+    EXPECT_FALSE(dm.IBTransactionDEF.InTransaction());
+    dm.IBTransactionDEF.StartTransaction();
+    CompanyInfo().MedicalMode = false;
+    LogonOperator().OperatorJobLevel = 1;
+    EXPECT_TRUE(dm.SetJobControl("元帳", ""));
+    EXPECT_TRUE(dm.IBTransactionDEF.InTransaction());
+    dm.IBTransactionDEF.Rollback();
+    EXPECT_TRUE(Texts().empty());
+
+    dm.IBDatabaseDEF.Close();
+    Exec(db, {"DROP TABLE JOBCONTROL2"});
+    ASSERT_TRUE(dm.fnAccDefConnected("", 1));
+    LogonOperator().OperatorJobLevel = 5;
+    EXPECT_FALSE(dm.SetJobControl("元帳", ""));  // a failure never allows
+    EXPECT_FALSE(dm.IBTransactionDEF.InTransaction());
+    ASSERT_EQ(Texts().size(), 1u);
+    EXPECT_EQ(Texts()[0].rfind(Reported("メニュー制御情報の取得に失敗しました。", "335544569"), 0),
+              0u)
+        << Texts()[0];
+    ExpectLogged(LogLines(), "TDM.SetJobControl", "335544569");
+}
+
+TEST_F(DataModule, DefaultFacilityOfTheOperator) {
+    MakeDatasetDb();
+    const std::string db = DatasetDbPath();
+    Exec(db, {"INSERT INTO SISETUMST (SCODE,SNAME) VALUES (' ','本社')",
+              "INSERT INTO SISETUMST (SCODE,SNAME) VALUES ('01','札幌支店')",
+              "INSERT INTO SISETUMST (SCODE,SNAME) VALUES ('02','表ソフト仙台')",
+              "INSERT INTO OPDEFSISETU VALUES (100000123,'02')",
+              "INSERT INTO OPDEFSISETU VALUES (100000125,'09')"});
+    TDM& dm = DM();
+    ASSERT_TRUE(dm.fnAccDatConnected("", "", 0));
+    CompanyInfo().SITEN = 1;
+    struct Case {
+        int operatorCode;
+        int jobLevel;
+        bool found;
+        const char* name;
+        const char* code;
+    } cases[] = {
+        {100000123, 1, true, "表ソフト仙台", "02"},
+        {100000124, 1, false, "", ""},           // no default facility
+        {100000125, 1, false, "", ""},           // a default that is no facility
+        {100000124, 9, true, "札幌支店", "01"},  // unrestricted: the smallest branch code
+    };
+    for (const auto& c : cases) {
+        platform::AppSettings().OperatorCode = c.operatorCode;
+        LogonOperator().OperatorJobLevel = c.jobLevel;
+        std::string name = "x", code = "y";
+        EXPECT_EQ(dm.GetOpeDefSisetu(name, &code), c.found) << c.operatorCode;
+        EXPECT_EQ(name, c.name);
+        EXPECT_EQ(code, c.code);
+    }
+    platform::AppSettings().OperatorCode = 100000123;
+    LogonOperator().OperatorJobLevel = 1;
+    dm.IBTransactionDAT.StartTransaction();
+    std::string name;
+    EXPECT_TRUE(dm.GetOpeDefSisetu(name));
+    EXPECT_TRUE(dm.IBTransactionDAT.InTransaction());
+    dm.IBTransactionDAT.Rollback();
+    EXPECT_TRUE(Texts().empty());
+
+    // A medical corporation without facility management.
+    CompanyInfo().MedicalMode = true;
+    CompanyInfo().SITEN = 0;
+    EXPECT_FALSE(dm.GetOpeDefSisetu(name));
+    EXPECT_EQ(name, "");
+    ASSERT_EQ(Texts().size(), 1u);
+    EXPECT_EQ(Texts()[0],
+              "通常使用するデータ（本・支店）の取得に失敗しました。\r\r[詳細情報]\r"
+              "このデータは医療法人データですが、施設管理がおこなわれていません。\r"
+              "データが損傷している可能性があります。");
+    CompanyInfo().SITEN = 1;
+    EXPECT_TRUE(dm.GetOpeDefSisetu(name));
+    EXPECT_EQ(name, "表ソフト仙台");
+
+    dm.AccDatDisconnect("", 0, 0);
+    Exec(db, {"DROP TABLE OPDEFSISETU"});
+    ASSERT_TRUE(dm.fnAccDatConnected("", "", 0));
+    EXPECT_FALSE(dm.GetOpeDefSisetu(name));
+    EXPECT_EQ(name, "");
+    EXPECT_FALSE(dm.IBTransactionDAT.InTransaction());
+    ASSERT_EQ(Texts().size(), 2u);
+    EXPECT_EQ(Texts()[1].rfind(
+                  Reported("通常使用するデータ（本・支店）の取得に失敗しました。", "335544569"), 0),
+              0u)
+        << Texts()[1];
+    ExpectLogged(LogLines(), "TDM.GetOpeDefSisetu", "335544569");
+}
+
+TEST_F(DataModule, JournalCounts) {
+    MakeDatasetDb();
+    const std::string db = DatasetDbPath();
+    Exec(db, {"INSERT INTO SIWAKE (REC,DELFLG) VALUES (1,0)",
+              "INSERT INTO SIWAKE (REC,DELFLG) VALUES (2,0)",
+              "INSERT INTO SIWAKE (REC,DELFLG) VALUES (3,0)",
+              "INSERT INTO SIWAKE (REC,DELFLG) VALUES (4,1)",
+              "INSERT INTO SIWAKE (REC,DELFLG) VALUES (5,2)",
+              "INSERT INTO KAKOSIWAKE1 (REC,DELFLG) VALUES (1,0)",
+              "INSERT INTO KAKOSIWAKE1 (REC,DELFLG) VALUES (2,2)",
+              "INSERT INTO KAKOSIWAKE1 (REC,DELFLG) VALUES (3,2)",
+              "INSERT INTO SISETUMST (SCODE,SIWAKECOUNT) VALUES (' ',120)",
+              "INSERT INTO SISETUMST (SCODE,SIWAKECOUNT) VALUES ('01',45)"});
+    TDM& dm = DM();
+    ASSERT_TRUE(dm.fnAccDatConnected("", "", 0));
+    struct Case {
+        TSiwakeTable table;
+        int valid, changedOrDeleted;
+    } cases[] = {
+        {TSiwakeTable::Siwake, 3, 2},
+        {TSiwakeTable::KakoSiwake1, 1, 2},
+        {TSiwakeTable::KakoSiwake2, 0, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(dm.GetYukouSiwakeCount(c.table), c.valid) << static_cast<int>(c.table);
+        EXPECT_EQ(dm.GetUpDelSiwakeCount(c.table), c.changedOrDeleted) << static_cast<int>(c.table);
+    }
+    EXPECT_EQ(dm.GetSiwakeCount(""), 120);
+    EXPECT_EQ(dm.GetSiwakeCount("01"), 45);
+    EXPECT_EQ(dm.GetSiwakeCount("09"), 0);
+    EXPECT_FALSE(dm.IBTransactionDAT.InTransaction());
+    dm.IBTransactionDAT.StartTransaction();
+    EXPECT_EQ(dm.GetYukouSiwakeCount(), 3);
+    EXPECT_EQ(dm.GetUpDelSiwakeCount(), 2);
+    EXPECT_EQ(dm.GetSiwakeCount("01"), 45);
+    EXPECT_TRUE(dm.IBTransactionDAT.InTransaction());
+    dm.IBTransactionDAT.Rollback();
+    EXPECT_TRUE(Texts().empty());
+
+    dm.AccDatDisconnect("", 0, 0);
+    Exec(db, {"DROP TABLE KAKOSIWAKE2", "ALTER TABLE SISETUMST DROP SIWAKECOUNT"});
+    ASSERT_TRUE(dm.fnAccDatConnected("", "", 0));
+    EXPECT_EQ(dm.GetYukouSiwakeCount(TSiwakeTable::KakoSiwake2), 0);
+    EXPECT_EQ(dm.GetUpDelSiwakeCount(TSiwakeTable::KakoSiwake2), 0);
+    EXPECT_EQ(dm.GetSiwakeCount("01"), 0);
+    EXPECT_FALSE(dm.IBTransactionDAT.InTransaction());
+    const auto texts = Texts();
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0].rfind(Reported("仕訳件数の取得に失敗しました。", "335544569"), 0), 0u)
+        << texts[0];
+    EXPECT_EQ(texts[1].rfind(Reported("仕訳件数の取得に失敗しました。", "335544569"), 0), 0u);
+    // An unknown column.
+    EXPECT_EQ(texts[2].rfind(Reported("仕訳件数の取得に失敗しました。", "335544569"), 0), 0u)
+        << texts[2];
+    const auto log = LogLines();
+    ExpectLogged(log, "TDM.GetYukouSiwakeCount", "335544569");
+    ExpectLogged(log, "TDM.GetUpDelSiwakeCount", "335544569");
+    ExpectLogged(log, "TDM.GetSiwakeCount", "335544569");
+}
+
+TEST_F(DataModule, PrintStyleColoursPerOperator) {
+    MakeSystemDb();
+    const std::string db = SystemDbPath();
+    Exec(db, {"INSERT INTO STYLECOLOR (OPCODE,STYLENAME,LINECOLOR1,SSTR) "
+              "VALUES (100000124,'元帳',255,'other')"});
+    TDM& dm = DM();
+    ASSERT_TRUE(dm.fnAccDefConnected("", 1));
+    TStyleColor color;
+    color.Sstr = "untouched";
+    EXPECT_FALSE(dm.GetStyleColor("元帳", color));  // another operator's row
+    EXPECT_EQ(color.Sstr, "untouched");
+
+    TStyleColor written;
+    written.LineColor = {0x0000FF, 0x00FF00, 0xFF0000, 0xFFFFFF, 0x123456};
+    written.NetColor = {0xC0C0C0, 0x808080};
+    written.Sstr = "TITLE=表ソフト①\r\nWIDTH=2";
+    EXPECT_TRUE(dm.PutStyleColor("元帳", written));
+    EXPECT_FALSE(dm.IBTransactionDEF.InTransaction());
+    ASSERT_TRUE(dm.GetStyleColor("元帳", color));
+    EXPECT_EQ(color, written);
+
+    written.LineColor[4] = 0x654321;
+    written.NetColor[1] = 0;
+    written.Sstr = "";
+    EXPECT_TRUE(dm.PutStyleColor("元帳", written));
+    ASSERT_TRUE(dm.GetStyleColor("元帳", color));
+    EXPECT_EQ(color, written);
+    EXPECT_EQ(QueryInt(db, "SELECT COUNT(*) FROM STYLECOLOR WHERE OPCODE=100000123"), 1);
+    EXPECT_EQ(Query(db, "SELECT SSTR FROM STYLECOLOR WHERE OPCODE=100000124"), "other");
+
+    // Inside a caller's transaction: left open, and the caller's rollback undoes it.
+    dm.IBTransactionDEF.StartTransaction();
+    TStyleColor other = written;
+    other.LineColor[0] = 7;
+    EXPECT_TRUE(dm.PutStyleColor("試算表", other));
+    EXPECT_TRUE(dm.IBTransactionDEF.InTransaction());
+    dm.IBTransactionDEF.Rollback();
+    EXPECT_FALSE(dm.GetStyleColor("試算表", color));
+    EXPECT_TRUE(Texts().empty());
+
+    dm.IBDatabaseDEF.Close();
+    Exec(db, {"DROP TABLE STYLECOLOR"});
+    ASSERT_TRUE(dm.fnAccDefConnected("", 1));
+    EXPECT_FALSE(dm.PutStyleColor("元帳", written));
+    EXPECT_FALSE(dm.GetStyleColor("元帳", color));
+    EXPECT_FALSE(dm.IBTransactionDEF.InTransaction());
+    const auto texts = Texts();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(
+        texts[0].rfind(Reported("印刷スタイルの色情報の更新に失敗しました。", "335544569"), 0), 0u)
+        << texts[0];
+    EXPECT_EQ(
+        texts[1].rfind(Reported("印刷スタイルの色情報の取得に失敗しました。", "335544569"), 0), 0u)
+        << texts[1];
+    const auto log = LogLines();
+    ExpectLogged(log, "TDM.PutStyleColor", "335544569");
+    ExpectLogged(log, "TDM.GetStyleColor", "335544569");
+}
+
 }  // namespace
 }  // namespace ruvato::data::test
