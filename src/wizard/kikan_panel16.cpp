@@ -9,10 +9,11 @@
 #include <QPainter>
 #include <algorithm>
 
-#include "wizard/colors.h"
-#include "wizard/qt_convert.h"
+#include "widgets/colors.h"
+#include "widgets/qt_convert.h"
 
 namespace ruvato::wizard {
+using namespace ruvato::widgets;
 
 namespace {
 

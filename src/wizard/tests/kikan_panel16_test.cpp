@@ -11,13 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "wizard/tests/widget_test_support.h"
+#include "widgets/tests/widget_test_support.h"
 
 namespace ruvato::wizard {
+using namespace ruvato::widgets;
 namespace {
 
-using testing::Date;
-using testing::ShowActive;
+using widgets::testing::Date;
+using widgets::testing::ShowActive;
 
 // Counts the beeps of invalid closing days instead of sounding them.
 class Panel final : public TxKikanPanel16 {

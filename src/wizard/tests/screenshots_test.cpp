@@ -12,17 +12,18 @@
 #include <QVBoxLayout>
 #include <cstdlib>
 
-#include "wizard/anime_progress_dialog.h"
+#include "widgets/anime_progress_dialog.h"
 #include "wizard/kikan_panel16.h"
-#include "wizard/message_box2.h"
-#include "wizard/qt_message_sink.h"
-#include "wizard/tests/widget_test_support.h"
+#include "widgets/message_box2.h"
+#include "widgets/qt_message_sink.h"
+#include "widgets/tests/widget_test_support.h"
 
 namespace ruvato::wizard {
+using namespace ruvato::widgets;
 namespace {
 
-using testing::Date;
-using testing::WhenModal;
+using widgets::testing::Date;
+using widgets::testing::WhenModal;
 
 QString Q(const char* utf8) {
     return QString::fromUtf8(utf8);

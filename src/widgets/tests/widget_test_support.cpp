@@ -1,4 +1,4 @@
-#include "wizard/tests/widget_test_support.h"
+#include "widgets/tests/widget_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <memory>
 
-namespace ruvato::wizard::testing {
+namespace ruvato::widgets::testing {
 
 namespace {
 
@@ -79,4 +79,4 @@ void ShowActive(QWidget& window) {
     EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
 }
 
-}  // namespace ruvato::wizard::testing
+}  // namespace ruvato::widgets::testing

@@ -1,4 +1,4 @@
-#include "wizard/qt_message_sink.h"
+#include "widgets/qt_message_sink.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 #include <atomic>
 #include <thread>
 
-#include "wizard/qt_convert.h"
-#include "wizard/tests/widget_test_support.h"
+#include "widgets/qt_convert.h"
+#include "widgets/tests/widget_test_support.h"
 
-namespace ruvato::wizard {
+namespace ruvato::widgets {
 namespace {
 
 using platform::MsgButtons;
@@ -213,4 +213,4 @@ TEST(QtMessageSinkTest, CallFromAnotherThreadIsShownOnTheUserInterfaceThread) {
 }
 
 }  // namespace
-}  // namespace ruvato::wizard
+}  // namespace ruvato::widgets

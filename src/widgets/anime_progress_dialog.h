@@ -12,7 +12,7 @@ class QLabel;
 class QPushButton;
 class QTimer;
 
-namespace ruvato::wizard {
+namespace ruvato::widgets {
 
 // A drawn busy indicator (a ring of dots, one bright dot walking round), in the
 // place where the original plays its animation file.
@@ -139,4 +139,4 @@ class TxAnimeProgressDialog : public QObject {
     QPointer<QPushButton> cancelButton_;
 };
 
-}  // namespace ruvato::wizard
+}  // namespace ruvato::widgets

@@ -1,4 +1,4 @@
-#include "wizard/qt_message_sink.h"
+#include "widgets/qt_message_sink.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "wizard/qt_convert.h"
+#include "widgets/qt_convert.h"
 
-namespace ruvato::wizard {
+namespace ruvato::widgets {
 
 namespace {
 
@@ -146,4 +146,4 @@ platform::MsgResult QtMessageSink::ShowHere(platform::MsgKind kind, std::string_
     return escape;
 }
 
-}  // namespace ruvato::wizard
+}  // namespace ruvato::widgets

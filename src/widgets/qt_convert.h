@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "wizard/colors.h"
+#include "widgets/colors.h"
 
-namespace ruvato::wizard {
+namespace ruvato::widgets {
 
 // UTF-8 to QString. Invalid UTF-8 sequences become U+FFFD.
 QString ToQString(std::string_view utf8);
@@ -28,4 +28,4 @@ QColor ToQColor(TColor color, const QPalette& palette = QPalette());
 // space below the text and are dropped; empty lines inside the text stay.
 QString DisplayText(std::string_view text);
 
-}  // namespace ruvato::wizard
+}  // namespace ruvato::widgets

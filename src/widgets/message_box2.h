@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "platform/message_sink.h"
-#include "wizard/colors.h"
+#include "widgets/colors.h"
 
 class QLabel;
 class QPushButton;
 
-namespace ruvato::wizard {
+namespace ruvato::widgets {
 
 struct TMessage2Line {
     std::string text;  // UTF-8; a "\r" inside a line breaks it on screen
@@ -79,4 +79,4 @@ class TMessageBox2 : public QDialog {
 // Shows one box and returns the answer.
 platform::MsgResult ShowMessageBox2(const TMessage2InfoRec& info, QWidget* parent = nullptr);
 
-}  // namespace ruvato::wizard
+}  // namespace ruvato::widgets

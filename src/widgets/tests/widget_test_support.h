@@ -6,7 +6,7 @@
 
 #include "util/date.h"
 
-namespace ruvato::wizard::testing {
+namespace ruvato::widgets::testing {
 
 // Runs `action` on the active modal window as soon as one is shown (call it
 // before the code that opens the window). A window still open ten seconds
@@ -25,4 +25,4 @@ inline util::TDateTime Date(int y, int m, int d) {
     return util::EncodeDate(y, m, d);
 }
 
-}  // namespace ruvato::wizard::testing
+}  // namespace ruvato::widgets::testing

@@ -1,8 +1,8 @@
-#include "wizard/qt_convert.h"
+#include "widgets/qt_convert.h"
 
 #include <QByteArray>
 
-namespace ruvato::wizard {
+namespace ruvato::widgets {
 
 QString ToQString(std::string_view utf8) {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
@@ -47,4 +47,4 @@ QString DisplayText(std::string_view text) {
     return ToQString(out);
 }
 
-}  // namespace ruvato::wizard
+}  // namespace ruvato::widgets

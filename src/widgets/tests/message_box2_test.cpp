@@ -1,4 +1,4 @@
-#include "wizard/message_box2.h"
+#include "widgets/message_box2.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 #include <QTest>
 #include <string>
 
-#include "wizard/qt_convert.h"
-#include "wizard/tests/widget_test_support.h"
+#include "widgets/qt_convert.h"
+#include "widgets/tests/widget_test_support.h"
 
-namespace ruvato::wizard {
+namespace ruvato::widgets {
 namespace {
 
 using platform::MsgKind;
@@ -172,4 +172,4 @@ TEST(MessageBox2Test, ShowMessageBox2ShowsTheRecordModally) {
 }
 
 }  // namespace
-}  // namespace ruvato::wizard
+}  // namespace ruvato::widgets

@@ -4,7 +4,7 @@
 // 0xFF name a system colour that the user interface resolves from its palette.
 #include <cstdint>
 
-namespace ruvato::wizard {
+namespace ruvato::widgets {
 
 using TColor = std::uint32_t;
 
@@ -36,4 +36,4 @@ constexpr int BlueOf(TColor c) {
     return static_cast<int>((c >> 16) & 0xFFu);
 }
 
-}  // namespace ruvato::wizard
+}  // namespace ruvato::widgets

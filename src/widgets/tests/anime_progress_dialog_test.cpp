@@ -1,4 +1,4 @@
-#include "wizard/anime_progress_dialog.h"
+#include "widgets/anime_progress_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "wizard/tests/widget_test_support.h"
+#include "widgets/tests/widget_test_support.h"
 
-namespace ruvato::wizard {
+namespace ruvato::widgets {
 namespace {
 
 using testing::PumpUntil;
@@ -254,4 +254,4 @@ TEST(ProgressDialogOwnerTest, LabelUnderTheAnimation) {
 }
 
 }  // namespace
-}  // namespace ruvato::wizard
+}  // namespace ruvato::widgets

@@ -8,7 +8,7 @@
 
 #include "platform/message_sink.h"
 
-namespace ruvato::wizard {
+namespace ruvato::widgets {
 
 class QtMessageSink final : public platform::IMessageSink {
   public:
@@ -36,4 +36,4 @@ class QtMessageSink final : public platform::IMessageSink {
     QPointer<QWidget> parent_;
 };
 
-}  // namespace ruvato::wizard
+}  // namespace ruvato::widgets

@@ -1,4 +1,4 @@
-#include "wizard/message_box2.h"
+#include "widgets/message_box2.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -9,9 +9,9 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "wizard/qt_convert.h"
+#include "widgets/qt_convert.h"
 
-namespace ruvato::wizard {
+namespace ruvato::widgets {
 
 namespace {
 
@@ -188,4 +188,4 @@ platform::MsgResult ShowMessageBox2(const TMessage2InfoRec& info, QWidget* paren
     return box.Execute();
 }
 
-}  // namespace ruvato::wizard
+}  // namespace ruvato::widgets

@@ -1,4 +1,4 @@
-#include "wizard/anime_progress_dialog.h"
+#include "widgets/anime_progress_dialog.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -13,7 +13,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace ruvato::wizard {
+namespace ruvato::widgets {
 
 // ---------------------------------------------------------------------------
 // TxActivityIndicator
@@ -271,4 +271,4 @@ void TxAnimeProgressDialog::CloseWindow(bool notify) {
         Q_EMIT OnClose();
 }
 
-}  // namespace ruvato::wizard
+}  // namespace ruvato::widgets
