@@ -6,9 +6,18 @@ cd "$(dirname "$0")"
 
 ./scripts/install-deps.sh
 cmake -S . -B build -G Ninja >/dev/null
-cmake --build build -j "$(nproc)" --target ruvato-rendo ruvato-demo
+cmake --build build -j "$(nproc)" --target ruvato-rendo ruvato-demo ruvato-export
 
 root="${RUVATO_ROOT:-$PWD/demo-root}"
 build/bin/ruvato-demo "$root"
+echo
+
+# The main job: the intermediate file of every demo dataset, one per dataset folder.
+out="$root/export"
+mkdir -p "$out"
+status=0
+RUVATO_ROOT="$root" build/bin/ruvato-export --out-dir "$out" "$root"/common/*/data/[0-9][0-9][0-9][0-9] || status=$?
+echo "intermediate files in $out (ruvato-export exit status $status):"
+ls -l "$out"
 echo
 RUVATO_ROOT="$root" build/bin/ruvato-rendo
