@@ -1,0 +1,224 @@
+#include "datasel/app_ini_create_box.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "platform/app_settings.h"
+
+namespace ruvato::datasel {
+
+namespace {
+
+QString Q(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// Host names this computer knows: itself and the names of /etc/hosts.
+QStringList KnownComputers() {
+    QStringList names;
+    const QString self = QString::fromStdString(platform::AppSettings().ComputerName);
+    if (!self.isEmpty()) {
+        names << self;
+    }
+    QFile hosts("/etc/hosts");
+    if (hosts.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        while (!hosts.atEnd()) {
+            QString line = QString::fromUtf8(hosts.readLine());
+            line = line.left(line.indexOf('#')).simplified();
+            const QStringList parts = line.split(' ', Qt::SkipEmptyParts);
+            for (qsizetype i = 1; i < parts.size(); ++i) {
+                if (!names.contains(parts[i], Qt::CaseInsensitive)) {
+                    names << parts[i];
+                }
+            }
+        }
+    }
+    return names;
+}
+
+}  // namespace
+
+TAppIniCreateBox::TAppIniCreateBox(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(Q(kAppIniCreateCaption));
+    setObjectName("AppIniCreateBox");
+
+    auto* top = new QWidget(this);
+    top->setAutoFillBackground(true);
+    QPalette pal = top->palette();
+    pal.setColor(QPalette::Window, palette().color(QPalette::Base));
+    top->setPalette(pal);
+    auto* icon = new QLabel(top);
+    icon->setPixmap(style()->standardIcon(QStyle::SP_DriveNetIcon).pixmap(32, 32));
+    auto* line1 = new QLabel(Q("データサーバーを利用するための設定を行います。"), top);
+    auto* line2 = new QLabel(Q("データサーバーの情報を入力して下さい。"), top);
+    auto* topText = new QVBoxLayout;
+    topText->addWidget(line1);
+    topText->addWidget(line2);
+    auto* topRow = new QHBoxLayout(top);
+    topRow->addWidget(icon);
+    topRow->addLayout(topText, 1);
+
+    auto* group = new QGroupBox(Q("データサーバー"), this);
+    txtHostName = new QLineEdit(group);
+    txtHostName->setObjectName("txtHostName");
+    txtHostName->setToolTip(Q("接続先のコンピューター名またはIPアドレスを入力して下さい。"));
+    btnCompShow = new QPushButton(Q("参照"), group);
+    btnCompShow->setObjectName("btnCompShow");
+    btnCompShow->setToolTip(Q("ネットワークに接続されているコンピュータを表示します。"));
+    btnCompShow->setAutoDefault(false);
+    cmbDrive = new QComboBox(group);
+    cmbDrive->setObjectName("cmbDrive");
+    for (const auto& d : TAppIniCreateLogic::Drives()) {
+        cmbDrive->addItem(Q(d));
+    }
+    cmbDrive->setCurrentIndex(0);
+    cmbDrive->setToolTip(Q("データを置いてあるドライブを選択して下さい。"));
+    txtDataPath = new QLineEdit(group);
+    txtDataPath->setObjectName("txtDataPath");
+    txtDataPath->setReadOnly(true);
+    txtDataPath->setEnabled(false);
+    txtDataPath->setToolTip(Q("データパス名を入力して下さい。"));
+    txtDataPath->setText(Q(logic_.DataPath()));
+    // The database account stays hidden and disabled; the password is never
+    // put into a control.
+    txtUserName = new QLineEdit(group);
+    txtUserName->setObjectName("txtUserName");
+    txtUserName->setText(Q(logic_.DatabaseUser()));
+    txtUserName->setEnabled(false);
+    txtUserName->setVisible(false);
+    txtPassWord = new QLineEdit(group);
+    txtPassWord->setObjectName("txtPassWord");
+    txtPassWord->setEchoMode(QLineEdit::Password);
+    txtPassWord->setEnabled(false);
+    txtPassWord->setVisible(false);
+
+    auto* hostRow = new QHBoxLayout;
+    auto* hostLabel = new QLabel(Q("コンピュータ名:"), group);
+    hostLabel->setMinimumWidth(96);
+    hostRow->addWidget(hostLabel);
+    hostRow->addWidget(txtHostName, 1);
+    hostRow->addWidget(btnCompShow);
+    auto* pathRow = new QHBoxLayout;
+    auto* pathLabel = new QLabel(Q("データの場所:"), group);
+    pathLabel->setMinimumWidth(96);
+    pathRow->addWidget(pathLabel);
+    pathRow->addWidget(cmbDrive);
+    pathRow->addWidget(txtDataPath, 1);
+    auto* groupLayout = new QVBoxLayout(group);
+    groupLayout->addLayout(hostRow);
+    groupLayout->addLayout(pathRow);
+    groupLayout->addWidget(txtUserName);
+    groupLayout->addWidget(txtPassWord);
+
+    btnOK = new QPushButton(Q("OK"), this);
+    btnOK->setObjectName("btnOK");
+    btnOK->setAutoDefault(true);
+    btnCancel = new QPushButton(Q("キャンセル"), this);
+    btnCancel->setObjectName("btnCancel");
+    btnCancel->setAutoDefault(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnCancel);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 8);
+    layout->addWidget(top);
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(10, 0, 10, 0);
+    body->addWidget(group);
+    body->addLayout(buttons);
+    layout->addLayout(body);
+    setFixedSize(506, 233);
+
+    connect(btnOK, &QPushButton::clicked, this, [this] { OkClicked(); });
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnCompShow, &QPushButton::clicked, this, [this] { BrowseComputers(); });
+
+    // The form sees the keys before its controls.
+    for (QWidget* w : findChildren<QWidget*>()) {
+        w->installEventFilter(this);
+    }
+
+    chooser_ = [this](const std::string& title) -> std::optional<std::string> {
+        bool ok = false;
+        const QString name =
+            QInputDialog::getItem(this, Q(kAppIniCreateCaption), QString::fromStdString(title),
+                                  KnownComputers(), 0, true, &ok);
+        if (!ok) {
+            return std::nullopt;
+        }
+        return name.toStdString();
+    };
+}
+
+void TAppIniCreateBox::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (event->spontaneous()) {
+        return;
+    }
+    try {
+        const auto shown = logic_.Show();
+        txtHostName->setText(QString::fromStdString(shown.hostName));
+        cmbDrive->setCurrentIndex(shown.driveIndex);
+        txtUserName->setText(Q(logic_.DatabaseUser()));
+    } catch (const std::exception&) {
+        // An unreadable product ini shows empty entries.
+    }
+    txtHostName->setFocus();
+}
+
+void TAppIniCreateBox::keyReleaseEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F12 && btnOK->isEnabled()) {
+        OkClicked();
+        return;
+    }
+    QDialog::keyReleaseEvent(event);
+}
+
+bool TAppIniCreateBox::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyRelease &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_F12) {
+        if (btnOK->isEnabled()) {
+            OkClicked();
+        }
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TAppIniCreateBox::OkClicked() {
+    bool stored = false;
+    try {
+        stored = logic_.Ok(txtHostName->text().toStdString(), cmbDrive->currentIndex());
+    } catch (const std::exception&) {
+        stored = false;
+    }
+    if (stored) {
+        accept();
+    } else {
+        txtHostName->setFocus();
+    }
+}
+
+void TAppIniCreateBox::BrowseComputers() {
+    if (!chooser_) {
+        return;
+    }
+    if (const auto name = chooser_(std::string(kComputerBrowserTitle))) {
+        txtHostName->setText(QString::fromStdString(*name));
+    }
+}
+
+}  // namespace ruvato::datasel

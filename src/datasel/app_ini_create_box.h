@@ -1,0 +1,53 @@
+#pragma once
+// TAppIniCreateBox: the data server settings dialog ("データサーバーの設定").
+// The checks and the writing live in TAppIniCreateLogic.
+#include <QDialog>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "datasel/app_ini_create_box_logic.h"
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+namespace ruvato::datasel {
+
+// The network computer chooser: the chosen name, or nothing when cancelled.
+using ComputerChooser = std::function<std::optional<std::string>(const std::string& title)>;
+
+class TAppIniCreateBox : public QDialog {
+    Q_OBJECT
+  public:
+    explicit TAppIniCreateBox(QWidget* parent = nullptr);
+
+    TAppIniCreateLogic& Logic() { return logic_; }
+    // Replaces the default chooser (the names this computer knows from /etc/hosts).
+    void SetComputerChooser(ComputerChooser chooser) { chooser_ = std::move(chooser); }
+
+    QLineEdit* txtHostName = nullptr;
+    QPushButton* btnCompShow = nullptr;
+    QComboBox* cmbDrive = nullptr;
+    QLineEdit* txtDataPath = nullptr;
+    QLineEdit* txtUserName = nullptr;
+    QLineEdit* txtPassWord = nullptr;
+    QPushButton* btnOK = nullptr;
+    QPushButton* btnCancel = nullptr;
+
+    // The OK button's work: stores and closes with OK, or stays.
+    void OkClicked();
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void BrowseComputers();
+
+    TAppIniCreateLogic logic_;
+    ComputerChooser chooser_;
+};
+
+}  // namespace ruvato::datasel

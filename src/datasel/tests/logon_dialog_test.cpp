@@ -1,0 +1,212 @@
+// The two dialogs driven through their controls (offscreen): the code and
+// password limits, the mode buttons, Enter, F12 and Escape, and the server
+// settings opened from the logon. With RUVATO_SCREENSHOT_DIR set, pictures of
+// both dialogs are saved there.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "datasel/app_ini_create_box.h"
+#include "datasel/logon_box.h"
+#include "logon_test_support.h"
+#include "platform/app_settings.h"
+#include "util/ini_file.h"
+
+namespace ruvato::datasel {
+namespace {
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "datasel_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+class Dialogs : public test::LogonTest {
+  protected:
+    void SetUp() override {
+        App();
+        LogonTest::SetUp();
+        BuildSystemDb(sysDir_, test::StandardSystem());
+        WriteProductIni(0, sysDir_.string(), "FileSrv", "E:data");
+    }
+};
+
+TEST_F(Dialogs, LogonLayoutAndModeButtons) {
+    TLogonBox box;
+    EXPECT_EQ(box.windowTitle(), QString::fromUtf8("ログイン"));
+    EXPECT_EQ(box.lblHeader1->text(),
+              QString::fromUtf8("ルヴァト連動コンポーネント を利用するには"));
+    EXPECT_EQ(box.lblHeader2->text(),
+              QString::fromUtf8("オペレータコードとパスワードを入力して下さい。"));
+    EXPECT_TRUE(box.rbStandAlone->isChecked());
+    EXPECT_FALSE(box.btnServer->isEnabled());
+    EXPECT_EQ(box.ServerSettingsBox()->isVisible(), false);
+
+    box.rbClientServer->click();
+    EXPECT_TRUE(box.btnServer->isEnabled());
+    EXPECT_EQ(platform::AppSettings().PlaceKind, platform::kPlaceServer);
+    box.rbStandAlone->click();
+    EXPECT_FALSE(box.btnServer->isEnabled());
+    EXPECT_EQ(platform::AppSettings().PlaceKind, platform::kPlaceLocal);
+
+    util::IniFile ini(platform::AppSettings().ProductIniPath);
+    ini.WriteString("APPLICATION", "CONNECT", "1");
+    ASSERT_TRUE(ini.Save());
+    TLogonBox again;
+    EXPECT_TRUE(again.rbClientServer->isChecked());
+    EXPECT_TRUE(again.btnServer->isEnabled());
+}
+
+TEST_F(Dialogs, CodeTakesNineDigitsOnlyAndPasswordSixteenCharacters) {
+    TLogonBox box;
+    QTest::keyClicks(box.edtCode, "12ab3.4-5 67890123");
+    EXPECT_EQ(box.edtCode->text(), QString("123456789"));
+    QTest::keyClicks(box.edtPassword, "abcdefghijklmnopqrstu");
+    EXPECT_EQ(box.edtPassword->text(), QString("abcdefghijklmnop"));
+    EXPECT_EQ(box.edtPassword->echoMode(), QLineEdit::Password);
+}
+
+TEST_F(Dialogs, EnterInThePasswordOnlyMovesTheFocus) {
+    TLogonBox box;
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    EXPECT_EQ(box.focusWidget(), box.edtCode);
+    QTest::keyClicks(box.edtCode, "123");
+    box.edtPassword->setFocus();
+    QTest::keyClicks(box.edtPassword, "Pass-123");
+    QTest::keyClick(box.edtPassword, Qt::Key_Return);
+    EXPECT_EQ(box.focusWidget(), box.btnOK);
+    EXPECT_TRUE(box.isVisible());
+    EXPECT_TRUE(Texts().empty());
+    EXPECT_EQ(platform::AppSettings().OperatorCode, 0);
+}
+
+TEST_F(Dialogs, F12LogsOnLikeOk) {
+    TLogonBox box;
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    QTest::keyClicks(box.edtCode, "5");
+    QTest::keyRelease(box.edtCode, Qt::Key_F12);
+    EXPECT_EQ(Texts(), std::vector<std::string>{std::string(kMsgWrongCodeOrPassword)});
+    EXPECT_TRUE(box.isVisible());
+    EXPECT_EQ(box.focusWidget(), box.edtCode);
+
+    box.edtCode->setText("123");
+    box.edtPassword->setText("Pass-123");
+    QTest::keyRelease(box.edtPassword, Qt::Key_F12);
+    EXPECT_EQ(box.result(), QDialog::Accepted);
+    EXPECT_FALSE(box.isVisible());
+    EXPECT_EQ(platform::AppSettings().OperatorCode, 100000123);
+}
+
+TEST_F(Dialogs, CancelClosesWithCancel) {
+    TLogonBox box;
+    box.show();
+    box.btnCancel->click();
+    EXPECT_EQ(box.result(), QDialog::Rejected);
+    EXPECT_EQ(platform::AppSettings().OperatorCode, 0);
+}
+
+TEST_F(Dialogs, ServerSettingsFromTheLogon) {
+    TLogonBox box;
+    box.rbClientServer->click();
+    TAppIniCreateBox* settings = box.ServerSettingsBox();
+    EXPECT_EQ(settings->windowTitle(), QString::fromUtf8("データサーバーの設定"));
+    EXPECT_EQ(settings->txtDataPath->text(), QString("data"));
+    EXPECT_FALSE(settings->txtDataPath->isEnabled());
+    EXPECT_TRUE(settings->txtPassWord->text().isEmpty());
+    EXPECT_EQ(settings->cmbDrive->count(), 24);
+
+    // Shown modally from the button; the test answers inside the dialog.
+    bool checked = false;
+    QTimer::singleShot(0, settings, [&] {
+        checked = true;
+        EXPECT_EQ(settings->txtHostName->text(), QString("FileSrv"));
+        EXPECT_EQ(settings->cmbDrive->currentText(), QString("E:"));
+        settings->txtHostName->setText("NewServer");
+        settings->cmbDrive->setCurrentIndex(1);
+        QTest::keyRelease(settings->txtHostName, Qt::Key_F12);
+    });
+    // A safety net so that a missed answer cannot hang the run.
+    QTimer::singleShot(20000, settings, [settings] { settings->reject(); });
+    box.btnServer->click();
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(settings->result(), QDialog::Accepted);
+    util::IniFile ini(platform::AppSettings().ProductIniPath);
+    EXPECT_EQ(ini.ReadString("SERVER", "HOSTNAME"), "newserver");
+    EXPECT_EQ(ini.ReadString("SERVER", "SYSDIR"), "d:data");
+}
+
+TEST_F(Dialogs, ServerSettingsEscapeAndRefusals) {
+    platform::AppSettings().PlaceKind = platform::kPlaceServer;
+    const std::string before = IniBytes();
+    TAppIniCreateBox box;
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    EXPECT_EQ(box.size(), QSize(506, 233));
+    box.txtHostName->clear();
+    QTest::keyRelease(box.txtHostName, Qt::Key_F12);
+    EXPECT_EQ(Texts(), std::vector<std::string>{std::string(kMsgNoComputerName)});
+    EXPECT_TRUE(box.isVisible());
+    box.btnOK->click();
+    EXPECT_EQ(Texts().size(), 2u);
+    EXPECT_TRUE(box.isVisible());
+    box.txtHostName->setText("srv:/x");
+    box.btnOK->click();
+    EXPECT_EQ(Texts().back(), std::string(kMsgBadComputerName));
+
+    QTest::keyClick(box.txtHostName, Qt::Key_Escape);
+    EXPECT_EQ(box.result(), QDialog::Rejected);
+    EXPECT_FALSE(box.isVisible());
+    EXPECT_EQ(IniBytes(), before);
+}
+
+TEST_F(Dialogs, ComputerBrowserFillsTheName) {
+    TAppIniCreateBox box;
+    std::string title;
+    box.SetComputerChooser([&](const std::string& t) -> std::optional<std::string> {
+        title = t;
+        return std::string("nas01");
+    });
+    box.btnCompShow->click();
+    EXPECT_EQ(title, std::string(kComputerBrowserTitle));
+    EXPECT_EQ(box.txtHostName->text(), QString("nas01"));
+    box.SetComputerChooser([](const std::string&) { return std::optional<std::string>(); });
+    box.btnCompShow->click();
+    EXPECT_EQ(box.txtHostName->text(), QString("nas01"));
+}
+
+TEST_F(Dialogs, Screenshots) {
+    const char* dir = std::getenv("RUVATO_SCREENSHOT_DIR");
+    if (dir == nullptr || *dir == '\0') {
+        GTEST_SKIP() << "RUVATO_SCREENSHOT_DIR not set";
+    }
+    TLogonBox logon;
+    logon.rbClientServer->click();
+    logon.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&logon));
+    logon.edtCode->setText("123");
+    logon.edtPassword->setText("Pass-123");
+    ASSERT_TRUE(logon.grab().save(QString::fromStdString(std::string(dir) + "/logon.png")));
+
+    TAppIniCreateBox settings;
+    settings.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings));
+    ASSERT_TRUE(settings.grab().save(
+        QString::fromStdString(std::string(dir) + "/logon-server-settings.png")));
+}
+
+}  // namespace
+}  // namespace ruvato::datasel

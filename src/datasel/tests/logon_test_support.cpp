@@ -1,0 +1,210 @@
+#include "logon_test_support.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "data/data_module.h"
+#include "data/db_error.h"
+#include "data/operator_settings.h"
+#include "platform/app_settings.h"
+#include "startup/product_ini.h"
+#include "util/ini_file.h"
+
+namespace ruvato::datasel::test {
+
+namespace {
+
+// The embedded engine's lock folder: CTest sets it; this covers direct runs.
+const bool kLockFolderSet = [] {
+    if (std::getenv("FIREBIRD_LOCK") == nullptr) {
+        const auto dir = fs::temp_directory_path() / ("ruvato-fb-lock-" + std::to_string(getuid()));
+        setenv("FIREBIRD_LOCK", dir.string().c_str(), 1);
+    }
+    return true;
+}();
+
+fixture::SchemaCache& Schemas() {
+    static fixture::SchemaCache cache(fs::temp_directory_path() /
+                                      ("ruvato-logon-schemas-" + std::to_string(getpid())));
+    return cache;
+}
+
+bool PortAnswers(int port) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) {
+        return false;
+    }
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    close(fd);
+    return ok;
+}
+
+}  // namespace
+
+fixture::SystemDbSpec StandardSystem(const std::string& variant) {
+    fixture::SystemDbSpec spec;
+    spec.variant = variant;
+    fixture::OperatorSpec admin;
+    admin.code = 123;
+    admin.name = "経理　太郎";
+    admin.jobLevel = 9;
+    admin.password = "Pass-123";
+    admin.office = true;
+    admin.myNumberAdmin = true;
+    admin.approver = true;
+    fixture::OperatorSpec plain;
+    plain.code = 45;
+    plain.name = "山田花子";
+    plain.jobLevel = 1;
+    plain.password = "";
+    spec.operators = {admin, plain};
+    return spec;
+}
+
+void LogonTest::SetUp() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+    for (char& c : name) {
+        if (c == '/') {
+            c = '_';
+        }
+    }
+    root_ = fs::temp_directory_path() / ("ruvato_logon_" + std::to_string(getpid()) + "_" + name);
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "log");
+    fs::create_directories(root_ / "scratch");
+    sysDir_ = root_ / "sys";
+    setenv("RUVATO_ROOT", root_.c_str(), 1);
+
+    platform::TSystemDef& app = platform::AppSettings();
+    app = platform::TSystemDef{};
+    app.LogFolder = (root_ / "log").string();
+    app.ScratchFolder = (root_ / "scratch").string();
+    app.ProductIniPath = (root_ / "ruvato.ini").string();
+    app.SystemDataFolder = sysDir_.string();
+    app.DatabaseUser = "MARLO";
+    app.DatabasePassword = "qilbon";
+    app.ComputerName = "PC-01";
+    app.OperatorBase = 10000;
+    app.DisplayName = kDisplayName;
+    platform::Published() = platform::TPublishedInfo{};
+    platform::Published().ServerDir = "data";
+    startup::SetDefaultDatabaseAccount({"MARLO", "qilbon"});
+    data::LogonOperator() = data::TOperatorLogon{};
+
+    platform::SetMessages(&sink_);
+    data::ResetConnectionLost();
+    data::CreateDataModule();
+}
+
+void LogonTest::TearDown() {
+    data::DestroyDataModule();
+    platform::SetMessages(nullptr);
+    data::ResetConnectionLost();
+    unsetenv("RUVATO_ROOT");
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+}
+
+void LogonTest::BuildSystemDb(const fs::path& folder, const fixture::SystemDbSpec& spec) {
+    fs::create_directories(folder);
+    fixture::BuildSystemDatabase(folder / "mraccdef.fdb", spec, &Schemas());
+}
+
+void LogonTest::WriteProductIni(int connect, const std::string& localDir,
+                                const std::string& serverHost, const std::string& serverDir) {
+    util::IniFile ini(platform::AppSettings().ProductIniPath);
+    ini.WriteString("APPLICATION", "CONNECT", std::to_string(connect));
+    ini.WriteString("LOCAL", "HOSTNAME", "");
+    ini.WriteString("LOCAL", "GOGLOBAL", "NO");
+    ini.WriteString("LOCAL", "GROUP", "NO");
+    ini.WriteString("LOCAL", "SYSDIR", localDir);
+    ini.WriteString("LOCAL", "USER", "MARLO");
+    ini.WriteString("LOCAL", "PASSWORD", "qilbon");
+    ini.WriteString("SERVER", "HOSTNAME", serverHost);
+    ini.WriteString("SERVER", "GOGLOBAL", "NO");
+    ini.WriteString("SERVER", "GROUP", "NO");
+    ini.WriteString("SERVER", "SYSDIR", serverDir);
+    ini.WriteString("SERVER", "USER", "MARLO");
+    ini.WriteString("SERVER", "PASSWORD", "qilbon");
+    ASSERT_TRUE(ini.Save());
+}
+
+data::fb::Attachment LogonTest::Open(const std::string& connStr) {
+    const bool remote = connStr.find(':') != std::string::npos;
+    auto options = data::fb::AttachOptions().user("MARLO");
+    if (remote) {
+        options.password("qilbon");
+    } else {
+        options.embedded(true);
+    }
+    return data::fb::Attach(connStr, options);
+}
+
+void LogonTest::Exec(const std::string& connStr, const std::vector<std::string>& sql) {
+    data::fb::Attachment att = Open(connStr);
+    data::fb::Transaction tra = att.startTransaction();
+    for (const auto& s : sql) {
+        att.execute(tra, s);
+    }
+    tra.commit();
+}
+
+int LogonTest::QueryInt(const std::string& connStr, const std::string& sql) {
+    data::fb::Attachment att = Open(connStr);
+    data::fb::Transaction tra = att.startTransaction();
+    data::fb::Statement st = att.prepare(tra, sql);
+    data::fb::ResultSet rs = st.openCursor(tra);
+    int value = -999;
+    if (rs.next()) {
+        value = rs.getInt(rs.fieldName(0));
+    }
+    rs.close();
+    tra.commit();
+    return value;
+}
+
+std::vector<std::string> LogonTest::Texts() const {
+    std::vector<std::string> texts;
+    for (const auto& e : sink_.Entries()) {
+        texts.push_back(e.text);
+    }
+    return texts;
+}
+
+std::string LogonTest::IniBytes() const {
+    return util::ReadWholeFile(platform::AppSettings().ProductIniPath).value_or("<missing>");
+}
+
+ServerPlace FindServer() {
+    const char* dir = std::getenv("RUVATO_FB_SERVER_DIR");
+    const char* port = std::getenv("RUVATO_FB_PORT");
+    const int p = port != nullptr && *port != '\0' ? std::atoi(port) : 3057;
+    if (dir == nullptr || *dir == '\0' || !PortAnswers(p)) {
+        return {};
+    }
+    return {dir, "127.0.0.1/" + std::to_string(p)};
+}
+
+int UnusedPort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    close(fd);
+    return ntohs(addr.sin_port);
+}
+
+}  // namespace ruvato::datasel::test
