@@ -62,6 +62,7 @@ TAppIniCreateBox::TAppIniCreateBox(QWidget* parent) : QDialog(parent) {
     icon->setPixmap(style()->standardIcon(QStyle::SP_DriveNetIcon).pixmap(32, 32));
     auto* line1 = new QLabel(Q("データサーバーを利用するための設定を行います。"), top);
     auto* line2 = new QLabel(Q("データサーバーの情報を入力して下さい。"), top);
+    top->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* topText = new QVBoxLayout;
     topText->addWidget(line1);
     topText->addWidget(line2);
@@ -100,6 +101,7 @@ TAppIniCreateBox::TAppIniCreateBox(QWidget* parent) : QDialog(parent) {
     txtPassWord = new QLineEdit(group);
     txtPassWord->setObjectName("txtPassWord");
     txtPassWord->setEchoMode(QLineEdit::Password);
+    txtPassWord->setStyleSheet("lineedit-password-character: 42;");
     txtPassWord->setEnabled(false);
     txtPassWord->setVisible(false);
 
@@ -138,6 +140,7 @@ TAppIniCreateBox::TAppIniCreateBox(QWidget* parent) : QDialog(parent) {
     auto* body = new QVBoxLayout;
     body->setContentsMargins(10, 0, 10, 0);
     body->addWidget(group);
+    body->addStretch(1);
     body->addLayout(buttons);
     layout->addLayout(body);
     setFixedSize(506, 233);

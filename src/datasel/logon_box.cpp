@@ -62,6 +62,8 @@ TLogonBox::TLogonBox(QWidget* parent) : QDialog(parent) {
     edtPassword->setObjectName("edtPassword");
     edtPassword->setMaxLength(kLogonPasswordMaxLength);
     edtPassword->setEchoMode(QLineEdit::Password);
+    // Masked with "*".
+    edtPassword->setStyleSheet("lineedit-password-character: 42;");
     edtPassword->setToolTip(Q("パスワードを入力します。"));
     auto* codeRow = new QHBoxLayout;
     codeRow->addWidget(FixedLabel("コード:", entry));

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <cstdlib>
@@ -76,6 +77,9 @@ TEST_F(Dialogs, CodeTakesNineDigitsOnlyAndPasswordSixteenCharacters) {
     QTest::keyClicks(box.edtPassword, "abcdefghijklmnopqrstu");
     EXPECT_EQ(box.edtPassword->text(), QString("abcdefghijklmnop"));
     EXPECT_EQ(box.edtPassword->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(box.edtPassword->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr,
+                                                  box.edtPassword),
+              '*');
 }
 
 TEST_F(Dialogs, EnterInThePasswordOnlyMovesTheFocus) {
