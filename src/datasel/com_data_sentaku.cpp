@@ -1,0 +1,840 @@
+#include "datasel/com_data_sentaku.h"
+
+#include <filesystem>
+#include <tuple>
+#include <unordered_map>
+
+#include "data/data_module.h"
+#include "data/db_error.h"
+#include "data/fb/fb.h"
+#include "platform/app_settings.h"
+#include "util/sjis.h"
+#include "util/text.h"
+#include "util/version.h"
+
+namespace ruvato::datasel {
+
+namespace fs = std::filesystem;
+using data::DM;
+
+namespace {
+
+std::string AsciiUpper(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return out;
+}
+
+// --- UTF-8 code points
+
+std::u32string Decode(std::string_view s) {
+    std::u32string out;
+    for (std::size_t i = 0; i < s.size();) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        char32_t cp = b;
+        std::size_t n = 1;
+        if (b >= 0xF0) {
+            n = 4;
+            cp = b & 0x07u;
+        } else if (b >= 0xE0) {
+            n = 3;
+            cp = b & 0x0Fu;
+        } else if (b >= 0xC0) {
+            n = 2;
+            cp = b & 0x1Fu;
+        }
+        if (i + n > s.size()) {
+            n = 1;
+            cp = b;
+        } else {
+            for (std::size_t k = 1; k < n; ++k) {
+                cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3Fu);
+            }
+        }
+        out.push_back(cp);
+        i += n;
+    }
+    return out;
+}
+
+std::string Encode(const std::u32string& s) {
+    std::string out;
+    for (char32_t cp : s) {
+        if (cp < 0x80) {
+            out.push_back(static_cast<char>(cp));
+        } else if (cp < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        }
+    }
+    return out;
+}
+
+// Full-width forms of U+FF61..U+FF9F (half-width katakana and signs).
+constexpr char16_t kHalfKana[] =
+    u"。「」、・ヲァィゥェォャュョッーアイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘホ"
+    u"マミムメモヤユヨラリルレロワン゛゜";
+
+bool TakesVoicedMark(char32_t kana) {
+    return (kana >= U'カ' && kana <= U'ト') || (kana >= U'ハ' && kana <= U'ホ');
+}
+
+bool IsHaRow(char32_t kana) {
+    return kana == U'ハ' || kana == U'ヒ' || kana == U'フ' || kana == U'ヘ' || kana == U'ホ';
+}
+
+bool IsParentRow(const TDataListRec& r) {
+    return IsParentGassan(r.Gassan);
+}
+
+bool IsFreeSlotRow(const TDataListRec& r) {
+    return r.Shougou.empty() && r.Kishu == 0 && r.Kimatu == 0;
+}
+
+void MakeFreeSlot(TDataListRec& r) {
+    r.EntText.clear();
+    r.DispName.clear();
+    r.Shougou.clear();
+    r.DataCode.clear();
+    r.DataType = r.CodeType = r.Nendo = 0;
+    r.Kishu = r.Kimatu = 0;
+    r.KikanText = KikanText(0, 0);
+    r.DataLock = r.Tantou = 0;
+    r.VerMajor = r.VerMinor1 = r.VerMinor2 = 0;
+    r.VerText.clear();
+    r.UpdateLock = 0;
+    r.Gassan = 0;
+    r.DataStatus = 0;
+    r.Cloud = 0;
+    r.ReadOnly = 0;
+}
+
+// The information of a dataset copied into its row.
+void CopyInformation(const TDataInfomationRec& info, TDataListRec& r) {
+    r.DataCode = info.Code;
+    r.Shougou = info.Shougou;
+    r.Nendo = info.Nendo;
+    r.Kishu = util::TextToDate(info.Kishu);
+    r.Kimatu = util::TextToDate(info.Kimatu);
+    r.KikanText = KikanText(r.Kishu, r.Kimatu);
+    r.DataType = info.DataKbn;
+    r.CodeType = info.CodeKbn;
+    r.Tantou = info.Tanto;
+    r.VerMajor = info.VerMajor;
+    r.VerMinor1 = info.VerMinor1;
+    r.VerMinor2 = info.VerMinor2;
+    r.VerText = info.VerText;
+    r.UpdateLock = info.UpdateLock;
+    r.Gassan = info.GassanKbn;
+    r.Cloud = info.CloudShare;
+    r.ReadOnly = info.ReadOnly;
+    r.EntText = info.DataListName;
+    if (r.EntText.empty() || r.EntText == kFreeAreaName || r.EntText == kNewAreaName) {
+        r.EntText = info.Shougou;
+    }
+    r.DispName = r.EntText;
+}
+
+}  // namespace
+
+// --- search conditions
+
+int SortKindOfColumn(int sortCol) {
+    switch (sortCol) {
+        case kSortColName:
+            return 2;
+        case kSortColYear:
+            return 3;
+        case kSortColPeriod:
+            return 4;
+        case kSortColFolder:
+            return 5;
+        case kSortColVersion:
+            return 6;
+        case kSortColCode:
+            return 7;
+        default:
+            return 1;
+    }
+}
+
+std::string ToFullWidthUpper(std::string_view utf8) {
+    const std::u32string in = Decode(utf8);
+    std::u32string out;
+    out.reserve(in.size());
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        char32_t c = in[i];
+        if (c == U' ') {
+            c = U'\u3000';
+        } else if (c >= 0x21 && c <= 0x7E) {
+            c = c - 0x21 + 0xFF01;
+        } else if (c >= 0xFF61 && c <= 0xFF9F) {
+            c = kHalfKana[c - 0xFF61];
+            const char32_t next = i + 1 < in.size() ? in[i + 1] : 0;
+            if (next == 0xFF9E && (TakesVoicedMark(c) || c == U'ウ')) {
+                c = c == U'ウ' ? U'ヴ' : c + 1;
+                ++i;
+            } else if (next == 0xFF9F && IsHaRow(c)) {
+                c = c + 2;
+                ++i;
+            }
+        }
+        if (c >= 0xFF41 && c <= 0xFF5A) {
+            c = c - 0xFF41 + 0xFF21;
+        }
+        out.push_back(c);
+    }
+    return Encode(out);
+}
+
+bool MatchesConditions(const TDataListRec& row, const TDataKensakuRec& cond) {
+    if (cond.DataType > 0) {
+        if (row.DataType != cond.DataType) {
+            return false;
+        }
+        if (cond.CodeType != 0 && row.CodeType != cond.CodeType) {
+            return false;
+        }
+    } else if (cond.DataType == -13 && row.DataType != 1 && row.DataType != 3) {
+        return false;
+    }
+    if (!cond.DataName.empty() &&
+        ToFullWidthUpper(row.DispName).find(ToFullWidthUpper(cond.DataName)) == std::string::npos) {
+        return false;
+    }
+    if (cond.Tanto != 0 && cond.Tanto != row.Tantou) {
+        return false;
+    }
+    if (!cond.DataVer.empty()) {
+        const std::string& text = cond.DataVer;
+        const auto dot = text.find('.');
+        const int major = util::ToIntDef(text.substr(0, dot), 0);
+        const int minor = dot == std::string::npos ? 0 : util::ToIntDef(text.substr(dot + 1), 0);
+        switch (cond.VerRule) {
+            case 1:
+                if (row.VerMajor != major) {
+                    return false;
+                }
+                break;
+            case 2:
+                if (std::make_tuple(row.VerMajor, row.VerMinor1) < std::make_tuple(major, minor)) {
+                    return false;
+                }
+                break;
+            default:
+                if (std::to_string(row.VerMajor) + "." + std::to_string(row.VerMinor1) != text) {
+                    return false;
+                }
+                break;
+        }
+    }
+    const std::string prefix = util::TrimWide(cond.DataCode);
+    if (!prefix.empty()) {
+        const int n = static_cast<int>(util::Cp932Length(prefix));
+        if (AsciiUpper(util::FixedWidthLeft(row.DataCode, n)) != AsciiUpper(prefix)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+TDataSentakuRecDispArray FilterRows(const TDataSentakuRecArray& rows, const TDataKensakuRec& cond) {
+    TDataSentakuRecDispArray shown;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (MatchesConditions(rows[i], cond)) {
+            shown.push_back(static_cast<int>(i));
+        }
+    }
+    return shown;
+}
+
+namespace {
+
+data::SearchConditionRow ToRow(const TDataKensakuRec& r) {
+    data::SearchConditionRow row;
+    row.OpCode = r.OpCode;
+    row.ListType = r.ListType;
+    row.JyokenUse = r.JyokenUse;
+    row.DataType = r.DataType;
+    row.CodeType = r.CodeType;
+    row.DataCode = r.DataCode;
+    row.DataName = r.DataName;
+    row.Tanto = r.Tanto;
+    row.DataVer = r.DataVer;
+    row.SeihinName = r.SeihinName;
+    row.SortCol = r.SortCol;
+    row.SortType = r.SortType;
+    return row;
+}
+
+void ReportError(const std::exception& e, std::string_view place, std::string_view message) {
+    if (const auto* fe = dynamic_cast<const data::fb::Error*>(&e)) {
+        data::ReportDatabaseError(*fe, place, message, true);
+    } else {
+        data::ShowErrorWithDetail(message, e.what());
+    }
+}
+
+}  // namespace
+
+bool SelectKensakuRecord(std::int32_t opCode, std::int32_t listType, TDataKensakuRec& out) {
+    data::TDM& dm = DM();
+    try {
+        data::TOwnTransaction own(dm.IBTransactionDEF);
+        std::optional<data::SearchConditionRow> row =
+            data::SelectSearchConditions(dm.IBTransactionDEF, opCode, listType);
+        if (!row) {
+            row = data::SearchConditionRow{};
+            row->OpCode = opCode;
+            row->ListType = listType;
+            data::InsertSearchConditions(dm.IBTransactionDEF, *row);
+        }
+        own.Commit();
+        out = TDataKensakuRec{};
+        out.OpCode = opCode;
+        out.ListType = listType;
+        out.JyokenUse = row->JyokenUse;
+        out.DataType = row->DataType;
+        out.CodeType = row->CodeType;
+        out.DataCode = row->DataCode;
+        out.DataName = row->DataName;
+        out.Tanto = row->Tanto;
+        out.DataVer = row->DataVer;
+        out.SeihinName = row->SeihinName;
+        out.SortCol = row->SortCol;
+        out.SortType = row->SortType;
+        return true;
+    } catch (const std::exception& e) {
+        ReportError(e, "TDataListKensakuBox.SelectRecord",
+                    "検索条件レコードの参照に失敗しました。");
+    }
+    return false;
+}
+
+bool UpdateKensakuRecord(const TDataKensakuRec& rec) {
+    data::TDM& dm = DM();
+    try {
+        data::TOwnTransaction own(dm.IBTransactionDEF);
+        data::UpdateSearchConditions(dm.IBTransactionDEF, ToRow(rec));
+        own.Commit();
+        return true;
+    } catch (const std::exception& e) {
+        ReportError(e, "TDataListKensakuBox.UpdateRecord",
+                    "検索条件レコードの更新に失敗しました。");
+    }
+    return false;
+}
+
+bool UpdateKensakuSortField(const TDataKensakuRec& rec) {
+    data::TDM& dm = DM();
+    try {
+        data::TOwnTransaction own(dm.IBTransactionDEF);
+        data::UpdateSearchSort(dm.IBTransactionDEF, rec.OpCode, rec.ListType, rec.SortCol,
+                               rec.SortType);
+        own.Commit();
+        return true;
+    } catch (const std::exception& e) {
+        ReportError(e, "TDataListKensakuBox.UpdateRecordSortField",
+                    "検索条件レコードの更新に失敗しました。");
+    }
+    return false;
+}
+
+// --- the list
+
+TDataSentakuListCtl::TDataSentakuListCtl() : PlaceKind(platform::AppSettings().PlaceKind) {
+    place_.Columns = data::CatalogueColumnsFor(DM().SystemDbVersion);
+}
+
+bool TDataSentakuListCtl::Report(const std::exception& e, std::string_view operation,
+                                 std::string_view message) {
+    ReportError(e, "TDataSentakuListCtl." + std::string(operation), message);
+    return false;
+}
+
+void TDataSentakuListCtl::SetDataPlace(int place) {
+    if (PlaceKind == platform::kPlaceLocal || place <= 0) {
+        place_.Table = data::CatalogueTable::DataList;
+        placeRec_ = 0;
+        place_.DataPlaceRec = 0;
+        return;
+    }
+    place_.Table = data::CatalogueTable::DataListEx;
+    placeRec_ = place;
+    place_.DataPlaceRec = place;
+}
+
+bool TDataSentakuListCtl::Execute(int shareFilter, int sortKind, const std::string& customOrder,
+                                  bool descending) {
+    if (Busy) {
+        return false;
+    }
+    parents_.clear();
+    children_.clear();
+    const auto& app = platform::AppSettings();
+    data::TDM& dm = DM();
+    data::CatalogueListQuery q;
+    q.Place = place_;
+    q.GroupId = app.OperatorBase;
+    q.RowFilter =
+        static_cast<data::CatalogueRowFilter>(RowFilter >= 0 && RowFilter <= 2 ? RowFilter : 0);
+    q.Nendo = NendoFilter;
+    q.Shougou = ShougouFilter;
+    q.SortKind = sortKind;
+    q.Descending = descending;
+    q.CustomOrder = customOrder;
+    q.LeaveOutTakenFreeSlots = PlaceKind == platform::kPlaceLocal && shareFilter == 1;
+    try {
+        data::TOwnTransaction own(dm.IBTransactionDEF);
+        const std::vector<data::CatalogueRow> rows =
+            data::ReadCatalogueRows(dm.IBTransactionDEF, q);
+        parents_.reserve(rows.size());
+        std::unordered_map<int, std::size_t> firstOfRec;
+        for (const data::CatalogueRow& row : rows) {
+            TDataSentakuRec rec;
+            static_cast<TDataListRec&>(rec) = MakeDataListRec(row);
+            firstOfRec.emplace(rec.Rec, parents_.size());
+            parents_.push_back(std::move(rec));
+        }
+        const std::vector<data::CatalogueRow> childRows =
+            data::ReadChildCatalogueRows(dm.IBTransactionDEF, app.OperatorBase, place_.Columns);
+        children_.reserve(childRows.size());
+        for (const data::CatalogueRow& row : childRows) {
+            children_.push_back(MakeDataListRec(row));
+            const auto it = firstOfRec.find(row.Rec);
+            if (it != firstOfRec.end()) {
+                TDataSentakuRec& parent = parents_[it->second];
+                parent.Children.push_back(children_.back());
+                parent.ChildCount = static_cast<std::int32_t>(parent.Children.size());
+            }
+        }
+        own.Commit();
+        return true;
+    } catch (const std::exception& e) {
+        return Report(e, "Execute", "データリストの取得に失敗しました。");
+    }
+}
+
+bool TDataSentakuListCtl::GetDataListRecord(int by, const std::string& path, TDataListRec& rec) {
+    if (Busy) {
+        return false;
+    }
+    const auto& app = platform::AppSettings();
+    data::TDM& dm = DM();
+    std::string catalogPath;
+    if (by != 0) {
+        TDataListRec target;
+        if (!GetLocalPathToData(path, rec.Gassan, target)) {
+            return false;
+        }
+        catalogPath = target.PasName;
+    }
+    try {
+        data::TOwnTransaction own(dm.IBTransactionDEF);
+        std::optional<data::CatalogueRow> row;
+        if (by == 0) {
+            row = rec.RowNo > 0 ? data::ReadChildCatalogueRow(dm.IBTransactionDEF, app.OperatorBase,
+                                                              rec.Rec, rec.RowNo, place_.Columns)
+                                : data::ReadCatalogueRowByRec(dm.IBTransactionDEF, place_,
+                                                              app.OperatorBase, rec.Rec);
+        } else {
+            row = data::ReadCatalogueRowByPath(dm.IBTransactionDEF, place_, app.OperatorBase,
+                                               catalogPath);
+            if (!row) {
+                row = data::ReadChildCatalogueRowByPath(dm.IBTransactionDEF, app.OperatorBase,
+                                                        catalogPath, place_.Columns);
+            }
+        }
+        own.Commit();
+        if (!row) {
+            return false;
+        }
+        rec = MakeDataListRec(*row);
+        return true;
+    } catch (const std::exception& e) {
+        return Report(e, "GetDataListRecord", "データリストの取得に失敗しました。");
+    }
+}
+
+bool TDataSentakuListCtl::InsertDataListRecord(const TDataListRec& rec) {
+    if (Busy) {
+        return false;
+    }
+    data::TDM& dm = DM();
+    try {
+        data::TOwnTransaction own(dm.IBTransactionDEF);
+        data::InsertCatalogueRow(dm.IBTransactionDEF, place_, ToCatalogueRow(rec));
+        own.Commit();
+        return true;
+    } catch (const std::exception& e) {
+        return Report(e, "InsertDataListRecord", "データリストの追加に失敗しました。");
+    }
+}
+
+bool TDataSentakuListCtl::UpdateDataListRecord(const TDataListRec& rec) {
+    if (Busy) {
+        return false;
+    }
+    if (!IsParentRow(rec) && rec.RowNo > 0) {
+        return UpdateDataListChildRecord(rec);
+    }
+    data::TDM& dm = DM();
+    try {
+        data::TOwnTransaction own(dm.IBTransactionDEF);
+        data::UpdateCatalogueRow(dm.IBTransactionDEF, place_, ToCatalogueRow(rec));
+        if (IsFreeSlotRow(rec)) {
+            data::DeleteChildCatalogueRows(dm.IBTransactionDEF, rec.Rec, rec.GroupId);
+        }
+        own.Commit();
+        return true;
+    } catch (const std::exception& e) {
+        return Report(e, "UpdateDataListRecord", "データリストの更新に失敗しました。");
+    }
+}
+
+bool TDataSentakuListCtl::GetDataListChildRecord(int rec, int rowNo, TDataListRec& out) {
+    if (Busy) {
+        return false;
+    }
+    data::TDM& dm = DM();
+    try {
+        data::TOwnTransaction own(dm.IBTransactionDEF);
+        const auto row = data::ReadChildCatalogueRow(
+            dm.IBTransactionDEF, platform::AppSettings().OperatorBase, rec, rowNo, place_.Columns);
+        own.Commit();
+        if (!row) {
+            return false;
+        }
+        out = MakeDataListRec(*row);
+        return true;
+    } catch (const std::exception& e) {
+        return Report(e, "GetDataListChildRecord", "(子)データリストの取得に失敗しました。");
+    }
+}
+
+bool TDataSentakuListCtl::UpdateDataListChildRecord(const TDataListRec& rec) {
+    if (Busy) {
+        return false;
+    }
+    data::TDM& dm = DM();
+    try {
+        data::TOwnTransaction own(dm.IBTransactionDEF);
+        data::UpdateChildCatalogueRow(dm.IBTransactionDEF, ToCatalogueRow(rec), place_.Columns);
+        own.Commit();
+        return true;
+    } catch (const std::exception& e) {
+        return Report(e, "UpdateDataListChildRecord", "(子)データリストの更新に失敗しました。");
+    }
+}
+
+bool TDataSentakuListCtl::DeleteDataListChildRecord(int rec, int rowNo) {
+    if (Busy) {
+        return false;
+    }
+    data::TDM& dm = DM();
+    try {
+        data::TOwnTransaction own(dm.IBTransactionDEF);
+        data::DeleteChildCatalogueRow(dm.IBTransactionDEF, rec, rowNo,
+                                      platform::AppSettings().OperatorBase);
+        own.Commit();
+        return true;
+    } catch (const std::exception& e) {
+        return Report(e, "DeleteDataListChildRecord", "(子)データリストの削除に失敗しました。");
+    }
+}
+
+int TDataSentakuListCtl::GetDataFolderName() {
+    if (Busy) {
+        return -1;
+    }
+    data::TDM& dm = DM();
+    try {
+        data::TOwnTransaction own(dm.IBTransactionDEF);
+        const int max = data::MaxCatalogueRec(dm.IBTransactionDEF, place_,
+                                              platform::AppSettings().OperatorBase);
+        own.Commit();
+        return max;
+    } catch (const std::exception& e) {
+        Report(e, "GetDataFolderName", "最大のレコー番号の取得に失敗しました。");
+    }
+    return -1;
+}
+
+bool TDataSentakuListCtl::IsDataPathToroku(const std::string& path) {
+    if (Busy) {
+        return false;
+    }
+    data::TDM& dm = DM();
+    try {
+        data::TOwnTransaction own(dm.IBTransactionDEF);
+        const bool found = data::IsCataloguePathRegistered(
+            dm.IBTransactionDEF, place_, platform::AppSettings().OperatorBase, path);
+        own.Commit();
+        return found;
+    } catch (const std::exception& e) {
+        return Report(e, "IsDataPathToroku", "データリストの登録チェックに失敗しました。");
+    }
+}
+
+bool TDataSentakuListCtl::IsCatalogueEmpty() {
+    if (Busy) {
+        return false;
+    }
+    data::TDM& dm = DM();
+    try {
+        data::TOwnTransaction own(dm.IBTransactionDEF);
+        const bool empty = data::IsCatalogueEmpty(dm.IBTransactionDEF, place_);
+        own.Commit();
+        return empty;
+    } catch (const std::exception& e) {
+        return Report(e, "IsCatalogueEmpty", "データリストの取得に失敗しました。");
+    }
+}
+
+namespace {
+
+// The slot number and the rest of a path under the data root ("<root>/0007/02"
+// gives 7 and "02"); nothing for a path outside the root.
+std::optional<std::pair<int, std::string>> SplitSlotPath(const std::string& path) {
+    std::string root = platform::AppSettings().SystemDataFolder;
+    while (root.size() > 1 && root.back() == '/') {
+        root.pop_back();
+    }
+    const std::string upper = AsciiUpper(path);
+    const std::string prefix = AsciiUpper(root) + "/";
+    if (root.empty() || upper.rfind(prefix, 0) != 0) {
+        return std::nullopt;
+    }
+    const std::string rest = path.substr(prefix.size());
+    const auto sep = rest.find('/');
+    const std::string slot = rest.substr(0, sep);
+    const int rec = util::ToIntDef(slot, -1);
+    if (rec <= 0) {
+        return std::nullopt;
+    }
+    return std::make_pair(rec, sep == std::string::npos ? std::string() : rest.substr(sep + 1));
+}
+
+std::string StripSlash(std::string path) {
+    while (path.size() > 1 && path.back() == '/') {
+        path.pop_back();
+    }
+    return path;
+}
+
+std::vector<std::string> Components(const std::string& path) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const auto sep = path.find('/', start);
+        const std::string part = path.substr(start, sep == std::string::npos ? sep : sep - start);
+        if (!part.empty()) {
+            parts.push_back(part);
+        }
+        if (sep == std::string::npos) {
+            break;
+        }
+        start = sep + 1;
+    }
+    return parts;
+}
+
+}  // namespace
+
+bool TDataSentakuListCtl::ConvLocalPathToSharePath(const std::string& path, std::string& sharePath,
+                                                   int& netDrive, int& kyoyuLock) {
+    sharePath = path;
+    netDrive = 0;
+    kyoyuLock = 0;
+    if (Busy) {
+        return false;
+    }
+    if (PlaceKind != platform::kPlaceLocal) {
+        return true;
+    }
+    data::TDM& dm = DM();
+    try {
+        data::TOwnTransaction own(dm.IBTransactionDEF);
+        const int registered = data::CountRegisteredPath(
+            dm.IBTransactionDEF, platform::AppSettings().OperatorBase, path);
+        if (registered == 0) {
+            if (const auto slot = SplitSlotPath(path)) {
+                if (const auto info = data::ReadSlotShareInfo(dm.IBTransactionDEF, slot->first)) {
+                    sharePath = StripSlash(info->PasName);
+                    if (!slot->second.empty()) {
+                        sharePath += "/" + slot->second;
+                    }
+                    netDrive = info->NetDrive;
+                    kyoyuLock = info->KyoyuLock;
+                }
+            }
+        }
+        own.Commit();
+        return true;
+    } catch (const std::exception& e) {
+        return Report(e, "ConvLocalPathToSharePath", "データリストの取得に失敗しました。");
+    }
+}
+
+bool TDataSentakuListCtl::GetLocalPathToData(const std::string& path, int gassan,
+                                             TDataListRec& rec) {
+    rec.PasName = path;
+    rec.Gassan = static_cast<std::uint8_t>(gassan);
+    if (Busy) {
+        return false;
+    }
+    if (PlaceKind == platform::kPlaceLocal) {
+        data::TDM& dm = DM();
+        try {
+            data::TOwnTransaction own(dm.IBTransactionDEF);
+            const int registered = data::CountRegisteredPath(
+                dm.IBTransactionDEF, platform::AppSettings().OperatorBase, path);
+            if (registered == 0) {
+                const std::vector<std::string> parts = Components(path);
+                if (IsParentGassan(gassan) && !parts.empty()) {
+                    const int slot = util::ToIntDef(parts.back(), 0);
+                    if (const auto pas = data::ReadSlotPath(dm.IBTransactionDEF, slot)) {
+                        rec.PasName = *pas;
+                        rec.Rec = slot;
+                        rec.NetDrive = 1;
+                    }
+                } else if (!IsParentGassan(gassan) && parts.size() >= 2) {
+                    const int slot = util::ToIntDef(parts[parts.size() - 2], 0);
+                    for (const std::string& child :
+                         data::ReadChildSlotPaths(dm.IBTransactionDEF, slot)) {
+                        const std::vector<std::string> c = Components(child);
+                        if (!c.empty() && c.back() == parts.back()) {
+                            rec.PasName = child;
+                            rec.Rec = slot;
+                            rec.NetDrive = 1;
+                            break;
+                        }
+                    }
+                }
+            }
+            own.Commit();
+        } catch (const std::exception& e) {
+            return Report(e, "GetLocalPathToData", "データリストの取得に失敗しました。");
+        }
+    }
+    rec.PasName = StripSlash(rec.PasName);
+    rec.LocalPath = WorkingPath(rec.PasName, rec.Rec, rec.Gassan, rec.NetDrive);
+    if (rec.NetDrive == 1 && rec.LocalPath == rec.PasName) {
+        rec.NetDrive = 0;
+    }
+    return true;
+}
+
+// --- refresh
+
+TRefreshResult TDataSentakuListCtl::RefreshOne(TDataInfomation& info, TDataListRec& row) {
+    if (row.DataStatus == 1) {
+        return TRefreshResult::Damaged;
+    }
+    data::TDM& dm = DM();
+    const bool standAlone = PlaceKind == platform::kPlaceLocal;
+    if (standAlone && row.NetDrive == 1 && row.KyoyuLock == 0) {
+        // The data lies on the shared server only: no working copy to look at.
+        return TRefreshResult::Unchanged;
+    }
+    const std::string folder = row.LocalPath.empty() ? row.PasName : row.LocalPath;
+    if (folder.empty()) {
+        return TRefreshResult::Unchanged;
+    }
+    const data::FileState state =
+        dm.DataFileExistence(TDataInfomation::DbPath(folder), standAlone ? 0 : PlaceKind);
+    if (state == data::FileState::Unknown) {
+        return TRefreshResult::Unknown;
+    }
+    if (state == data::FileState::Exists) {
+        TDataInfomationRec rec;
+        info.ReadIniFile(folder, rec);
+        if (standAlone) {
+            TDataInfomationRec fromDb;
+            if (!info.GetDataInfoFromPath(folder, fromDb)) {
+                if (SelectedDataset().DataBrokenFlag == 1) {
+                    row.DataStatus = 1;
+                    return TRefreshResult::Damaged;
+                }
+                return TRefreshResult::Unchanged;
+            }
+            info.WriteIniValue(folder, kSectionDataSts, false, std::to_string(fromDb.UpdateLock),
+                               "UPDATE_LOCK");
+            info.WriteIniValue(folder, kSectionDataSts, false, std::to_string(fromDb.ReadOnly),
+                               "READ_ONLY");
+            info.WriteIniFile(folder, kSectionDataInfo, fromDb);
+            rec = fromDb;
+        } else if (rec.Status == kStatusUnknown) {
+            return TRefreshResult::Unchanged;
+        } else if (rec.Status == kStatusLocked) {
+            row.DataLock = rec.OpCode - platform::AppSettings().OperatorBase * 10000;
+        }
+        CopyInformation(rec, row);
+        UpdateDataListRecord(row);
+        return TRefreshResult::Updated;
+    }
+    // The database is known to be missing.
+    if (standAlone && row.NetDrive == 0) {
+        std::error_code ec;
+        fs::remove(TDataInfomation::IniPath(folder), ec);
+    }
+    if (!IsParentRow(row) && row.RowNo > 0) {
+        DeleteDataListChildRecord(row.Rec, row.RowNo);
+        return TRefreshResult::Removed;
+    }
+    if (row.EntText.empty() && IsFreeSlotRow(row)) {
+        return TRefreshResult::Unchanged;
+    }
+    MakeFreeSlot(row);
+    if (!standAlone && row.NetDrive == 1) {
+        row.EntText = row.DispName = std::string(kFreeAreaName);
+        row.KyoyuLock = 1;
+    }
+    UpdateDataListRecord(row);
+    return TRefreshResult::Freed;
+}
+
+TRefreshResult TDataSentakuListCtl::RefreshRow(TDataInfomation& info, TDataSentakuRecArray& rows,
+                                               std::size_t parentIndex, int childIndex) {
+    if (Busy || parentIndex >= rows.size()) {
+        return TRefreshResult::Unchanged;
+    }
+    TDataSentakuRec& parent = rows[parentIndex];
+    if (childIndex >= 0) {
+        const auto ci = static_cast<std::size_t>(childIndex);
+        if (ci >= parent.Children.size()) {
+            return TRefreshResult::Unchanged;
+        }
+        const TRefreshResult r = RefreshOne(info, parent.Children[ci]);
+        if (r == TRefreshResult::Removed) {
+            parent.Children.erase(parent.Children.begin() + childIndex);
+            parent.ChildCount = static_cast<std::int32_t>(parent.Children.size());
+        }
+        return r;
+    }
+    const TRefreshResult r = RefreshOne(info, parent);
+    if (r == TRefreshResult::Freed) {
+        parent.Children.clear();
+        parent.ChildCount = 0;
+    } else if (r == TRefreshResult::Updated) {
+        for (int i = static_cast<int>(parent.Children.size()) - 1; i >= 0; --i) {
+            RefreshRow(info, rows, parentIndex, i);
+        }
+    }
+    return r;
+}
+
+}  // namespace ruvato::datasel

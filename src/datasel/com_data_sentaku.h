@@ -1,0 +1,174 @@
+#pragma once
+// The dataset list: the catalogue rows of the operator's group read into memory
+// in a chosen order, with the dispersed datasets under their aggregated parent;
+// the filters the data selection applies to it; the operator's stored search
+// conditions; the conversions between a shared-server dataset's catalogue path
+// and its local working copy; and the refresh of one row from its data folder.
+//
+// A plain model: the dialog shows TDataSentakuListCtl::Parents() and keeps its
+// own display index (FilterRows). Database errors are reported (place
+// "TDataSentakuListCtl.<operation>") and end the operation with false.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "data/catalogue_queries.h"
+#include "datasel/acc_classes.h"
+
+namespace ruvato::datasel {
+
+// --- search conditions
+
+// One operator's conditions for one list kind (0 = the data selection list).
+struct TDataKensakuRec {
+    std::int32_t OpCode = 0;
+    std::int32_t ListType = 0;
+    std::int32_t JyokenUse = 0;  // 1 = apply every time the list opens
+    std::int32_t DataType = 0;   // 0 none; > 0 that kind; -13 kinds 1 and 3
+    std::int32_t CodeType = 0;   // with a positive DataType; 0 none
+    std::string DataCode;        // prefix of the data code
+    std::string DataName;        // part of the display name
+    std::int32_t Tanto = 0;      // person in charge; 0 none
+    std::string DataVer;         // "major.minor" or "major"
+    std::string Spare1;
+    std::int32_t VerRule = 0;   // 0 exact major.minor, 1 same major, 2 this or later
+    std::string SeihinName;     // edition label chosen in the search dialog
+    std::int32_t SortCol = 0;   // stored sort column code (SortColumn)
+    std::int32_t SortType = 0;  // 1 = descending
+    std::string Spare2, Spare3;
+};
+
+// Stored sort column codes (SORTCOL): the grid columns "No", "データ名  ",
+// "会計年度", "会計期間", "データフォルダ", "バージョン", "コード".
+enum TSortColumn : int {
+    kSortColNo = 0,
+    kSortColName = 1,
+    kSortColYear = 2,
+    kSortColPeriod = 3,
+    kSortColFolder = 4,
+    kSortColVersion = 5,
+    kSortColCode = 6,
+};
+// The list's sort kind (1..7) of a stored sort column; any other code means "No".
+int SortKindOfColumn(int sortCol);
+
+// The data kind choices of the search dialog: item text, data kind, code kind.
+struct TDataKindChoice {
+    std::string_view Text;
+    int DataType;
+    int CodeType;
+};
+inline constexpr TDataKindChoice kDataKindChoices[] = {
+    {"選択なし", 0, 0},     {"法人", 1, 1},     {"個人(一般)", 2, 1},
+    {"個人(不動産)", 2, 2}, {"医療法人", 3, 1}, {"個人(クリニック)", 2, 3},
+    {"個人(農業)", 2, 4},
+};
+
+// Whether a row passes every active condition.
+bool MatchesConditions(const TDataListRec& row, const TDataKensakuRec& cond);
+// Indexes of the parent rows that pass.
+TDataSentakuRecDispArray FilterRows(const TDataSentakuRecArray& rows, const TDataKensakuRec& cond);
+// Half-width letters, digits, signs, spaces and katakana as full-width characters,
+// and Latin letters in upper case: the form in which names are compared.
+std::string ToFullWidthUpper(std::string_view utf8);
+
+// The stored conditions of an operator and list kind; a missing record is
+// created with empty conditions. Source "TDataListKensakuBox.SelectRecord".
+bool SelectKensakuRecord(std::int32_t opCode, std::int32_t listType, TDataKensakuRec& out);
+// Every stored column ("TDataListKensakuBox.UpdateRecord").
+bool UpdateKensakuRecord(const TDataKensakuRec& rec);
+// Only the sort ("TDataListKensakuBox.UpdateRecordSortField").
+bool UpdateKensakuSortField(const TDataKensakuRec& rec);
+
+// --- the list
+
+// What a refresh of one row found and did.
+enum class TRefreshResult {
+    Updated,    // information read and written back
+    Freed,      // the database is gone: the row is a free slot now
+    Removed,    // a dispersed row whose database is gone left its parent
+    Damaged,    // marked damaged (or already marked): nothing else changed
+    Unchanged,  // nothing to do (free slot, shared row not taken, failed read)
+    Unknown,    // the existence of the database could not be told: left alone
+};
+
+class TDataSentakuListCtl {
+  public:
+    TDataSentakuListCtl();
+
+    // Copy of PlaceKind, set by the owner after creation.
+    std::uint8_t PlaceKind = 0;
+    // When set, every operation returns at once (with false).
+    bool Busy = false;
+
+    // 0 all slots, 1 only named slots, 2 only free slots.
+    int RowFilter = 0;
+    std::optional<int> NendoFilter;
+    std::optional<std::string> ShougouFilter;
+
+    // The data place (ignored in stand-alone mode): 0 = DATALIST, another
+    // registered place's REC = its rows in DATALIST_EX.
+    void SetDataPlace(int place);
+    int DataPlace() const { return place_.Table == data::CatalogueTable::DataList ? 0 : placeRec_; }
+    std::string_view TableName() const { return data::CatalogueTableName(place_.Table); }
+    bool CloudColumn() const { return place_.Columns.Cloud; }
+    bool ReadOnlyColumn() const { return place_.Columns.ReadOnly; }
+
+    // Reads parents and children. shareFilter 1 leaves out free slots whose
+    // working copy has been taken (stand-alone only). sortKind 0..7; kind 0 takes
+    // customOrder, which must be one of the fixed orders. On error the arrays
+    // keep what was read.
+    bool Execute(int shareFilter, int sortKind, const std::string& customOrder, bool descending);
+
+    const TDataSentakuRecArray& Parents() const { return parents_; }
+    TDataSentakuRecArray& Parents() { return parents_; }
+    const TDataListArray& Children() const { return children_; }
+    int ParentCount() const { return static_cast<int>(parents_.size()); }
+    int ChildCount() const { return static_cast<int>(children_.size()); }
+
+    // by 0: by rec.Rec (and rec.RowNo for a child row); by 1: by `path`, first
+    // turned into its catalogue form (GetLocalPathToData).
+    bool GetDataListRecord(int by, const std::string& path, TDataListRec& rec);
+    bool InsertDataListRecord(const TDataListRec& rec);
+    // A dispersed row is written as a child; a row that became a free slot loses
+    // its children.
+    bool UpdateDataListRecord(const TDataListRec& rec);
+    bool GetDataListChildRecord(int rec, int rowNo, TDataListRec& out);
+    bool UpdateDataListChildRecord(const TDataListRec& rec);
+    bool DeleteDataListChildRecord(int rec, int rowNo);
+    // Highest REC of the group; -1 on error.
+    int GetDataFolderName();
+    bool IsDataPathToroku(const std::string& path);
+    bool IsCatalogueEmpty();
+
+    // Stand-alone: a local working path that the catalogue does not know is
+    // turned into its catalogue path (slot PASNAME + the rest of the path), with
+    // that slot's NETDRIVE and KYOYULOCK. Client/server: the path unchanged.
+    bool ConvLocalPathToSharePath(const std::string& path, std::string& sharePath, int& netDrive,
+                                  int& kyoyuLock);
+    // Stand-alone: the catalogue path of a folder (rec.PasName) and its working
+    // path (rec.LocalPath), for aggregation kind `gassan`.
+    bool GetLocalPathToData(const std::string& path, int gassan, TDataListRec& rec);
+
+    // Refreshes one row (childIndex -1 = the parent itself) of `rows` from its
+    // data folder and writes it back to the catalogue. A database whose
+    // existence cannot be told leaves the row, the catalogue and the files alone.
+    TRefreshResult RefreshRow(TDataInfomation& info, TDataSentakuRecArray& rows,
+                              std::size_t parentIndex, int childIndex = -1);
+
+  private:
+    bool Report(const std::exception& e, std::string_view operation, std::string_view message);
+    TRefreshResult RefreshOne(TDataInfomation& info, TDataListRec& row);
+
+    data::CataloguePlace place_;
+    int placeRec_ = 0;
+    TDataSentakuRecArray parents_;
+    TDataListArray children_;
+};
+
+// The words a refreshed row's display name is replaced by its trade name for.
+inline constexpr std::string_view kFreeAreaName = "空き領域";
+inline constexpr std::string_view kNewAreaName = "新しい領域";
+
+}  // namespace ruvato::datasel
