@@ -1,27 +1,22 @@
 #include "xml_save_doc.h"
 
 #include <fcntl.h>
-#include <libxml/encoding.h>
-#include <libxml/parser.h>
-#include <libxml/xmlIO.h>
-#include <libxml/xmlwriter.h>
+#include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
-#include <mutex>
+#include <memory>
 #include <system_error>
 
 namespace ruvato::link {
 namespace {
 
 namespace fs = std::filesystem;
-
-const xmlChar* X(const std::string& s) {
-    return reinterpret_cast<const xmlChar*>(s.c_str());
-}
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -82,40 +77,201 @@ void SyncFolder(const fs::path& folder) {
     }
 }
 
-// The file the libxml2 output buffer writes into.
-struct OutputSink {
-    int fd = -1;
-    int writeErrno = 0;
+// Output bytes of one character in the target encoding, or none (len 0) when the
+// encoding cannot hold it: the character is then written as "&#N;".
+struct EncodedChar {
+    std::uint8_t len = 0;
+    std::array<char, 7> bytes{};
 };
 
-int WriteCallback(void* context, const char* buffer, int len) {
-    auto* sink = static_cast<OutputSink*>(context);
-    if (len < 0)
-        return -1;
-    if (!WriteAll(sink->fd, buffer, static_cast<std::size_t>(len), &sink->writeErrno))
-        return -1;
-    return len;
+// UTF-8 to the output encoding, one character at a time, through iconv; the
+// answers for the characters of the Basic Multilingual Plane are kept, so every
+// character is asked once per document.
+class Encoder {
+  public:
+    // Throws EXmlSaveError for an encoding iconv does not know.
+    explicit Encoder(const std::string& iconvName) {
+        cd_ = ::iconv_open(iconvName.c_str(), "UTF-8");
+        if (cd_ == reinterpret_cast<iconv_t>(-1)) {
+            throw EXmlSaveError("unknown output encoding: " + iconvName);
+        }
+        asciiSame_ = true;
+        for (char32_t c = 1; c < 0x80 && asciiSame_; ++c) {
+            const EncodedChar& e = Lookup(c);
+            asciiSame_ = e.len == 1 && static_cast<unsigned char>(e.bytes[0]) == c;
+        }
+    }
+    ~Encoder() { ::iconv_close(cd_); }
+    Encoder(const Encoder&) = delete;
+    Encoder& operator=(const Encoder&) = delete;
+
+    // True when the code points 1 to 127 are written as the same single bytes.
+    bool AsciiSame() const { return asciiSame_; }
+
+    const EncodedChar& Lookup(char32_t c) {
+        if (c < 0x10000) {
+            if (!bmp_) {
+                bmp_ = std::make_unique<std::array<EncodedChar, 0x10000>>();
+                known_ = std::make_unique<std::array<bool, 0x10000>>();
+            }
+            EncodedChar& e = (*bmp_)[c];
+            if (!(*known_)[c]) {
+                e = Convert(c);
+                (*known_)[c] = true;
+            }
+            return e;
+        }
+        other_ = Convert(c);
+        return other_;
+    }
+
+  private:
+    EncodedChar Convert(char32_t c) {
+        char in[4];
+        std::size_t inLen = 0;
+        if (c < 0x80) {
+            in[inLen++] = static_cast<char>(c);
+        } else if (c < 0x800) {
+            in[inLen++] = static_cast<char>(0xC0 | (c >> 6));
+            in[inLen++] = static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            in[inLen++] = static_cast<char>(0xE0 | (c >> 12));
+            in[inLen++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            in[inLen++] = static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            in[inLen++] = static_cast<char>(0xF0 | (c >> 18));
+            in[inLen++] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            in[inLen++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            in[inLen++] = static_cast<char>(0x80 | (c & 0x3F));
+        }
+        EncodedChar e;
+        char* inp = in;
+        char* outp = e.bytes.data();
+        std::size_t outLeft = e.bytes.size();
+        ::iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        const std::size_t r = ::iconv(cd_, &inp, &inLen, &outp, &outLeft);
+        if (r == static_cast<std::size_t>(-1) || inLen != 0) {
+            ::iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+            return EncodedChar{};
+        }
+        e.len = static_cast<std::uint8_t>(e.bytes.size() - outLeft);
+        return e;
+    }
+
+    iconv_t cd_;
+    bool asciiSame_ = false;
+    std::unique_ptr<std::array<EncodedChar, 0x10000>> bmp_;
+    std::unique_ptr<std::array<bool, 0x10000>> known_;
+    EncodedChar other_;
+};
+
+// One character of UTF-8 at `p` (before `end`): its code point and length, or
+// length 0 for a sequence that is not UTF-8.
+char32_t DecodeUtf8(const unsigned char* p, const unsigned char* end, std::size_t& len) {
+    const unsigned char b = p[0];
+    std::size_t need = 0;
+    char32_t c = 0;
+    if (b >= 0xC2 && b <= 0xDF) {
+        need = 2;
+        c = b & 0x1F;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        need = 3;
+        c = b & 0x0F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        need = 4;
+        c = b & 0x07;
+    } else {
+        len = 0;
+        return 0;
+    }
+    if (static_cast<std::size_t>(end - p) < need) {
+        len = 0;
+        return 0;
+    }
+    for (std::size_t i = 1; i < need; ++i) {
+        if ((p[i] & 0xC0) != 0x80) {
+            len = 0;
+            return 0;
+        }
+        c = (c << 6) | (p[i] & 0x3F);
+    }
+    if ((need == 3 && c < 0x800) || (need == 4 && (c < 0x10000 || c > 0x10FFFF)) ||
+        (c >= 0xD800 && c <= 0xDFFF)) {
+        len = 0;
+        return 0;
+    }
+    len = need;
+    return c;
 }
 
-int CloseCallback(void*) {
-    return 0;
-}  // the file descriptor belongs to the Impl
+// How a text is escaped on its way into the file. Names, attribute values and
+// element texts are given as the callers have them: the five characters of
+// EscapeText are escaped here, and the writer then escapes its own markup once
+// more, so "&" reaches the file as "&amp;amp;" (the format the receiver reads).
+enum TextKind {
+    kRaw,      // the declaration: as it is
+    kName,     // element and attribute names: EscapeText
+    kContent,  // element text: EscapeText, then & < > " and carriage return
+    kAttr,     // attribute value: as element text, also line feed and tab;
+               // characters beyond ASCII as "&#xH;"
+    kKindCount
+};
 
-void InitLibxmlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { xmlInitParser(); });
+// Per kind and ASCII byte: the replacement, or nullptr when the byte stays.
+struct EscapeTable {
+    std::array<std::array<const char*, 128>, kKindCount> text{};
+    // 1 for bytes 1 to 127 that stay as they are (a run of them is copied at once).
+    std::array<std::array<std::uint8_t, 256>, kKindCount> plain{};
+
+    EscapeTable() {
+        auto set = [this](int kind, char c, const char* with) {
+            text[static_cast<std::size_t>(kind)][static_cast<unsigned char>(c)] = with;
+        };
+        set(kName, '&', "&amp;");
+        set(kName, '<', "&lt;");
+        set(kName, '>', "&gt;");
+        set(kName, '"', "&quot;");
+        set(kName, '\'', "&apos;");
+        for (int kind : {kContent, kAttr}) {
+            set(kind, '&', "&amp;amp;");
+            set(kind, '<', "&amp;lt;");
+            set(kind, '>', "&amp;gt;");
+            set(kind, '"', "&amp;quot;");
+            set(kind, '\'', "&amp;apos;");
+            set(kind, '\r', "&#13;");
+        }
+        set(kAttr, '\n', "&#10;");
+        set(kAttr, '\t', "&#9;");
+        for (std::size_t kind = 0; kind < kKindCount; ++kind) {
+            for (std::size_t b = 1; b < 128; ++b) {
+                plain[kind][b] = text[kind][b] == nullptr ? 1 : 0;
+            }
+        }
+    }
+};
+
+const EscapeTable& Escapes() {
+    static const EscapeTable table;
+    return table;
 }
+
+constexpr std::size_t kFlushAt = 1 << 20;
 
 }  // namespace
 
 struct TXmlSaveDoc::Impl {
-    OutputSink sink;
-    int& fd = sink.fd;
-    int& writeErrno = sink.writeErrno;
+    int fd = -1;
     fs::path tempPath;  // named temporary file; empty for the private (unlinked) one
     bool failed = false;
+    bool open = false;  // the stream accepts elements
     std::string error;
-    xmlTextWriterPtr writer = nullptr;
+    std::unique_ptr<Encoder> encoder;  // null for UTF-8 output
+    bool asciiSame = true;             // ASCII is written as it is
+    std::string out;                   // bytes not yet written to fd
+    // Open elements, document element first: the encoded name, and whether the
+    // start tag still waits for its ">" (an element without content ends "/>").
+    std::vector<std::string> names;
+    bool startTagOpen = false;
 
     void Fail(std::string message) {
         if (!failed) {
@@ -123,14 +279,151 @@ struct TXmlSaveDoc::Impl {
             error = std::move(message);
         }
     }
-    void FreeWriter() {
-        if (writer != nullptr) {
-            xmlFreeTextWriter(writer);  // also closes the output buffer (not the file)
-            writer = nullptr;
+    void Flush() {
+        if (failed || out.empty()) {
+            out.clear();
+            return;
+        }
+        int err = 0;
+        if (!WriteAll(fd, out.data(), out.size(), &err)) {
+            Fail("cannot write the XML file: " + ErrnoText(err));
+        }
+        out.clear();
+    }
+    void MaybeFlush() {
+        if (out.size() >= kFlushAt) {
+            Flush();
         }
     }
+    void CharRef(char32_t c, bool hex) {
+        char buf[24];
+        const int n =
+            std::snprintf(buf, sizeof buf, hex ? "&#x%X;" : "&#%u;", static_cast<unsigned>(c));
+        out.append(buf, static_cast<std::size_t>(n));
+    }
+    // Appends `text` in the output encoding, escaped as `kind` asks. A text ends at
+    // its first NUL. Text that is not UTF-8 fails the document, except in an
+    // attribute value, where such a byte is written as a reference.
+    void Put(std::string_view text, TextKind kind) {
+        const auto& esc = Escapes().text[kind];
+        const auto& plain = Escapes().plain[kind];
+        const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+        const auto* end = p + text.size();
+        while (p < end) {
+            if (asciiSame) {
+                const auto* run = p;
+                while (p < end && plain[*p] != 0) {
+                    ++p;
+                }
+                if (p != run) {
+                    out.append(reinterpret_cast<const char*>(run),
+                               static_cast<std::size_t>(p - run));
+                    if (p == end) {
+                        break;
+                    }
+                }
+            }
+            const unsigned char b = *p;
+            if (b == 0) {
+                break;
+            }
+            if (b < 0x80) {
+                if (esc[b] != nullptr) {
+                    out.append(esc[b]);
+                } else {
+                    PutChar(b);
+                }
+                ++p;
+                continue;
+            }
+            std::size_t len = 0;
+            const char32_t c = DecodeUtf8(p, end, len);
+            if (kind == kAttr) {
+                if (len == 0) {
+                    CharRef(b, true);
+                    ++p;
+                } else {
+                    CharRef(c, true);
+                    p += len;
+                }
+                continue;
+            }
+            if (len == 0) {
+                Fail("XML writer failed at text: not UTF-8");
+                return;
+            }
+            if (encoder == nullptr) {
+                out.append(reinterpret_cast<const char*>(p), len);
+            } else {
+                PutChar(c);
+            }
+            p += len;
+        }
+    }
+    void PutChar(char32_t c) {
+        const EncodedChar& e = encoder->Lookup(c);
+        if (e.len == 0) {
+            CharRef(c, false);
+        } else {
+            out.append(e.bytes.data(), e.len);
+        }
+    }
+    void CloseStartTag() {
+        if (startTagOpen) {
+            out.push_back('>');
+            startTagOpen = false;
+        }
+    }
+    // Writes "<name" and the attribute; answers where the encoded name stands in `out`.
+    std::pair<std::size_t, std::size_t> OpenTag(std::string_view name, std::string_view attrName,
+                                                std::string_view attrValue) {
+        CloseStartTag();
+        out.push_back('<');
+        const std::size_t at = out.size();
+        Put(name, kName);
+        const std::size_t len = out.size() - at;
+        if (!attrName.empty()) {
+            out.push_back(' ');
+            Put(attrName, kName);
+            out.append("=\"");
+            Put(attrValue, kAttr);
+            out.push_back('"');
+        }
+        return {at, len};
+    }
+    void StartElement(std::string_view name, std::string_view attrName,
+                      std::string_view attrValue) {
+        const auto [at, len] = OpenTag(name, attrName, attrValue);
+        names.emplace_back(out, at, len);
+        startTagOpen = true;
+    }
+    // A whole element with one text child (start and end tag also for an empty text).
+    void TextElement(std::string_view name, std::string_view text, std::string_view attrName,
+                     std::string_view attrValue) {
+        const auto [at, len] = OpenTag(name, attrName, attrValue);
+        out.push_back('>');
+        Put(text, kContent);
+        out.reserve(out.size() + len + 3);  // the name is copied from `out` itself
+        out.append("</");
+        out.append(out.data() + at, len);
+        out.push_back('>');
+        MaybeFlush();
+    }
+    void EndElement() {
+        if (startTagOpen) {
+            out.append("/>");
+            startTagOpen = false;
+        } else {
+            out.append("</");
+            out.append(names.back());
+            out.push_back('>');
+        }
+        names.pop_back();
+        MaybeFlush();
+    }
     void Discard() {
-        FreeWriter();
+        open = false;
+        out.clear();
         if (fd >= 0) {
             ::close(fd);
             fd = -1;
@@ -145,20 +438,16 @@ struct TXmlSaveDoc::Impl {
 TXmlSaveDoc::TXmlSaveDoc(std::string_view version, std::string_view standalone,
                          std::string_view encoding, const fs::path& target)
     : impl_(new Impl) {
-    InitLibxmlOnce();
     try {
-        // Shift_JIS as Windows means it: CP932. libxml2's own "Shift_JIS" is glibc's
-        // JIS-only table, which loses ～, －, ① and the like.
-        xmlCharEncodingHandlerPtr encoder = nullptr;
+        // Shift_JIS as Windows means it: CP932. The plain Shift_JIS table of iconv
+        // is JIS-only and loses ～, －, ① and the like.
         if (EqualsNoCase(encoding, "Shift_JIS") || EqualsNoCase(encoding, "CP932") ||
             EqualsNoCase(encoding, "Windows-31J")) {
-            encoder = xmlFindCharEncodingHandler("CP932");
+            impl_->encoder = std::make_unique<Encoder>("CP932");
         } else if (!EqualsNoCase(encoding, "UTF-8")) {
-            encoder = xmlFindCharEncodingHandler(std::string(encoding).c_str());
+            impl_->encoder = std::make_unique<Encoder>(std::string(encoding));
         }
-        if (encoder == nullptr && !EqualsNoCase(encoding, "UTF-8")) {
-            throw EXmlSaveError("unknown output encoding: " + std::string(encoding));
-        }
+        impl_->asciiSame = impl_->encoder == nullptr || impl_->encoder->AsciiSame();
 
         if (!target.empty()) {
             impl_->fd =
@@ -174,37 +463,21 @@ TXmlSaveDoc::TXmlSaveDoc(std::string_view version, std::string_view standalone,
                 tmp = "/tmp";
             impl_->fd = CreateTempIn(tmp, "ruvato-xml", &unused);
             if (impl_->fd < 0) {
-                int err = errno;
-                if (encoder != nullptr)
-                    xmlCharEncCloseFunc(encoder);
-                throw EXmlSaveError("cannot create a temporary file: " + ErrnoText(err));
+                throw EXmlSaveError("cannot create a temporary file: " + ErrnoText(errno));
             }
             ::unlink(unused.c_str());
         }
         ::fcntl(impl_->fd, F_SETFD, FD_CLOEXEC);
+        impl_->out.reserve(kFlushAt + (64 << 10));
+        impl_->open = true;
 
-        xmlOutputBufferPtr out =
-            xmlOutputBufferCreateIO(WriteCallback, CloseCallback, &impl_->sink, encoder);
-        if (out == nullptr) {
-            if (encoder != nullptr)
-                xmlCharEncCloseFunc(encoder);
-            throw EXmlSaveError("cannot create the XML output buffer");
-        }
-        impl_->writer = xmlNewTextWriter(out);  // owns `out` from here on
-        if (impl_->writer == nullptr) {
-            xmlOutputBufferClose(out);
-            throw EXmlSaveError("cannot create the XML writer");
-        }
-        xmlTextWriterSetIndent(impl_->writer, 0);
-
-        // The declaration is written by hand: xmlTextWriterStartDocument would name the
-        // resolved converter ("CP932") instead of the encoding the receiver expects.
+        // The declaration names the encoding the receiver expects, not the converter.
         std::string decl = "<?xml version=\"" + EscapeText(version) + "\" encoding=\"" +
                            EscapeText(encoding) + "\"";
         if (!standalone.empty())
             decl += " standalone=\"" + EscapeText(standalone) + "\"";
         decl += "?>\n";
-        Check(xmlTextWriterWriteRaw(impl_->writer, X(decl)), "declaration");
+        impl_->Put(decl, kRaw);
     } catch (...) {
         impl_->Discard();
         delete impl_;
@@ -244,18 +517,8 @@ std::string TXmlSaveDoc::EscapeText(std::string_view text) {
     return out;
 }
 
-void TXmlSaveDoc::Check(int libxmlResult, const char* what) {
-    if (libxmlResult >= 0)
-        return;
-    if (impl_->writeErrno != 0) {
-        impl_->Fail(std::string("cannot write the XML file: ") + ErrnoText(impl_->writeErrno));
-    } else {
-        impl_->Fail(std::string("XML writer failed at ") + what);
-    }
-}
-
 void TXmlSaveDoc::EnsureOpen() const {
-    if (saved_ || impl_->writer == nullptr)
+    if (saved_ || !impl_->open)
         throw std::logic_error("TXmlSaveDoc: document is finished");
 }
 
@@ -273,8 +536,7 @@ std::size_t TXmlSaveDoc::ResolveParent(TXmlNode parent) const {
 
 void TXmlSaveDoc::CloseDownTo(std::size_t parentId) {
     while (!open_.empty() && open_.back() != parentId) {
-        if (!impl_->failed)
-            Check(xmlTextWriterEndElement(impl_->writer), "end of element");
+        impl_->EndElement();
         open_.pop_back();
     }
 }
@@ -283,14 +545,7 @@ TXmlNode TXmlSaveDoc::AddRootElement(std::string_view name, std::string_view nam
     EnsureOpen();
     if (nextId_ != 1)
         throw std::logic_error("TXmlSaveDoc: the document element exists already");
-    if (!impl_->failed) {
-        Check(xmlTextWriterStartElement(impl_->writer, X(EscapeText(name))), "document element");
-        if (!nameSpace.empty() && !impl_->failed) {
-            Check(xmlTextWriterWriteAttribute(impl_->writer, BAD_CAST "xmlns",
-                                              X(EscapeText(nameSpace))),
-                  "namespace");
-        }
-    }
+    impl_->StartElement(name, nameSpace.empty() ? "" : "xmlns", nameSpace);
     std::size_t id = nextId_++;
     open_.push_back(id);
     return TXmlNode(id);
@@ -300,14 +555,7 @@ TXmlNode TXmlSaveDoc::AddElement(TXmlNode parent, std::string_view name, std::st
                                  std::string_view attrValue) {
     EnsureOpen();
     CloseDownTo(ResolveParent(parent));
-    if (!impl_->failed) {
-        Check(xmlTextWriterStartElement(impl_->writer, X(EscapeText(name))), "element");
-        if (!attrName.empty() && !impl_->failed) {
-            Check(xmlTextWriterWriteAttribute(impl_->writer, X(EscapeText(attrName)),
-                                              X(EscapeText(attrValue))),
-                  "attribute");
-        }
-    }
+    impl_->StartElement(name, attrName, attrValue);
     std::size_t id = nextId_++;
     open_.push_back(id);
     return TXmlNode(id);
@@ -318,18 +566,7 @@ void TXmlSaveDoc::AddTextElement(TXmlNode parent, std::string_view name, std::st
     EnsureOpen();
     CloseDownTo(ResolveParent(parent));
     ++nextId_;
-    if (impl_->failed)
-        return;
-    xmlTextWriterPtr w = impl_->writer;
-    Check(xmlTextWriterStartElement(w, X(EscapeText(name))), "element");
-    if (!attrName.empty() && !impl_->failed) {
-        Check(xmlTextWriterWriteAttribute(w, X(EscapeText(attrName)), X(EscapeText(attrValue))),
-              "attribute");
-    }
-    if (!impl_->failed)
-        Check(xmlTextWriterWriteString(w, X(EscapeText(text))), "text");
-    if (!impl_->failed)
-        Check(xmlTextWriterEndElement(w), "end of element");
+    impl_->TextElement(name, text, attrName, attrValue);
 }
 
 void TXmlSaveDoc::SaveAs(const fs::path& path) {
@@ -343,12 +580,13 @@ void TXmlSaveDoc::SaveAs(const fs::path& path) {
         fail("no file name given");
     if (open_.empty() && !im.failed)
         im.Fail("the document has no element");
-    if (!im.failed)
-        Check(xmlTextWriterEndDocument(im.writer), "end of document");
-    if (!im.failed)
-        Check(xmlTextWriterFlush(im.writer), "flush");
-    open_.clear();
-    im.FreeWriter();
+    while (!open_.empty()) {
+        im.EndElement();
+        open_.pop_back();
+    }
+    im.out.push_back('\n');
+    im.Flush();
+    im.open = false;
     if (im.failed)
         fail(im.error);
     if (::fsync(im.fd) != 0)

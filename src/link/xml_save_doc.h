@@ -52,7 +52,7 @@ class TXmlNode {
 class TXmlSaveDoc {
   public:
     // version: the declaration's version ("1.0"); standalone: written only when not
-    // empty; encoding: "Shift_JIS" (CP932 bytes), "UTF-8", or another name libxml2
+    // empty; encoding: "Shift_JIS" (CP932 bytes), "UTF-8", or another name iconv
     // knows. `target` is where SaveAs() will put the file: the stream then goes to a
     // temporary file in the same folder so that SaveAs() is a rename. Without a
     // target (or when no file can be created there yet) the stream goes to a private
@@ -93,7 +93,6 @@ class TXmlSaveDoc {
     void EnsureOpen() const;
     void CloseDownTo(std::size_t parentId);  // closes open elements above parentId
     std::size_t ResolveParent(TXmlNode parent) const;
-    void Check(int libxmlResult, const char* what);
 
     Impl* impl_;
     std::vector<std::size_t> open_;  // ids of the open elements, document element first
