@@ -62,38 +62,63 @@ void ReadAssetRows(fb::Attachment& att, fb::Transaction& tra, int method, util::
     }
     fb::ResultSet rs = stmt.openCursor(tra);
 
-    // The optional columns of the newer schema are looked up once per cursor.
+    // Every field is looked up once per cursor; the optional columns of the newer
+    // schema may be missing.
+    using Column = fb::ResultSet::Column;
+    const Column rec = rs.column("REC");
+    const Column kanri = rs.column("KANRI");
+    const Column kcode = rs.column("KCODE");
+    const Column meisyou = rs.column("MEISYOU");
+    const Column kname = rs.column("KNAME");
+    const Column gshouhou = rs.column("GSHOUHOU");
+    const Column syutodate = rs.column("SYUTODATE");
+    const Column taiyouyy = rs.column("TAIYOUYY");
+    const Column syutokin = rs.column("SYUTOKIN");
+    const Column kisokin = rs.column("KISOKIN");
+    const Column syouritu = rs.column("SYOURITU");
+    const Column syoukikanstr = rs.column("SYOUKIKANSTR");
+    const Column syoukikanend = rs.column("SYOUKIKANEND");
+    const Column futusyoukin = rs.column("FUTUSYOUKIN");
+    const Column warisyoukin = rs.column("WARISYOUKIN");
+    const Column syoukinkei = rs.column("SYOUKINKEI");
+    const Column matumisyoukin = rs.column("MATUMISYOUKIN");
+    const Column kaitei = rs.column("KAITEISYUTOKUKAGAKU");
+    const Column isinpKaitei = rs.column("ISINPKAITEISYUTOKUKAGAKU");
+    const Column kaiteiInput = rs.column("KAITEISYUTOKUKAGAKU_INPUT");
+    const Column zankahosyougaku = rs.column("ZANKAHOSYOUGAKU");
     const bool has250 = rs.hasField("TEIRITU250");
     const bool has200 = rs.hasField("TEIRITU200");
     const bool hasChosei = rs.hasField("SYUTOKUKAGAKUCHOSEI");
+    const Column teiritu250 = has250 ? rs.column("TEIRITU250") : Column();
+    const Column teiritu200 = has200 ? rs.column("TEIRITU200") : Column();
+    const Column chosei = hasChosei ? rs.column("SYUTOKUKAGAKUCHOSEI") : Column();
 
     TKsSisanRow row;
     while (rs.next()) {
-        row.REC = rs.getInt("REC");
-        row.KANRI = rs.getString("KANRI");
-        row.KCODE = rs.getString("KCODE");
-        row.MEISYOU = rs.getString("MEISYOU");
-        row.KNAME = rs.getString("KNAME");
-        row.GSHOUHOU = rs.getInt("GSHOUHOU");
-        row.SYUTODATE = rs.getDate("SYUTODATE");
-        row.TAIYOUYY = rs.getInt("TAIYOUYY");
-        row.SYUTOKIN = rs.getAmount("SYUTOKIN");
-        row.KISOKIN = rs.getAmount("KISOKIN");
-        row.SYOURITU = rs.getAmount("SYOURITU");
-        row.SYOUKIKANSTR = rs.getInt("SYOUKIKANSTR");
-        row.SYOUKIKANEND = rs.getInt("SYOUKIKANEND");
-        row.FUTUSYOUKIN = rs.getAmount("FUTUSYOUKIN");
-        row.WARISYOUKIN = rs.getAmount("WARISYOUKIN");
-        row.SYOUKINKEI = rs.getAmount("SYOUKINKEI");
-        row.MATUMISYOUKIN = rs.getAmount("MATUMISYOUKIN");
-        row.KAITEISYUTOKUKAGAKU = rs.getAmount("KAITEISYUTOKUKAGAKU");
-        row.ISINPKAITEISYUTOKUKAGAKU = rs.getInt("ISINPKAITEISYUTOKUKAGAKU");
-        row.KAITEISYUTOKUKAGAKU_INPUT = rs.getAmount("KAITEISYUTOKUKAGAKU_INPUT");
-        row.ZANKAHOSYOUGAKU = rs.getAmount("ZANKAHOSYOUGAKU");
-        row.TEIRITU250 = has250 ? rs.getInt("TEIRITU250") : 0;
-        row.TEIRITU200 = has200 ? rs.getInt("TEIRITU200") : 0;
-        row.SYUTOKUKAGAKUCHOSEI =
-            (row.TEIRITU200 == 1 && hasChosei) ? rs.getAmount("SYUTOKUKAGAKUCHOSEI") : 0;
+        row.REC = rs.getInt(rec);
+        row.KANRI = rs.getString(kanri);
+        row.KCODE = rs.getString(kcode);
+        row.MEISYOU = rs.getString(meisyou);
+        row.KNAME = rs.getString(kname);
+        row.GSHOUHOU = rs.getInt(gshouhou);
+        row.SYUTODATE = rs.getDate(syutodate);
+        row.TAIYOUYY = rs.getInt(taiyouyy);
+        row.SYUTOKIN = rs.getAmount(syutokin);
+        row.KISOKIN = rs.getAmount(kisokin);
+        row.SYOURITU = rs.getAmount(syouritu);
+        row.SYOUKIKANSTR = rs.getInt(syoukikanstr);
+        row.SYOUKIKANEND = rs.getInt(syoukikanend);
+        row.FUTUSYOUKIN = rs.getAmount(futusyoukin);
+        row.WARISYOUKIN = rs.getAmount(warisyoukin);
+        row.SYOUKINKEI = rs.getAmount(syoukinkei);
+        row.MATUMISYOUKIN = rs.getAmount(matumisyoukin);
+        row.KAITEISYUTOKUKAGAKU = rs.getAmount(kaitei);
+        row.ISINPKAITEISYUTOKUKAGAKU = rs.getInt(isinpKaitei);
+        row.KAITEISYUTOKUKAGAKU_INPUT = rs.getAmount(kaiteiInput);
+        row.ZANKAHOSYOUGAKU = rs.getAmount(zankahosyougaku);
+        row.TEIRITU250 = has250 ? rs.getInt(teiritu250) : 0;
+        row.TEIRITU200 = has200 ? rs.getInt(teiritu200) : 0;
+        row.SYUTOKUKAGAKUCHOSEI = (row.TEIRITU200 == 1 && hasChosei) ? rs.getAmount(chosei) : 0;
         onRow(row);
     }
 }

@@ -228,22 +228,38 @@ bool ResultSet::hasField(std::string_view name) const noexcept {
     return index_.find(name) != index_.end();
 }
 
-const OutField& ResultSet::field(std::string_view name) const {
+ResultSet::Column ResultSet::column(std::string_view name) const {
     auto it = index_.find(name);
     if (it == index_.end()) {
         throw std::invalid_argument("result has no field " + std::string(name));
     }
+    return Column(it->second);
+}
+
+const OutField& ResultSet::field(FieldRef ref) const {
+    std::size_t index = ref.index_;
+    if (ref.byColumn_) {
+        if (index >= fields_.size()) {
+            throw std::invalid_argument("result has no such column");
+        }
+    } else {
+        auto it = index_.find(ref.name_);
+        if (it == index_.end()) {
+            throw std::invalid_argument("result has no field " + std::string(ref.name_));
+        }
+        index = it->second;
+    }
     if (!onRow_) {
         throw std::logic_error("result set is not on a row");
     }
-    return fields_[it->second];
+    return fields_[index];
 }
 
 bool ResultSet::nullAt(const OutField& f) const noexcept {
     return f.type == SQL_NULL || Get<short>(buffer_.data() + f.nullOffset) != 0;
 }
 
-bool ResultSet::isNull(std::string_view name) const {
+bool ResultSet::isNull(FieldRef name) const {
     return nullAt(field(name));
 }
 
@@ -293,7 +309,7 @@ std::int64_t ResultSet::scaledValue(const OutField& f, int& scale) const {
     ConvertError(f, "not an exact number");
 }
 
-std::int64_t ResultSet::getInt64(std::string_view name) const {
+std::int64_t ResultSet::getInt64(FieldRef name) const {
     const OutField& f = field(name);
     if (nullAt(f)) {
         return 0;
@@ -340,7 +356,7 @@ std::int64_t ResultSet::getInt64(std::string_view name) const {
     }
 }
 
-std::int32_t ResultSet::getInt(std::string_view name) const {
+std::int32_t ResultSet::getInt(FieldRef name) const {
     const std::int64_t v = getInt64(name);
     if (v < std::numeric_limits<std::int32_t>::min() ||
         v > std::numeric_limits<std::int32_t>::max()) {
@@ -349,7 +365,7 @@ std::int32_t ResultSet::getInt(std::string_view name) const {
     return static_cast<std::int32_t>(v);
 }
 
-std::string ResultSet::getString(std::string_view name) const {
+std::string ResultSet::getString(FieldRef name) const {
     const OutField& f = field(name);
     if (nullAt(f)) {
         return std::string();
@@ -394,7 +410,7 @@ std::string ResultSet::getString(std::string_view name) const {
     }
 }
 
-std::string ResultSet::getTrimmedString(std::string_view name) const {
+std::string ResultSet::getTrimmedString(FieldRef name) const {
     std::string s = getString(name);
     while (!s.empty() && s.back() == ' ') {
         s.pop_back();
@@ -402,7 +418,7 @@ std::string ResultSet::getTrimmedString(std::string_view name) const {
     return s;
 }
 
-util::Amount ResultSet::getAmount(std::string_view name) const {
+util::Amount ResultSet::getAmount(FieldRef name) const {
     const OutField& f = field(name);
     if (nullAt(f)) {
         return 0;
@@ -456,7 +472,7 @@ util::Amount ResultSet::getAmount(std::string_view name) const {
     }
 }
 
-double ResultSet::getDouble(std::string_view name) const {
+double ResultSet::getDouble(FieldRef name) const {
     const OutField& f = field(name);
     if (nullAt(f)) {
         return 0.0;
@@ -493,7 +509,7 @@ double ResultSet::getDouble(std::string_view name) const {
     }
 }
 
-util::TDateTime ResultSet::getDate(std::string_view name) const {
+util::TDateTime ResultSet::getDate(FieldRef name) const {
     const OutField& f = field(name);
     if (nullAt(f)) {
         return 0.0;
@@ -511,7 +527,7 @@ util::TDateTime ResultSet::getDate(std::string_view name) const {
     }
 }
 
-util::TDateTime ResultSet::getTimestamp(std::string_view name) const {
+util::TDateTime ResultSet::getTimestamp(FieldRef name) const {
     const OutField& f = field(name);
     if (nullAt(f)) {
         return 0.0;
@@ -538,7 +554,7 @@ util::TDateTime ResultSet::getTimestamp(std::string_view name) const {
     }
 }
 
-bool ResultSet::getBool(std::string_view name) const {
+bool ResultSet::getBool(FieldRef name) const {
     const OutField& f = field(name);
     if (nullAt(f)) {
         return false;
@@ -549,7 +565,7 @@ bool ResultSet::getBool(std::string_view name) const {
     return getInt64(name) != 0;
 }
 
-std::string ResultSet::getBlob(std::string_view name) const {
+std::string ResultSet::getBlob(FieldRef name) const {
     const OutField& f = field(name);
     if (nullAt(f)) {
         return std::string();

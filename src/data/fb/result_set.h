@@ -40,6 +40,32 @@ struct NoCaseEqual {
 // that cannot be converted raises Error.
 class ResultSet final {
   public:
+    // A field found once by name (column()), so that a reader of many rows does
+    // not look the name up for every value.
+    class Column {
+      public:
+        Column() = default;
+
+      private:
+        friend class ResultSet;
+        explicit Column(std::size_t index) : index_(index) {}
+        std::size_t index_ = static_cast<std::size_t>(-1);
+    };
+    // What the getters take: a field name or a Column found before.
+    class FieldRef {
+      public:
+        FieldRef(std::string_view name) : name_(name) {}
+        FieldRef(const char* name) : name_(name) {}
+        FieldRef(const std::string& name) : name_(name) {}
+        FieldRef(Column column) : index_(column.index_), byColumn_(true) {}
+
+      private:
+        friend class ResultSet;
+        std::string_view name_;
+        std::size_t index_ = 0;
+        bool byColumn_ = false;
+    };
+
     ResultSet() noexcept;  // empty
     ResultSet(ResultSet&&) noexcept;
     ResultSet& operator=(ResultSet&&) noexcept;
@@ -53,29 +79,31 @@ class ResultSet final {
     std::size_t fieldCount() const noexcept { return fields_.size(); }
     const std::string& fieldName(std::size_t index) const { return fields_.at(index).name; }
     bool hasField(std::string_view name) const noexcept;
+    // The field of that name; std::invalid_argument when the cursor has none.
+    Column column(std::string_view name) const;
 
-    bool isNull(std::string_view name) const;
-    std::int32_t getInt(std::string_view name) const;
-    std::int64_t getInt64(std::string_view name) const;
+    bool isNull(FieldRef field) const;
+    std::int32_t getInt(FieldRef field) const;
+    std::int64_t getInt64(FieldRef field) const;
     // Text as stored (CHAR values keep their padding blanks), CP932 decoded to UTF-8.
-    std::string getString(std::string_view name) const;
+    std::string getString(FieldRef field) const;
     // The same with trailing blanks removed.
-    std::string getTrimmedString(std::string_view name) const;
+    std::string getTrimmedString(FieldRef field) const;
     // Exact numerics of any scale as 1/10000 yen (finer scales rounded half away from zero).
-    util::Amount getAmount(std::string_view name) const;
-    double getDouble(std::string_view name) const;
+    util::Amount getAmount(FieldRef field) const;
+    double getDouble(FieldRef field) const;
     // Days since 1899-12-30; getDate drops a time of day, getTimestamp keeps it.
-    util::TDateTime getDate(std::string_view name) const;
-    util::TDateTime getTimestamp(std::string_view name) const;
-    bool getBool(std::string_view name) const;
+    util::TDateTime getDate(FieldRef field) const;
+    util::TDateTime getTimestamp(FieldRef field) const;
+    bool getBool(FieldRef field) const;
     // Raw bytes of a blob (or of a text field).
-    std::string getBlob(std::string_view name) const;
+    std::string getBlob(FieldRef field) const;
 
   private:
     friend class Statement;
     ResultSet(Firebird::IAttachment* att, Firebird::ITransaction* tra, Firebird::IStatement* stmt,
               detail::Ref<Firebird::IResultSet> rs, detail::Ref<Firebird::IMessageMetadata> meta);
-    const detail::OutField& field(std::string_view name) const;
+    const detail::OutField& field(FieldRef ref) const;
     const unsigned char* data(const detail::OutField& f) const noexcept {
         return buffer_.data() + f.offset;
     }
