@@ -7,6 +7,7 @@
 #include "data/data_module.h"
 #include "data/db_error.h"
 #include "data/fb/fb.h"
+#include "data/operator_settings.h"
 #include "platform/app_settings.h"
 #include "util/sjis.h"
 #include "util/text.h"
@@ -835,6 +836,68 @@ TRefreshResult TDataSentakuListCtl::RefreshRow(TDataInfomation& info, TDataSenta
         }
     }
     return r;
+}
+
+// --- usage recorder
+
+void TDatasetUsageRecorder::DatasetOpened(const std::string& folder) {
+    const auto& app = platform::AppSettings();
+    if (app.PlaceKind != platform::kPlaceLocal) {
+        return;
+    }
+    TDataInfomation info;
+    info.PlaceKind = app.PlaceKind;
+    TDataInfomationRec rec;
+    if (!info.GetDataInfoRec(rec)) {
+        return;
+    }
+    rec.Status = kStatusInUse;
+    rec.OpCode = app.OperatorCode;
+    rec.OpName = data::LogonOperator().OperatorName;
+    info.WriteIniFile(folder, {}, rec);
+}
+
+void TDatasetUsageRecorder::DatasetReleasing(const std::string& folder, bool record, bool list) {
+    if (!record && !list) {
+        return;
+    }
+    const auto& app = platform::AppSettings();
+    TDataInfomation info;
+    info.PlaceKind = app.PlaceKind;
+    TDataInfomationRec rec;
+    if (!info.GetDataInfoRec(rec)) {
+        return;
+    }
+    rec.Status = kStatusFree;
+    if (record && app.PlaceKind == platform::kPlaceLocal) {
+        info.WriteIniFile(folder, {}, rec);
+    }
+    if (!list) {
+        return;
+    }
+    TDataSentakuListCtl ctl;
+    ctl.PlaceKind = app.PlaceKind;
+    ctl.SetDataPlace(DataPlace);
+    TDataListRec row;
+    if (!ctl.GetDataListRecord(1, folder, row)) {
+        return;
+    }
+    row.DataCode = rec.Code;
+    row.Shougou = rec.Shougou;
+    row.Nendo = rec.Nendo;
+    row.Kishu = util::TextToDate(rec.Kishu);
+    row.Kimatu = util::TextToDate(rec.Kimatu);
+    row.KikanText = KikanText(row.Kishu, row.Kimatu);
+    row.DataType = rec.DataKbn;
+    row.CodeType = rec.CodeKbn;
+    row.Tantou = rec.Tanto;
+    row.VerMajor = rec.VerMajor;
+    row.VerMinor1 = rec.VerMinor1;
+    row.VerMinor2 = rec.VerMinor2;
+    row.VerText = rec.VerText;
+    row.Gassan = rec.GassanKbn;
+    row.Cloud = rec.CloudShare;
+    ctl.UpdateDataListRecord(row);
 }
 
 }  // namespace ruvato::datasel

@@ -167,6 +167,23 @@ class TDataSentakuListCtl {
     TDataListArray children_;
 };
 
+// Records the opening and the release of a dataset in its information file
+// (stand-alone mode) and in its catalogue row; the shell installs one with
+// data::SetDatasetUsageRecorder. The data module calls it while the dataset
+// database is still connected.
+class TDatasetUsageRecorder final : public data::IDatasetUsageRecorder {
+  public:
+    // The data place whose rows the release refreshes (client/server mode).
+    int DataPlace = 0;
+
+    // Status 2 with the logged-on operator, and the information read from the
+    // database, written as the whole mracc.ini (stand-alone mode only).
+    void DatasetOpened(const std::string& folder) override;
+    // record: the whole mracc.ini with status 1 and the information read now;
+    // list: the folder's catalogue row takes that information.
+    void DatasetReleasing(const std::string& folder, bool record, bool list) override;
+};
+
 // The words a refreshed row's display name is replaced by its trade name for.
 inline constexpr std::string_view kFreeAreaName = "空き領域";
 inline constexpr std::string_view kNewAreaName = "新しい領域";

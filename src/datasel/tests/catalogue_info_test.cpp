@@ -275,6 +275,33 @@ TEST_F(InfoTest, ClientServerLockedRowReadsAsLocked) {
     EXPECT_FALSE(data::DM().IBDatabaseDAT.Connected());
 }
 
+TEST_F(InfoTest, OpeningAndReleaseAreRecorded) {
+    AddDataset(Spec(1, "株式会社さくら精機", "1001"));
+    Exec(SystemDb(), {"UPDATE DATALIST SET NENDO=1,DATACODE='OLD' WHERE REC=1"});
+    TDatasetUsageRecorder recorder;
+    data::SetDatasetUsageRecorder(&recorder);
+    const std::string folder = SlotPath(1);
+
+    ASSERT_TRUE(data::DM().fnAccDatConnected("", folder, 1));
+    EXPECT_EQ(IniText(folder, "DATASTS", "STATUS"), "2");
+    EXPECT_EQ(IniText(folder, "DATASTS", "OPCODE"), "100000030");
+    EXPECT_EQ(IniText(folder, "DATASTS", "OPERATOR"), "髙橋 一郎");
+    TDataInfomation other;
+    TDataInfomationRec seen;
+    // Another reader sees the dataset in use (its own connection is not needed).
+    ASSERT_TRUE(other.ReadIniFile(folder, seen));
+    EXPECT_EQ(DataStatusName(seen.Status), "使用中");
+
+    ASSERT_TRUE(data::DM().fnAccDatConnected("", folder, 1));
+    ASSERT_TRUE(data::DM().AccDatDisconnect(folder, 1, 1));
+    data::SetDatasetUsageRecorder(nullptr);
+    EXPECT_EQ(IniText(folder, "DATASTS", "STATUS"), "1");
+    EXPECT_EQ(IniText(folder, "DATASTS", "OPCODE"), "<missing>");
+    EXPECT_EQ(IniText(folder, "DATAINFO", "NENDO"), "35");
+    EXPECT_EQ(QueryInt(SystemDb(), "SELECT NENDO FROM DATALIST WHERE REC=1"), 35);
+    EXPECT_EQ(Query(SystemDb(), "SELECT DATACODE FROM DATALIST WHERE REC=1"), "1001");
+}
+
 // --- refresh of a row from its data folder
 
 TEST_F(InfoTest, StandAloneRefreshReadsTheDatasetAndFreesAGoneOne) {

@@ -312,6 +312,115 @@ TEST_F(ListTest, WorkingCopyOfASharedServerRow) {
     EXPECT_EQ(rec.LocalPath, SlotPath(7));
 }
 
+TEST_F(ListTest, RowsOfARegisteredDataPlace) {
+    Insert({{1, "Standard", 3, EncodeDate(2024, 4, 1), "0001", 16, 0, 0, "S"}});
+    Exec(SystemDb(),
+         {"INSERT INTO DATAPLACEMAN (REC,ORDERKBN,NAME,PATH) VALUES (0,1,'std','/x')",
+          "INSERT INTO DATAPLACEMAN (REC,ORDERKBN,NAME,PATH) VALUES (1,2,'place 1','/p1')",
+          "INSERT INTO DATAPLACEMAN (REC,ORDERKBN,NAME,PATH) VALUES (2,3,'place 2','/p2')",
+          "INSERT INTO DATALIST_EX (DATAPLACEREC,REC,GROUPID,ENTTEXT,SHOUGOU,PASNAME,NENDO) "
+          "VALUES (1,1,10000,'P1 first','S','/p1/0001',2)",
+          "INSERT INTO DATALIST_EX (DATAPLACEREC,REC,GROUPID,ENTTEXT,SHOUGOU,PASNAME,NENDO) "
+          "VALUES (1,2,10000,'','','/p1/0002',0)",
+          "INSERT INTO DATALIST_EX (DATAPLACEREC,REC,GROUPID,ENTTEXT,SHOUGOU,PASNAME,NENDO) "
+          "VALUES (2,1,10000,'P2 first','S','/p2/0001',2)"});
+
+    // Stand-alone mode always lists DATALIST.
+    TDataSentakuListCtl local;
+    local.SetDataPlace(1);
+    EXPECT_EQ(local.TableName(), "DATALIST");
+    ASSERT_TRUE(local.Execute(0, 1, "", false));
+    EXPECT_EQ(Recs(local), (std::vector<int>{1}));
+
+    platform::AppSettings().PlaceKind = platform::kPlaceServer;
+    TDataSentakuListCtl list;
+    list.SetDataPlace(1);
+    EXPECT_EQ(list.TableName(), "DATALIST_EX");
+    EXPECT_EQ(list.DataPlace(), 1);
+    ASSERT_TRUE(list.Execute(0, 2, "", false));
+    ASSERT_EQ(list.ParentCount(), 2);
+    EXPECT_EQ(list.Parents()[0].EntText, "P1 first");
+    EXPECT_EQ(list.Parents()[1].PasName, "/p1/0002");
+    EXPECT_EQ(list.GetDataFolderName(), 2);
+
+    TDataListRec row = list.Parents()[0];
+    row.EntText = "P1 renamed";
+    ASSERT_TRUE(list.UpdateDataListRecord(row));
+    EXPECT_EQ(Query(SystemDb(), "SELECT ENTTEXT FROM DATALIST_EX WHERE DATAPLACEREC=1 AND REC=1"),
+              "P1 renamed");
+    EXPECT_EQ(Query(SystemDb(), "SELECT ENTTEXT FROM DATALIST_EX WHERE DATAPLACEREC=2 AND REC=1"),
+              "P2 first");
+
+    list.SetDataPlace(0);
+    ASSERT_TRUE(list.Execute(0, 1, "", false));
+    EXPECT_EQ(Recs(list), (std::vector<int>{1}));
+    EXPECT_EQ(list.Parents()[0].EntText, "Standard");
+}
+
+TEST_F(ListTest, InsertedRowReadsBackWithItsOptionalColumns) {
+    TDataSentakuListCtl list;
+    ASSERT_TRUE(list.CloudColumn());
+    ASSERT_TRUE(list.ReadOnlyColumn());
+    TDataListRec rec;
+    rec.Rec = 12;
+    rec.EntText = "髙橋①";
+    rec.Shougou = "髙橋商店";
+    rec.PasName = SlotPath(12);
+    rec.Nendo = 4;
+    rec.Kishu = EncodeDate(2024, 1, 1);
+    rec.Kimatu = EncodeDate(2024, 12, 31);
+    rec.DataType = 2;
+    rec.CodeType = 2;
+    rec.VerMajor = 16;
+    rec.VerText = "24版";
+    rec.DataCode = "K-12";
+    rec.Cloud = 1;
+    rec.ReadOnly = 1;
+    rec.UpdateLock = 1;
+    ASSERT_TRUE(list.InsertDataListRecord(rec));
+    TDataListRec back;
+    back.Rec = 12;
+    ASSERT_TRUE(list.GetDataListRecord(0, "", back));
+    EXPECT_EQ(back.EntText, "髙橋①");
+    EXPECT_EQ(back.Shougou, "髙橋商店");
+    EXPECT_EQ(back.LocalPath, SlotPath(12));
+    EXPECT_EQ(back.KikanText, "2024/01/01 ～ 2024/12/31");
+    EXPECT_EQ(back.DataCode, "K-12");
+    EXPECT_EQ(back.VerText, "24版");
+    EXPECT_EQ(back.Cloud, 1);
+    EXPECT_EQ(back.ReadOnly, 1);
+    EXPECT_EQ(back.UpdateLock, 1);
+    EXPECT_FALSE(list.InsertDataListRecord(rec));  // the slot exists
+    ASSERT_EQ(sink_.Count(), 1u);
+    EXPECT_NE(Texts()[0].find("データリストの追加に失敗しました。"), std::string::npos);
+}
+
+// A system database of version 10.0.5: no CLOUD and READ_ONLY columns.
+class OldSystemListTest : public ListTest {
+  protected:
+    fixture::SystemDbSpec SystemSpec() const override {
+        fixture::SystemDbSpec spec = ListTest::SystemSpec();
+        spec.variant = "system_old";
+        return spec;
+    }
+};
+
+TEST_F(OldSystemListTest, OptionalColumnsReadAsZero) {
+    InsertSortRows();
+    TDataSentakuListCtl list;
+    EXPECT_FALSE(list.CloudColumn());
+    EXPECT_FALSE(list.ReadOnlyColumn());
+    ASSERT_TRUE(list.Execute(0, 2, "", false));
+    EXPECT_EQ(Recs(list), (std::vector<int>{4, 3, 1, 6, 2, 5}));
+    EXPECT_EQ(list.Parents()[0].Cloud, 0);
+    TDataListRec row = list.Parents()[0];
+    row.EntText = "Alpha 2";
+    row.ReadOnly = 1;
+    ASSERT_TRUE(list.UpdateDataListRecord(row));
+    EXPECT_EQ(Query(SystemDb(), "SELECT ENTTEXT FROM DATALIST WHERE REC=4"), "Alpha 2");
+    EXPECT_TRUE(sink_.Entries().empty());
+}
+
 // --- filters (no database needed, but the world of the fixture costs little)
 
 TDataListRec Filterable(int dataType, int codeType, int major, int minor, const std::string& code,
