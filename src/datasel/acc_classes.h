@@ -178,11 +178,11 @@ inline constexpr std::string_view kSeihinProductWord = "Zaimu";
 // --- selected-dataset values
 
 // The values of the selection that are not in AppSettings (DatasetFolder,
-// HostName, PlaceKind, OperatorBase, OperatorCode) nor in the logon record
-// (OperatorName, OperatorJobLevel).
+// HostName, PlaceKind, OperatorBase, OperatorCode), nor in the logon record
+// (data::LogonOperator(): OperatorName, OperatorJobLevel), nor in the operator
+// settings (data::OperatorSettings().AutoShareData(): bit 1 of Reserve4).
 struct TSelectedDataset {
-    std::string SelectedSharePath;  // PASNAME of the chosen row; '' = re-confirmed only
-    std::int32_t AutoShareData = 0;
+    std::string SelectedSharePath;    // PASNAME of the chosen row; '' = re-confirmed only
     std::int32_t DataBrokenFlag = 0;  // 1 after a verification found damage
 };
 TSelectedDataset& SelectedDataset();

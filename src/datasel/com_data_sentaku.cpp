@@ -97,10 +97,6 @@ bool IsHaRow(char32_t kana) {
     return kana == U'ハ' || kana == U'ヒ' || kana == U'フ' || kana == U'ヘ' || kana == U'ホ';
 }
 
-bool IsParentRow(const TDataListRec& r) {
-    return IsParentGassan(r.Gassan);
-}
-
 bool IsFreeSlotRow(const TDataListRec& r) {
     return r.Shougou.empty() && r.Kishu == 0 && r.Kimatu == 0;
 }
@@ -489,7 +485,8 @@ bool TDataSentakuListCtl::UpdateDataListRecord(const TDataListRec& rec) {
     if (Busy) {
         return false;
     }
-    if (!IsParentRow(rec) && rec.RowNo > 0) {
+    // Only CHILD_DATALIST rows carry a row number: they are the dispersed rows.
+    if (rec.RowNo > 0) {
         return UpdateDataListChildRecord(rec);
     }
     data::TDM& dm = DM();
@@ -792,7 +789,7 @@ TRefreshResult TDataSentakuListCtl::RefreshOne(TDataInfomation& info, TDataListR
         std::error_code ec;
         fs::remove(TDataInfomation::IniPath(folder), ec);
     }
-    if (!IsParentRow(row) && row.RowNo > 0) {
+    if (row.RowNo > 0) {
         DeleteDataListChildRecord(row.Rec, row.RowNo);
         return TRefreshResult::Removed;
     }

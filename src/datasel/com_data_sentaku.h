@@ -95,6 +95,8 @@ enum class TRefreshResult {
 
 class TDataSentakuListCtl {
   public:
+    // Made after the data module has read the system database version (the
+    // optional catalogue columns follow it); takes PlaceKind from AppSettings.
     TDataSentakuListCtl();
 
     // Copy of PlaceKind, set by the owner after creation.
@@ -131,8 +133,8 @@ class TDataSentakuListCtl {
     // turned into its catalogue form (GetLocalPathToData).
     bool GetDataListRecord(int by, const std::string& path, TDataListRec& rec);
     bool InsertDataListRecord(const TDataListRec& rec);
-    // A dispersed row is written as a child; a row that became a free slot loses
-    // its children.
+    // A child row (RowNo above 0) is written to CHILD_DATALIST; a row that
+    // became a free slot loses its children.
     bool UpdateDataListRecord(const TDataListRec& rec);
     bool GetDataListChildRecord(int rec, int rowNo, TDataListRec& out);
     bool UpdateDataListChildRecord(const TDataListRec& rec);

@@ -246,6 +246,15 @@ TEST_F(InfoTest, DuplicateGrantsDoNotHideAMissingBranch) {
     EXPECT_TRUE(info.IsDataSiyouKengen(SlotPath(8)));
 }
 
+TEST_F(InfoTest, DataPasswordNotSetPasses) {
+    AddDataset(Spec(1, "株式会社さくら精機", "1001"));
+    TDataInfomation info;
+    EXPECT_TRUE(info.IsDataPasswordAuth(SlotPath(1)));
+    EXPECT_TRUE(info.IsDataPasswordAuth(SlotPath(7)));  // no database: nothing to ask
+    EXPECT_TRUE(sink_.Entries().empty());
+    EXPECT_FALSE(data::DM().IBDatabaseDAT.Connected());
+}
+
 TEST_F(InfoTest, ClientServerLockedRowReadsAsLocked) {
     AddDataset(Spec(1, "株式会社さくら精機", "1001"));
     Exec(SystemDb(), {"UPDATE DATALIST SET DATALOCK=1005 WHERE REC=1"});
@@ -307,14 +316,22 @@ TEST_F(InfoTest, OpeningAndReleaseAreRecorded) {
 TEST_F(InfoTest, StandAloneRefreshReadsTheDatasetAndFreesAGoneOne) {
     AddDataset(Spec(1, "株式会社さくら精機", "1001"));
     AddDataset(Spec(2, "有限会社ひまわり商店", "2002"));
-    Exec(SystemDb(), {"UPDATE DATALIST SET ENTTEXT='空き領域',NENDO=1,DATACODE='OLD' WHERE REC=1"});
+    Exec(SystemDb(),
+         {"UPDATE DATALIST SET ENTTEXT='空き領域',NENDO=1,DATACODE='OLD' WHERE REC=1",
+          "INSERT INTO CHILD_DATALIST (REC,ROWNO,GROUPID,ENTTEXT,SHOUGOU,PASNAME,NETDRIVE,GASSAN) "
+          "VALUES (1,1,10000,'Gone','G','" +
+              SlotPath(1) + "/01',0,10)"});
 
     TDataSentakuListCtl list;
     TDataInfomation info;
     ASSERT_TRUE(list.Execute(0, 1, "", false));
     TDataSentakuRecArray rows = list.Parents();
     ASSERT_EQ(rows.size(), 2u);
+    ASSERT_EQ(rows[0].ChildCount, 1);
     EXPECT_EQ(list.RefreshRow(info, rows, 0), TRefreshResult::Updated);
+    // Its dispersed dataset has no database: it leaves the parent and the catalogue.
+    EXPECT_EQ(rows[0].ChildCount, 0);
+    EXPECT_EQ(QueryInt(SystemDb(), "SELECT COUNT(*) FROM CHILD_DATALIST"), 0);
     EXPECT_EQ(rows[0].EntText, "株式会社さくら精機");
     EXPECT_EQ(rows[0].Nendo, 35);
     EXPECT_EQ(rows[0].DataCode, "1001");
