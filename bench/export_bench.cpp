@@ -47,6 +47,17 @@ double Median(std::vector<double> v) {
     return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// CPU seconds of the whole process (all threads, the embedded engine's included):
+// steadier than wall time on a machine that others load.
+double CpuSeconds() {
+    rusage ru{};
+    ::getrusage(RUSAGE_SELF, &ru);
+    auto sec = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return sec(ru.ru_utime) + sec(ru.ru_stime);
+}
+
 double PeakMegabytes() {
     rusage ru{};
     ::getrusage(RUSAGE_SELF, &ru);
@@ -174,20 +185,26 @@ int main(int argc, char** argv) {
 
     std::vector<double> fetchTimes;
     std::vector<double> exportTimes;
+    std::vector<double> fetchCpu;
+    std::vector<double> exportCpu;
     std::size_t rows = 0;
     std::uintmax_t fileSize = 0;
     try {
         BareFetch(database, spec.kishu, spec.kimatu);  // page cache warm for both
         for (long long r = 0; r < runs; ++r) {
             auto t0 = Clock::now();
+            double c0 = CpuSeconds();
             rows = BareFetch(database, spec.kishu, spec.kimatu);
             fetchTimes.push_back(Seconds(t0));
+            fetchCpu.push_back(CpuSeconds() - c0);
 
             const fs::path target = work / "out.xml";
             t0 = Clock::now();
+            c0 = CpuSeconds();
             const auto outcome =
                 exportrun::ExportDataset(ex, folder.string(), target, true, messages);
             exportTimes.push_back(Seconds(t0));
+            exportCpu.push_back(CpuSeconds() - c0);
             if (!outcome.Opened || outcome.Run.Result != exportrun::kRunCreated) {
                 std::cerr << "ruvato-export-bench: the export failed:\n";
                 for (const auto& m : messages.Entries())
@@ -205,11 +222,15 @@ int main(int argc, char** argv) {
 
     const double fetch = Median(fetchTimes);
     const double exported = Median(exportTimes);
+    const double fetchC = Median(fetchCpu);
+    const double exportedC = Median(exportCpu);
     std::printf("rows fetched:   %zu\n", rows);
     std::printf("file:           %.1f MB\n", static_cast<double>(fileSize) / 1e6);
-    std::printf("bare fetch:     %.3f s (median of %lld)\n", fetch, runs);
-    std::printf("export to file: %.3f s (median of %lld)\n", exported, runs);
-    std::printf("ratio:          %.2f\n", fetch > 0 ? exported / fetch : 0.0);
+    std::printf("                 wall      cpu   (medians of %lld runs)\n", runs);
+    std::printf("bare fetch:     %6.3f s %6.3f s\n", fetch, fetchC);
+    std::printf("export to file: %6.3f s %6.3f s\n", exported, exportedC);
+    std::printf("ratio:          %6.2f   %6.2f\n", fetch > 0 ? exported / fetch : 0.0,
+                fetchC > 0 ? exportedC / fetchC : 0.0);
     std::printf("peak memory:    %.1f MB (ru_maxrss)\n", PeakMegabytes());
     return 0;
 }

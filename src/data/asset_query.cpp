@@ -43,6 +43,18 @@ constexpr std::array<std::string_view, 6> kAssetSql{
 
 constexpr int kSmallAmountMethod = 5;
 
+// A text field in UTF-8. ASCII is the same in CP932 and UTF-8, so the common
+// all-ASCII value (management numbers, account codes) skips the conversion.
+void ReadText(const fb::ResultSet& rs, fb::ResultSet::Column column, std::string& out) {
+    out = rs.getBlob(column);
+    for (const char c : out) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            out = rs.getString(column);
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 std::string_view AssetQuerySql(int method) {
@@ -96,10 +108,10 @@ void ReadAssetRows(fb::Attachment& att, fb::Transaction& tra, int method, util::
     TKsSisanRow row;
     while (rs.next()) {
         row.REC = rs.getInt(rec);
-        row.KANRI = rs.getString(kanri);
-        row.KCODE = rs.getString(kcode);
-        row.MEISYOU = rs.getString(meisyou);
-        row.KNAME = rs.getString(kname);
+        ReadText(rs, kanri, row.KANRI);
+        ReadText(rs, kcode, row.KCODE);
+        ReadText(rs, meisyou, row.MEISYOU);
+        ReadText(rs, kname, row.KNAME);
         row.GSHOUHOU = rs.getInt(gshouhou);
         row.SYUTODATE = rs.getDate(syutodate);
         row.TAIYOUYY = rs.getInt(taiyouyy);

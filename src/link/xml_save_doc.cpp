@@ -250,10 +250,7 @@ struct EscapeTable {
     }
 };
 
-const EscapeTable& Escapes() {
-    static const EscapeTable table;
-    return table;
-}
+const EscapeTable kEscapes;
 
 constexpr std::size_t kFlushAt = 1 << 20;
 
@@ -305,8 +302,8 @@ struct TXmlSaveDoc::Impl {
     // its first NUL. Text that is not UTF-8 fails the document, except in an
     // attribute value, where such a byte is written as a reference.
     void Put(std::string_view text, TextKind kind) {
-        const auto& esc = Escapes().text[kind];
-        const auto& plain = Escapes().plain[kind];
+        const auto& esc = kEscapes.text[kind];
+        const auto& plain = kEscapes.plain[kind];
         const auto* p = reinterpret_cast<const unsigned char*>(text.data());
         const auto* end = p + text.size();
         while (p < end) {
