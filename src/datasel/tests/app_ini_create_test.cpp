@@ -113,6 +113,7 @@ TEST_F(ServerSettings, BlankDatabaseAccountIsRefused) {
     logic.Show();
     EXPECT_FALSE(logic.Ok("srv", 0));
     EXPECT_EQ(Texts(), std::vector<std::string>{std::string(kMsgNoDatabaseUser)});
+    EXPECT_EQ(IniBytes(), before);
 
     ini = Ini();
     ini.WriteString("SERVER", "USER", "marlo");
@@ -125,7 +126,6 @@ TEST_F(ServerSettings, BlankDatabaseAccountIsRefused) {
     EXPECT_FALSE(logic2.Ok("srv", 0));
     EXPECT_EQ(Texts(), std::vector<std::string>{std::string(kMsgNoDatabasePassword)});
     EXPECT_EQ(IniBytes(), before2);
-    (void)before;
 }
 
 TEST_F(ServerSettings, SharedServerSetsGoGlobalAndLocalClearsTheHost) {

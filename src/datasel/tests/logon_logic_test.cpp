@@ -168,6 +168,10 @@ TEST_F(Logon, OperatorLoggedOnElsewhereIsRefused) {
     EXPECT_EQ(platform::AppSettings().OperatorCode, 0);
     EXPECT_EQ(LogonRows(), 1);
     EXPECT_EQ(IniBytes(), before);
+    // Once the other computer has logged off, the same dialog logs on.
+    Exec(Db(), {"DELETE FROM LOGONUSERLIST"});
+    EXPECT_EQ(logic.Logon("123", "Pass-123").outcome, Outcome::LoggedOn);
+    EXPECT_EQ(LogonRows(), 1);
 }
 
 TEST_F(Logon, MissingSystemDatabaseShowsTheStandAloneReasons) {
