@@ -28,10 +28,20 @@ const bool kLockFolderSet = [] {
     return true;
 }();
 
+// One template per schema variant and process; its folder goes with the process.
+struct ProcessSchemas {
+    fs::path folder =
+        fs::temp_directory_path() / ("ruvato-logon-schemas-" + std::to_string(getpid()));
+    fixture::SchemaCache cache{folder};
+    ~ProcessSchemas() {
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+    }
+};
+
 fixture::SchemaCache& Schemas() {
-    static fixture::SchemaCache cache(fs::temp_directory_path() /
-                                      ("ruvato-logon-schemas-" + std::to_string(getpid())));
-    return cache;
+    static ProcessSchemas schemas;
+    return schemas.cache;
 }
 
 bool PortAnswers(int port) {
