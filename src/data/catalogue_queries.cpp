@@ -415,6 +415,42 @@ void DeleteChildCatalogueRow(TIBTransaction& tra, int rec, int rowNo, int groupI
     st.execute(tra.Handle());
 }
 
+void DeleteCatalogueSlotsAbove(TIBTransaction& tra, const CataloguePlace& place,
+                               const std::string& pasName, int maxRec) {
+    fb::Statement st =
+        tra.Prepare("DELETE FROM " + std::string(CatalogueTableName(place.Table)) +
+                    "\nWHERE (PASNAME=:PASNAME) AND (REC>:REC)\n" + PlaceCondition(place));
+    st.setString("PASNAME", pasName);
+    st.setInt("REC", maxRec);
+    BindPlace(st, place);
+    st.execute(tra.Handle());
+}
+
+std::vector<int> ReadCatalogueRecsAbove(TIBTransaction& tra, const CataloguePlace& place, int rec) {
+    fb::Statement st =
+        tra.Prepare("SELECT REC FROM " + std::string(CatalogueTableName(place.Table)) +
+                    "\nWHERE (REC>:REC)\n" + PlaceCondition(place) + "ORDER BY REC");
+    st.setInt("REC", rec);
+    BindPlace(st, place);
+    fb::ResultSet rs = st.openCursor(tra.Handle());
+    std::vector<int> recs;
+    while (rs.next()) {
+        recs.push_back(rs.getInt("REC"));
+    }
+    return recs;
+}
+
+void RenumberCatalogueRow(TIBTransaction& tra, const CataloguePlace& place, int oldRec,
+                          int newRec) {
+    fb::Statement st =
+        tra.Prepare("UPDATE " + std::string(CatalogueTableName(place.Table)) +
+                    " SET REC=:NEWREC\nWHERE (REC=:OLDREC)\n" + PlaceCondition(place));
+    st.setInt("NEWREC", newRec);
+    st.setInt("OLDREC", oldRec);
+    BindPlace(st, place);
+    st.execute(tra.Handle());
+}
+
 int MaxCatalogueRec(TIBTransaction& tra, const CataloguePlace& place, int groupId) {
     fb::Statement st = tra.Prepare("SELECT MAX(REC) AS RECMAX FROM " +
                                    std::string(CatalogueTableName(place.Table)) +

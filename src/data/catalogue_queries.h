@@ -116,6 +116,15 @@ void UpdateChildCatalogueRow(TIBTransaction& tra, const CatalogueRow& row,
                              CatalogueColumns columns);
 void DeleteChildCatalogueRow(TIBTransaction& tra, int rec, int rowNo, int groupId);
 
+// Removes the rows of a folder whose REC is above `maxRec` (the slots added
+// beyond the standard slot count).
+void DeleteCatalogueSlotsAbove(TIBTransaction& tra, const CataloguePlace& place,
+                               const std::string& pasName, int maxRec);
+// The RECs above `rec`, ascending, and the move of one row to another REC (the
+// children follow through the cascading foreign key).
+std::vector<int> ReadCatalogueRecsAbove(TIBTransaction& tra, const CataloguePlace& place, int rec);
+void RenumberCatalogueRow(TIBTransaction& tra, const CataloguePlace& place, int oldRec, int newRec);
+
 // Highest REC of the group (0 when none).
 int MaxCatalogueRec(TIBTransaction& tra, const CataloguePlace& place, int groupId);
 // Whether a row of the group has this folder (upper-case comparison).

@@ -554,6 +554,40 @@ bool TDataSentakuListCtl::DeleteDataListChildRecord(int rec, int rowNo) {
     }
 }
 
+bool TDataSentakuListCtl::DeleteDataListRecord(const std::string& pasName) {
+    if (Busy) {
+        return false;
+    }
+    data::TDM& dm = DM();
+    try {
+        data::TOwnTransaction own(dm.IBTransactionDEF);
+        data::DeleteCatalogueSlotsAbove(dm.IBTransactionDEF, place_, pasName,
+                                        platform::Published().DataListCnt);
+        own.Commit();
+        return true;
+    } catch (const std::exception& e) {
+        return Report(e, "DeleteDataListRecord", "データリストの削除に失敗しました。");
+    }
+}
+
+void TDataSentakuListCtl::RenumberAddedSlots() {
+    if (Busy || PlaceKind == platform::kPlaceLocal) {
+        return;
+    }
+    data::TDM& dm = DM();
+    const int count = platform::Published().DataListCnt;
+    data::TOwnTransaction own(dm.IBTransactionDEF);
+    const std::vector<int> recs = data::ReadCatalogueRecsAbove(dm.IBTransactionDEF, place_, count);
+    int next = count + 1;
+    for (const int rec : recs) {
+        if (rec != next) {
+            data::RenumberCatalogueRow(dm.IBTransactionDEF, place_, rec, next);
+        }
+        ++next;
+    }
+    own.Commit();
+}
+
 int TDataSentakuListCtl::GetDataFolderName() {
     if (Busy) {
         return -1;

@@ -139,6 +139,12 @@ class TDataSentakuListCtl {
     bool GetDataListChildRecord(int rec, int rowNo, TDataListRec& out);
     bool UpdateDataListChildRecord(const TDataListRec& rec);
     bool DeleteDataListChildRecord(int rec, int rowNo);
+    // Removes the slots of a folder above the standard slot count (DataListCnt).
+    bool DeleteDataListRecord(const std::string& pasName);
+    // Client/server mode: the slots above the standard slot count get
+    // consecutive numbers from DataListCnt + 1 (children follow). Raises the
+    // database error after rolling back what it started; the caller reports it.
+    void RenumberAddedSlots();
     // Highest REC of the group; -1 on error.
     int GetDataFolderName();
     bool IsDataPathToroku(const std::string& path);

@@ -395,6 +395,37 @@ TEST_F(ListTest, InsertedRowReadsBackWithItsOptionalColumns) {
     EXPECT_NE(Texts()[0].find("データリストの追加に失敗しました。"), std::string::npos);
 }
 
+TEST_F(ListTest, AddedSlotsAreRemovedAndRenumbered) {
+    platform::Published().DataListCnt = 3;
+    Insert({
+        {1, "One", 3, EncodeDate(2024, 4, 1), "0001", 16, 0, 0, "1"},
+        {2, "", 0, 0, "extra", 0, 0, 0, ""},
+        {3, "", 0, 0, "0003", 0, 0, 0, ""},
+        {5, "", 0, 0, "extra", 0, 0, 0, ""},
+        {7, "", 0, 0, "extra", 0, 0, 0, ""},
+        {9, "Nine", 3, EncodeDate(2024, 4, 1), "0009", 16, 0, 0, "9", 10000, 1},
+    });
+    Exec(SystemDb(),
+         {"INSERT INTO CHILD_DATALIST (REC,ROWNO,GROUPID,ENTTEXT,SHOUGOU,PASNAME,GASSAN) "
+          "VALUES (9,1,10000,'Child','C','/c/01',10)"});
+    TDataSentakuListCtl list;
+    ASSERT_TRUE(list.DeleteDataListRecord((DataRoot() / "extra").string()));
+    EXPECT_EQ(Query(SystemDb(), "SELECT LIST(REC) FROM (SELECT REC FROM DATALIST ORDER BY REC)"),
+              "1,2,3,9");
+
+    // Stand-alone mode keeps the numbers.
+    list.RenumberAddedSlots();
+    EXPECT_EQ(QueryInt(SystemDb(), "SELECT MAX(REC) FROM DATALIST"), 9);
+
+    platform::AppSettings().PlaceKind = platform::kPlaceServer;
+    TDataSentakuListCtl server;
+    server.RenumberAddedSlots();
+    EXPECT_EQ(Query(SystemDb(), "SELECT LIST(REC) FROM (SELECT REC FROM DATALIST ORDER BY REC)"),
+              "1,2,3,4");
+    EXPECT_EQ(Query(SystemDb(), "SELECT ENTTEXT FROM DATALIST WHERE REC=4"), "Nine");
+    EXPECT_EQ(QueryInt(SystemDb(), "SELECT REC FROM CHILD_DATALIST"), 4);
+}
+
 // A system database of version 10.0.5: no CLOUD and READ_ONLY columns.
 class OldSystemListTest : public ListTest {
   protected:
