@@ -1,0 +1,194 @@
+#include "wizard/wizard_rules.h"
+
+#include <filesystem>
+
+#include "util/era.h"
+
+namespace ruvato::wizard {
+
+namespace fs = std::filesystem;
+
+bool IsCode(std::string_view code, std::initializer_list<std::string_view> codes) {
+    for (std::string_view c : codes) {
+        if (code == c)
+            return true;
+    }
+    return false;
+}
+
+bool IsEquityCode(std::string_view code) {
+    return IsCode(code, {"HJ", "RC", "GC"});
+}
+
+bool IsDepreciationCode(std::string_view code) {
+    return IsCode(code, {"HJ_G", "ST_G", "RC_G", "GC_G"});
+}
+
+std::vector<std::string> PagesFor(std::string_view productCode, bool called) {
+    std::vector<std::string> pages;
+    for (std::string_view page : kAllPages) {
+        if (page == "page6" || page == "page7" || page == "page8")
+            continue;
+        if (page == "page9" && !IsEquityCode(productCode))
+            continue;
+        if (page == "page3" && IsDepreciationCode(productCode))
+            continue;
+        if (page == "page10" && productCode != "UG_G")
+            continue;
+        if (page == "page4" && called)
+            continue;
+        pages.emplace_back(page);
+    }
+    return pages;
+}
+
+std::string SystemDriveText(std::string_view systemDrive) {
+    std::string text = "ｼｽﾃﾑﾄﾞﾗｲﾌﾞ(";
+    text += systemDrive;
+    text += ")直下にﾌｧｲﾙは指定できません。\r";
+    text += "別のﾄﾞﾗｲﾌﾞまたはﾌｫﾙﾀﾞを指定してから[次へ]をｸﾘｯｸしてください。\r";
+    return text;
+}
+
+std::string ResolveFile(const std::string& text, const std::string& documentsFolder) {
+    const fs::path file(text);
+    if (file.is_absolute())
+        return file.lexically_normal().string();
+    return (fs::path(documentsFolder) / file).lexically_normal().string();
+}
+
+namespace {
+
+std::string WithTrailingSeparator(std::string folder) {
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+}  // namespace
+
+std::optional<std::string> CheckFilePage(const std::string& text,
+                                         const std::string& documentsFolder,
+                                         const std::string& systemDrive, int windowsMajor) {
+    if (text.empty() || text.back() == '/' || !fs::path(text).has_filename())
+        return std::string(kNoFileText);
+    if (windowsMajor >= 6) {
+        const fs::path resolved(ResolveFile(text, documentsFolder));
+        if (WithTrailingSeparator(resolved.parent_path().string()) ==
+            WithTrailingSeparator(systemDrive))
+            return SystemDriveText(systemDrive);
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> BuildSummaryLines(const link::TComDataExport& ex, bool called,
+                                           const std::string& documentsFolder,
+                                           const TSummaryConditions* conditions) {
+    const std::string_view code = ex.ProductCode;
+    std::vector<std::string> lines;
+    lines.emplace_back("【連動元情報】");
+    lines.push_back(" 会社名        : " + ex.CompanyName);
+    if (ex.FiscalYear > 0)
+        lines.push_back(" 会計年度      : " + std::to_string(ex.FiscalYear) + " 期");
+    else
+        lines.emplace_back(" 会計年度      : - 期");
+    lines.push_back(" 会計期間      : " + util::FormatDateKanji("yyyy年m月d日", 1, ex.PeriodStart) +
+                    " ～ " + util::FormatDateKanji("yyyy年m月d日", 1, ex.PeriodEnd));
+
+    if (code == "ST") {
+        static constexpr std::string_view kKinds[] = {"営業所得用", "その他所得用", "不動産所得用",
+                                                      "農業所得用"};
+        lines.emplace_back("");
+        lines.emplace_back("【データ区分】");
+        if (ex.IncomeKind >= 1 && ex.IncomeKind <= 4)
+            lines.push_back(" 所得種類      : " +
+                            std::string(kKinds[static_cast<std::size_t>(ex.IncomeKind - 1)]));
+    }
+    if (code == "SY") {
+        lines.emplace_back("");
+        lines.emplace_back("【データ区分】");
+        lines.push_back(std::string(" 法人個人区分  : ") + (ex.DataKind == 2 ? "個人" : "法人"));
+        lines.push_back(std::string(" 課税区分      : ") +
+                        (ex.SimplifiedTax != 0 ? "簡易" : "原則"));
+        if (ex.BusinessPrefix == "SY31" || ex.BusinessPrefix == "SY26") {
+            const char* method = ex.PileUpMethod != 0 ? "積上方式" : "原則方式";
+            lines.push_back(std::string(" 売上税額計算  : ") + method);
+            if (ex.SimplifiedTax == 0)
+                lines.push_back(std::string(" 仕入税額計算  : ") + method);
+        }
+    }
+    if (!IsDepreciationCode(code) && conditions != nullptr) {
+        lines.emplace_back("");
+        lines.emplace_back("【計算条件】");
+        std::string period =
+            " 計算対象期間  : " + util::FormatDateKanji("yyyy年m月", 1, conditions->StartDate);
+        if (!conditions->OneCell)
+            period += " ～ " + util::FormatDateKanji("yy年m月", 1, conditions->EndDate);
+        lines.push_back(period);
+        if (code != "SY")
+            lines.emplace_back(ex.TaxMode == 0 ? " 消費税計算区分: 税込み"
+                                               : " 消費税計算区分: 税抜き");
+    }
+    if (!called) {
+        lines.emplace_back("");
+        lines.emplace_back("【中間ファイル】");
+        lines.push_back(" " + ResolveFile(ex.ExportFile, documentsFolder));
+    }
+    if (IsEquityCode(code)) {
+        lines.emplace_back("");
+        lines.emplace_back("【制約事項】");
+        lines.emplace_back(
+            " １）法人決算書＞個別注記表タブ＞テンプレートで「ルヴァト連動」選択時に限り、");
+        lines.emplace_back(" 　　個別注記表の連動を行います。");
+    }
+    if (code == "SY") {
+        lines.emplace_back("");
+        lines.emplace_back("【制約事項】");
+        lines.emplace_back(
+            " １）「課税標準額に対する消費税額の計算の特例の適用」には対応しておりません。");
+        if (ex.SimplifiedTax == 0) {
+            if (ex.BusinessPrefix == "SY13") {
+                lines.emplace_back(" ２）付表２の項目⑩、⑪の金額については連動を行いません。");
+            } else {
+                lines.emplace_back(" ２）以下の輸入消費税区分は連動を行いません。");
+                lines.emplace_back("       521～523　課税輸入");
+                lines.emplace_back("       571～573　課税輸入返還");
+                lines.emplace_back("       721～723　課税輸入");
+                lines.emplace_back("       771～773　課税輸入返還");
+                if (ex.BusinessPrefix == "SY26")
+                    lines.emplace_back(" ３）付表２の項目⑬の金額については連動を行いません。");
+            }
+        }
+    }
+    return lines;
+}
+
+std::vector<std::pair<std::string, std::string>> DatasetInfoRows(const data::TACCINF& info) {
+    std::vector<std::pair<std::string, std::string>> rows;
+    if (!info.CodeTypeName.empty())
+        rows.emplace_back("データ区分", info.DataTypeName + "／" + info.CodeTypeName);
+    else
+        rows.emplace_back("データ区分", info.DataTypeName);
+    rows.emplace_back(info.DATATYPE == 1 || info.DATATYPE == 3 ? "会社名" : "データ名",
+                      info.SHOUGOU);
+    rows.emplace_back("会計年度", std::to_string(info.NENDO) + "期");
+    rows.emplace_back("会計期間", util::FormatPeriod(info.KISHU, info.KIMATU));
+    return rows;
+}
+
+std::string SelectionParameters(int selectionKind, std::string_view dataVersionMajor) {
+    std::string version;
+    for (char c : dataVersionMajor) {
+        if (c != '\r' && c != '\n')
+            version += c;
+    }
+    std::string text = "SyoriType=3\rJyokenSet=1\r";
+    if (selectionKind != 0) {
+        text += selectionKind == 2 ? "DataType=2\r" : "DataType=-13\r";
+        text += "CodeType=0\r";
+    }
+    text += "DataVerMajor=" + version;
+    return text;
+}
+
+}  // namespace ruvato::wizard

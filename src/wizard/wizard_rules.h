@@ -1,0 +1,82 @@
+#pragma once
+// The wizard's rules that need no window: which pages a product code keeps,
+// the checks on leaving the file page, the summary lines, the dataset's lines
+// on the dataset page and the parameter lines of the data selection dialog.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "data/company_info.h"
+#include "link/com_data_export.h"
+
+namespace ruvato::wizard {
+
+// Every page the window holds, in their order inside the wizard.
+inline constexpr std::string_view kAllPages[] = {"page1", "page2", "page3", "page10", "page9",
+                                                 "page4", "page5", "page6", "page7",  "page8"};
+
+// The product families the pages and checks branch on.
+bool IsCode(std::string_view code, std::initializer_list<std::string_view> codes);
+// HJ, RC, GC: the codes with the statement of changes in equity.
+bool IsEquityCode(std::string_view code);
+// HJ_G, ST_G, RC_G, GC_G: the codes without the calculation-conditions page.
+bool IsDepreciationCode(std::string_view code);
+
+// The pages that remain for a product code, in wizard order. `called`: started
+// by a calling program (the file page goes).
+std::vector<std::string> PagesFor(std::string_view productCode, bool called);
+
+// Texts of the checks and boxes.
+inline constexpr std::string_view kNoDatasetText =
+    "会計データの選択が行われていません。\r「データ選択を開く」ボタンを押して選択して下さい。";
+inline constexpr std::string_view kNotIndividualText =
+    "指定された会計データは個人データではありません。\rもう一度、選びなおしてください。\r";
+inline constexpr std::string_view kNoFileText =
+    "中間ﾌｧｲﾙが指定されていません。\r指定してから[次へ]をｸﾘｯｸしてください。\r";
+inline constexpr std::string_view kCancelQuestion =
+    "[キャンセル]ボタンが押されました。\r連動データの作成ウィザードを終了してもよろしいですか？\r";
+inline constexpr std::string_view kMidYearLeaveText =
+    "期中開始のため、計算対象期間は通期に設定します。\r";
+inline constexpr std::string_view kMidYearClickText =
+    "期中開始のため、計算対象期間は「通期」を設定します。\r";
+// Format("ｼｽﾃﾑﾄﾞﾗｲﾌﾞ(%s)直下にﾌｧｲﾙは指定できません。", drive) + "\r" + ... + "\r".
+std::string SystemDriveText(std::string_view systemDrive);
+
+// The file as the wizard uses it: an absolute path as typed, any relative path
+// (a bare name or one with a folder part) under the documents folder.
+std::string ResolveFile(const std::string& text, const std::string& documentsFolder);
+
+// The check on leaving the file page: the warning to show, or nothing when the
+// text names a file outside the root of the system drive. A text that is empty
+// or ends in a separator has no file name part.
+std::optional<std::string> CheckFilePage(const std::string& text,
+                                         const std::string& documentsFolder,
+                                         const std::string& systemDrive, int windowsMajor = 6);
+
+// The chosen calculation conditions of the codes with the calculation-conditions
+// page: the dates of the chosen period's first and last cell.
+struct TSummaryConditions {
+    util::TDateTime StartDate = 0;
+    util::TDateTime EndDate = 0;
+    bool OneCell = false;  // start cell and end cell are the same
+};
+
+// The summary of the last page, line by line, for the export object's product
+// code and settings. `called`: no file section. `conditions`: the codes with
+// the calculation-conditions page.
+std::vector<std::string> BuildSummaryLines(const link::TComDataExport& ex, bool called,
+                                           const std::string& documentsFolder,
+                                           const TSummaryConditions* conditions = nullptr);
+
+// The dataset's key data for the dataset page's list: name and value pairs
+// ("データ区分", "会社名" or "データ名", "会計年度", "会計期間").
+std::vector<std::pair<std::string, std::string>> DatasetInfoRows(const data::TACCINF& info);
+
+// The parameter lines of the data selection dialog for a selection kind, joined
+// with "\r" (the process starter adds its "FormStyle" line). Line breaks inside
+// the version text are dropped so that it cannot add lines of its own.
+std::string SelectionParameters(int selectionKind, std::string_view dataVersionMajor);
+
+}  // namespace ruvato::wizard
