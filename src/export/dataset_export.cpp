@@ -14,19 +14,22 @@ using platform::MsgKind;
 
 namespace {
 
-// Lets the dataset go on every way out of the run.
+// Lets the dataset go on every way out of the run; a dataset whose opening was
+// recorded gets its release recorded too.
 class TOpenDataset final {
   public:
     explicit TOpenDataset(std::string folder) : folder_(std::move(folder)) {}
     ~TOpenDataset() {
         try {
-            data::DM().AccDatDisconnect(folder_, 1, 0);
+            data::DM().AccDatDisconnect(folder_, marked ? 1 : 0, 0);
         } catch (...) {
             // The connection is closed in any case; nothing else is held.
         }
     }
     TOpenDataset(const TOpenDataset&) = delete;
     TOpenDataset& operator=(const TOpenDataset&) = delete;
+
+    bool marked = false;
 
   private:
     std::string folder_;
@@ -72,7 +75,8 @@ TDatasetOutcome ExportDataset(link::THojinZeiGenkaDataExport& ex, const std::str
     // A connection attempt may leave a half-open database behind: release it
     // whatever happens from here on.
     TOpenDataset open(folder);
-    if (!dm.fnAccDatConnected("", folder, 1) || !dm.fnGetAccInfo()) {
+    open.marked = dm.fnAccDatConnected("", folder, 1);
+    if (!open.marked || !dm.fnGetAccInfo()) {
         messages.Show(MsgKind::Error, kConnectFailedText, MsgButtons::Ok);
         return out;
     }
