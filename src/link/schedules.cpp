@@ -1,6 +1,7 @@
 #include "schedules.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "link/data_export_error.h"
 #include "link/depreciation_rates.h"
@@ -64,6 +65,16 @@ Rate ToRate(Amount fourDecimals, const TAssetRecord& a) {
     if (__builtin_mul_overflow(fourDecimals, Rate{10}, &r))
         Overflow(a);
     return r;
+}
+
+// amount × rate at four decimals; export error 6 when the product leaves the 64-bit
+// range (a rate above 1 on a damaged record), which MulRate itself would wrap.
+Amount Mul(Amount x, Rate rate, const TAssetRecord& a) {
+    __extension__ typedef __int128 Int128;
+    const Int128 whole = static_cast<Int128>(x) * rate / util::kRateOne;
+    if (whole > INT64_MAX - 1 || whole < INT64_MIN + 1)
+        Overflow(a);
+    return util::MulRate(x, rate);
 }
 
 Amount RoundYen0(Amount fourDecimals) {
@@ -235,7 +246,7 @@ TRow BuildTeirituRow(const TAssetRecord& a, const TDepreciationSettings& s) {
             row[At(T, "0910")] =
                 util::FormatAmountOptional(Sub(a.SYUTOKIN, a.SYUTOKUKAGAKUCHOSEI, a));
         }
-        const Amount unadjusted = util::MulRate(a.KISOKIN, rate);
+        const Amount unadjusted = Mul(a.KISOKIN, rate, a);
 
         row[At(T, "2500")] = util::FormatRate3(rate);
         row[At(T, "2600")] = util::FormatAmountOptional(RoundYen0(unadjusted));

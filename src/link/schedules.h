@@ -11,7 +11,7 @@
 //           no row in the statutory tables (below 0 or above 100 years): its
 //           guarantee and revised rates are unknown, so the line cannot be filled
 //           and the export names the asset instead of writing a wrong schedule;
-//   code 6  an amount whose sum or difference leaves the 64-bit range (a damaged
+//   code 6  an amount whose sum, difference or product leaves the 64-bit range (a damaged
 //           record).
 // The Detail of each names the asset: "資産名:" + MEISYOU.
 #include <cstddef>

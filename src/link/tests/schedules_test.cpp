@@ -829,6 +829,20 @@ TEST(Schedules, AmountsBeyondTheRangeStopInsteadOfWrapping) {
     TAssetRecord b = Asset();
     b.KISOKIN = std::numeric_limits<util::Amount>::max();
     EXPECT_THROW(AddToIkkatuTotal(1, b), EDataExportError);
+    // A rate above 1 on a base near the limit: the unadjusted depreciation of a
+    // damaged record must stop the export, not wrap into a plausible figure.
+    b.SYUTODATE = EncodeDate(2015, 1, 1);
+    b.SYOURITU = 20000;  // 2.0000
+    try {
+        BuildTeirituRow(b, Year2024());
+        ADD_FAILURE() << "no error";
+    } catch (const EDataExportError& e) {
+        EXPECT_EQ(e.Code, kExportAmountOverflow);
+    }
+    b.KISOKIN = std::numeric_limits<util::Amount>::max() / 2;
+    b.SYOURITU = 10000;  // 1.0000: the product still fits
+    EXPECT_EQ(CellOf(BuildTeirituRow(b, Year2024()), kBlockTeiritu, "2600"),
+              std::to_string(std::numeric_limits<util::Amount>::max() / 2 / util::kYen));
     // Month counts of any stored pair are exact.
     TAssetRecord c = Asset();
     c.SYOUKIKANSTR = std::numeric_limits<std::int32_t>::min();
