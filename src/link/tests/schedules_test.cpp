@@ -478,6 +478,21 @@ TEST(TeirituRow, RateTableGuaranteeAmountAndRevisedRate) {
           {"3100", "41000"},
           {"3220", "500"},
           {"3300", "41500"}}},
+        {"unadjusted depreciation formed to four decimals before truncation",
+         EncodeDate(2015, 1, 1),
+         10,
+         0,
+         0,
+         100,
+         499999,  // 49.9999 x 0.2 = 9.99998 -> 10.0000
+         2000,
+         0,
+         {{"2500", "0.200"},
+          {"2600", "10"},
+          {"2700", "0.06552"},
+          {"2800", "6"},
+          {"3220", "500"},
+          {"3300", "41500"}}},
         {"truncation of the guarantee amount",
          EncodeDate(2015, 1, 1),
          10,
@@ -711,25 +726,31 @@ TEST(IkkatuRow, CellsAndNoDateNeeded) {
 
 TEST(IkkatuTotals, SumAndThirdByRoundingMode) {
     struct Case {
-        std::vector<std::int64_t> bases;
+        std::vector<util::Amount> bases;  // KISOKIN, four decimals
         int mode;
         const char *total, *third;
     } cases[] = {
-        {{300, 301, 302}, 0, "903", "301"},
-        {{300, 301, 302}, 1, "903", "301"},
-        {{300, 301, 302}, 2, "903", "301"},
-        {{100}, 0, "100", "33"},
-        {{100}, 2, "100", "34"},
-        {{100}, 1, "100", "33"},
-        {{200}, 1, "200", "67"},
+        {{Yen(300), Yen(301), Yen(302)}, 0, "903", "301"},
+        {{Yen(300), Yen(301), Yen(302)}, 1, "903", "301"},
+        {{Yen(300), Yen(301), Yen(302)}, 2, "903", "301"},
+        {{Yen(100)}, 0, "100", "33"},
+        {{Yen(100)}, 2, "100", "34"},
+        {{Yen(100)}, 1, "100", "33"},
+        {{Yen(200)}, 1, "200", "67"},
         {{0}, 0, "", ""},
+        // Fractions are added before the total is formatted or divided.
+        {{Yen(100) + 5000, Yen(100) + 5000}, 0, "201", "67"},
+        // The third is formed to four decimals before the rounding mode applies:
+        // 299.9999 / 3 = 99.99996.. -> 100.0000; 300.0001 / 3 = 100.00003.. -> 100.0000.
+        {{Yen(299) + 9999}, 0, "300", "100"},
+        {{Yen(300) + 1}, 2, "300", "100"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.total) + " mode " + std::to_string(c.mode));
         util::Amount total = 0;
-        for (auto yen : c.bases) {
+        for (auto base : c.bases) {
             TAssetRecord a = Asset();
-            a.KISOKIN = Yen(yen);
+            a.KISOKIN = base;
             total = AddToIkkatuTotal(total, a);
         }
         TRow t = BuildIkkatuTotals(total, c.mode);
