@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <exception>
@@ -100,7 +101,7 @@ TDataPlaceBox::TDataPlaceBox(int rememberedRec, QWidget* parent) : QDialog(paren
     layout->addLayout(upper, 1);
     layout->addWidget(memHint);
     layout->addLayout(lower);
-    resize(640, 420);
+    resize(700, 420);
 
     connect(btnF2, &QPushButton::clicked, this, [this] { CreateClicked(); });
     connect(btnF3, &QPushButton::clicked, this, [this] { RenameClicked(); });
@@ -121,7 +122,8 @@ int TDataPlaceBox::FocusedRow() const {
 void TDataPlaceBox::FocusRow(int row) {
     if (row >= 0 && row < grdPlace->rowCount()) {
         grdPlace->setCurrentCell(row, kColName);
-        grdPlace->scrollToItem(grdPlace->item(row, kColName));
+        grdPlace->scrollToItem(grdPlace->item(row, kColNo));
+        grdPlace->horizontalScrollBar()->setValue(0);
     }
     UpdateButtons();
 }
