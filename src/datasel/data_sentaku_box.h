@@ -1,0 +1,231 @@
+#pragma once
+// The data selection dialog ("データ選択"): lists the dataset catalogue of the
+// operator's group through the dataset list, lets the user sort and search it,
+// checks the dataset the user accepts and writes its working folder into
+// DatasetFolder. Registered as the processing dialog "QxDataSenkaku".
+//
+// The link wizard runs it with processing type 3 (selection only): only an
+// existing, free, undamaged dataset of the required kind and version can be
+// accepted, and a folder without a database is refused, never offered for a
+// new dataset.
+#include <QAbstractTableModel>
+#include <QDialog>
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "datasel/acc_classes.h"
+#include "datasel/com_data_sentaku.h"
+#include "datasel/process_registry.h"
+#include "dbupdate/db_update.h"
+#include "platform/message_sink.h"
+#include "widgets/message_box2.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QTableView;
+class QTimer;
+
+namespace ruvato::datasel {
+
+// Grid columns; 10 and up are hidden and carry row data.
+enum TSentakuColumn : int {
+    kColNo = 0,
+    kColCode = 1,
+    kColCloudIcon = 2,
+    kColName = 3,
+    kColNendo = 4,
+    kColKikan = 5,
+    kColFolder = 6,
+    kColVersion = 7,
+    kColLock = 8,
+    kColShare = 9,
+    kColDataLock = 10,
+    kColShareState = 11,
+    kColVersionNumbers = 12,
+    kColUpdateNeeded = 13,
+    kColGassan = 14,
+    kColParentIndex = 15,
+    kColChildIndex = 16,
+    kColDataStatus = 17,
+    kColCloud = 18,
+    kColReadOnly = 19,
+    kSentakuColumnCount = 20,
+};
+
+// Colours of the grid in RGB.
+inline constexpr unsigned kServerAlternateRgb = 0xE1F0FF;  // RGB(225,240,255)
+inline constexpr unsigned kServerFocusRgb = 0x004080;      // RGB(0,64,128)
+inline constexpr unsigned kUpdateNeededRgb = 0x808080;     // RGB(128,128,128)
+inline constexpr unsigned kDamagedRgb = 0xFF0000;
+
+// One shown row: a parent of the list, or one of its dispersed children.
+struct TSentakuRow {
+    int Parent = 0;  // index into the list's parents
+    int Child = -1;  // index into the parent's Children; -1 for the parent
+    std::array<std::string, kSentakuColumnCount> Cells;
+};
+
+// The grid's model: the cells of every shown row (hidden columns included),
+// the alternating and state colours, and the sort mark of the header.
+class TDataSentakuModel final : public QAbstractTableModel {
+    Q_OBJECT
+
+  public:
+    explicit TDataSentakuModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+    void SetRows(std::vector<TSentakuRow> rows);
+    const std::vector<TSentakuRow>& Rows() const { return rows_; }
+    std::string Cell(int row, int column) const;
+    void SetCell(int row, int column, std::string value);
+
+    // The header text of a column without its sort mark.
+    static std::string_view HeaderText(int column);
+    void SetSort(int column, bool descending);
+    void SetServerMode(bool server) { server_ = server; }
+    void SetFocusedRow(int row);
+
+  private:
+    std::vector<TSentakuRow> rows_;
+    int sortColumn_ = kColNo;
+    bool descending_ = false;
+    bool server_ = false;
+    int focused_ = -1;
+};
+
+// The outcome of checking a path (the "Checking a path" rule).
+enum class TPathCheck { NoDatabase = 0, Usable = 1, Refused, Damaged, Empty };
+
+inline constexpr std::string_view kNoDataMessage = "このフォルダには財務データがありません。\r";
+inline constexpr std::string_view kProcessTypeRangeMessage =
+    "処理タイプに範囲外の値が設定されました。";
+
+class TDataSentakuBox final : public QDialog, public IProcessForm {
+    Q_OBJECT
+
+  public:
+    static constexpr std::string_view kProcessName = "QxDataSenkaku";
+    // Registers the dialog class under kProcessName.
+    static void Register();
+
+    explicit TDataSentakuBox(QWidget* parent = nullptr);
+    ~TDataSentakuBox() override;
+
+    // IProcessForm. SetParameters raises std::out_of_range with
+    // kProcessTypeRangeMessage for a processing type above 5.
+    int Execute(bool modal) override;
+    void SetParameters(const std::vector<std::string>& lines) override;
+
+    // Loads the conditions and the list and fills the grid (done by Execute).
+    bool Prepare();
+
+    int SyoriType() const { return syoriType_; }
+    int FormStyle() const { return formStyle_; }
+    bool ManualFree() const { return manualFree_; }
+    const TDataKensakuRec& Conditions() const { return cond_; }
+    const TDataSentakuListCtl& List() const { return *list_; }
+    // Types 2 and 4: "PATH1=%s" "\r" "PATH2=%s" after an accepted slot.
+    const std::string& ResultText() const { return resultText_; }
+    const std::string& PreviousSelection() const { return previous_; }
+
+    QTableView* Grid() const { return grid_; }
+    TDataSentakuModel* Model() const { return model_; }
+    // F1..F12 (nullptr for F9 to F11), 0 for the ESC button.
+    QPushButton* FunctionKey(int n) const;
+    QPushButton* SearchButton() const { return searchButton_; }
+    QPushButton* SearchClearButton() const { return searchClearButton_; }
+    QLabel* SearchBox() const { return searchBox_; }
+
+    int FocusedRow() const;
+    void FocusRow(int row);
+    // F12 / Enter / double-click on the focused row.
+    void AcceptFocused();
+    // ESC (and closing the window).
+    void CancelBox();
+    // A click on the header of a column.
+    void SortByColumn(int column);
+    // What the incremental search timer does when it fires.
+    void FinishIncrementalSearch();
+    QString SearchText() const;
+
+    // Checks a row's path by the rules of the processing type and place kind.
+    TPathCheck CheckPath(const std::string& path);
+
+    // The multi-line boxes (state boxes, the update-lock refusal); tests replace it.
+    std::function<platform::MsgResult(const widgets::TMessage2InfoRec&)> ShowBox2;
+
+  protected:
+    void done(int result) override;
+    void reject() override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    void BuildUi();
+    bool LoadList();
+    void FillGrid();
+    TSentakuRow MakeRow(int parent, int child, const TDataListRec& rec);
+    TDataListRec* RowRecord(int row);
+    void UpdateFunctionKeys();
+    void SetKey(int n, bool enabled);
+    int LookStatus(const std::string& path, bool report);
+    void ShowStateBox(const std::string& path, const TDataInfomationRec& rec, int status);
+    void RefreshRowFromFolder(int row, bool damaged);
+    void AppendSearchChar(QChar c);
+    void CloseWith(int result);
+    void StoreOnClose();
+
+    // Parameters.
+    int syoriType_ = 0;
+    int formStyle_ = 0;
+    bool jyokenSet_ = false;
+    bool manualFree_ = false;
+    TDataKensakuRec callerCond_;
+    std::optional<std::string> onlySaSyori_, onlySaBackupPath_;
+
+    TDataKensakuRec cond_;
+    std::unique_ptr<TDataSentakuListCtl> list_;
+    TDataSentakuRecDispArray shown_;
+    std::unique_ptr<TDataInfomation> info_;
+    dbupdate::TDbUpdateBox updateCheck_;
+    std::string previous_;
+    std::string resultText_;
+    int sortCol_ = kSortColNo;
+    bool descending_ = false;
+    bool prepared_ = false;
+    bool closing_ = false;
+
+    TDataSentakuModel* model_ = nullptr;
+    QTableView* grid_ = nullptr;
+    QLabel* searchBox_ = nullptr;
+    QTimer* searchTimer_ = nullptr;
+    QString searchText_;
+    std::array<QPushButton*, 13> keys_{};
+    std::array<QString, 13> keyCaptions_{};
+    QPushButton* searchButton_ = nullptr;
+    QPushButton* searchClearButton_ = nullptr;
+    QPushButton* infoButton_ = nullptr;
+    QPushButton* refreshButton_ = nullptr;
+    QPushButton* cloudButton_ = nullptr;
+    QPushButton* shareStoreButton_ = nullptr;
+    QPushButton* shareTakeButton_ = nullptr;
+    QCheckBox* autoShare_ = nullptr;
+    QComboBox* places_ = nullptr;
+    QLabel* hint_ = nullptr;
+};
+
+}  // namespace ruvato::datasel

@@ -1,0 +1,451 @@
+// The data selection dialog on fixture databases (offscreen), and the registry
+// of processing dialogs through which callers start it.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+#include "catalogue_test_support.h"
+#include "datasel/acc_classes.h"
+#include "datasel/data_sentaku_box.h"
+#include "datasel/process_registry.h"
+#include "platform/app_settings.h"
+#include "widgets/qt_convert.h"
+
+namespace ruvato::datasel::test {
+namespace {
+
+using platform::MsgResult;
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "selection_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+// --- the process registry
+
+class FakeForm final : public QObject, public IProcessForm {
+  public:
+    static inline std::vector<std::string> lastLines;
+    static inline int executed = 0;
+    int Execute(bool modal) override {
+        ++executed;
+        deleteLater();
+        return modal ? 7 : 1;
+    }
+    void SetParameters(const std::vector<std::string>& lines) override { lastLines = lines; }
+};
+
+class ProcessRegistryTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        App();
+        platform::SetMessages(&sink_);
+        FakeForm::lastLines.clear();
+        FakeForm::executed = 0;
+    }
+    void TearDown() override {
+        UnregisterProcessClass("Fake");
+        UnregisterProcessClass("NoInterface");
+        platform::SetMessages(nullptr);
+        QApplication::processEvents();
+    }
+    platform::RecordingMessageSink sink_;
+};
+
+TEST_F(ProcessRegistryTest, StartsTheRegisteredClassWithTheLinesAndTheFormStyle) {
+    RegisterProcessClass("Fake", [](QWidget*) { return std::make_unique<FakeForm>(); });
+    EXPECT_EQ(StartRegisteredProcess("Fake", true, "SyoriType=3\rJyokenSet=1"), 7);
+    EXPECT_EQ(FakeForm::lastLines,
+              (std::vector<std::string>{"SyoriType=3", "JyokenSet=1", "FormStyle=2"}));
+    EXPECT_EQ(StartRegisteredProcess("Fake", false, "SyoriType=3"), 1);
+    EXPECT_EQ(FakeForm::lastLines, (std::vector<std::string>{"SyoriType=3", "FormStyle=0"}));
+    EXPECT_EQ(sink_.Count(), 0u);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(ProcessRegistryTest, RefusesUnknownNamesClassesWithoutTheInterfaceAndBusyStarts) {
+    RegisterProcessClass("NoInterface", [](QWidget*) { return std::make_unique<QObject>(); });
+    RegisterProcessClass("Fake", [](QWidget*) { return std::make_unique<FakeForm>(); });
+    EXPECT_EQ(StartRegisteredProcess("", true, ""), -1);
+    EXPECT_EQ(sink_.Count(), 0u);
+    EXPECT_EQ(StartRegisteredProcess("Unknown", true, ""), -1);
+    EXPECT_EQ(StartRegisteredProcess("NoInterface", true, ""), -1);
+    ASSERT_EQ(sink_.Count(), 2u);
+    for (const auto& e : sink_.Entries()) {
+        EXPECT_EQ(e.text, kNoInterfaceMessage);
+        EXPECT_EQ(e.kind, platform::MsgKind::Error);
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    EXPECT_EQ(StartRegisteredProcess("Fake", true, ""), -1);
+    QApplication::restoreOverrideCursor();
+    EXPECT_EQ(FakeForm::executed, 0);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST(ParameterLines, ValuesCannotAddLinesOfTheirOwn) {
+    const std::string text =
+        JoinParameterLines({"SyoriType=3", "DataVerMajor=16\rSyoriType=0", "JyokenSet=1\n"});
+    EXPECT_EQ(text, "SyoriType=3\rDataVerMajor=16SyoriType=0\rJyokenSet=1");
+    EXPECT_EQ(SplitParameterLines(text).size(), 3u);
+    EXPECT_EQ(SplitParameterLines("a=1\r\nb=2\n\r"), (std::vector<std::string>{"a=1", "b=2"}));
+}
+
+// --- the dialog
+
+class SentakuTest : public CatalogueTest {
+  protected:
+    void SetUp() override {
+        App();
+        CatalogueTest::SetUp();
+        platform::AppSettings().DataFolder = DataRoot().string();
+    }
+    void TearDown() override {
+        QApplication::processEvents();
+        CatalogueTest::TearDown();
+    }
+
+    // The wizard's lines for a corporate export of major version 16.
+    static std::vector<std::string> WizardLines(const char* major = "16") {
+        return {"SyoriType=3",
+                "JyokenSet=1",
+                "DataType=-13",
+                "CodeType=0",
+                std::string("DataVerMajor=") + major,
+                "FormStyle=2"};
+    }
+    std::unique_ptr<TDataSentakuBox> Open(const std::vector<std::string>& lines) {
+        auto box = std::make_unique<TDataSentakuBox>();
+        box->SetParameters(lines);
+        EXPECT_TRUE(box->Prepare());
+        box->ShowBox2 = [this](const widgets::TMessage2InfoRec& info) {
+            std::string text;
+            for (const auto& l : info.lines) {
+                text += l.text + "\n";
+            }
+            boxes_.push_back(info.caption + "|" + text);
+            return MsgResult::Ok;
+        };
+        return box;
+    }
+    static std::vector<std::string> Column(const TDataSentakuBox& box, int column) {
+        std::vector<std::string> out;
+        for (int r = 0; r < box.Model()->rowCount(); ++r) {
+            out.push_back(box.Model()->Cell(r, column));
+        }
+        return out;
+    }
+    static int RowOfCode(const TDataSentakuBox& box, const std::string& code) {
+        for (int r = 0; r < box.Model()->rowCount(); ++r) {
+            if (box.Model()->Cell(r, kColCode) == code) {
+                return r;
+            }
+        }
+        return -1;
+    }
+    fixture::DatasetSpec Versioned(int slot, const std::string& code, std::vector<int> version,
+                                   int dataType = fixture::kCorporation) {
+        fixture::DatasetSpec spec = Spec(slot, "会社" + code, code);
+        spec.version = std::move(version);
+        spec.dataType = dataType;
+        return spec;
+    }
+    int IniStatus(int slot) {
+        TDataInfomation info;
+        TDataInfomationRec rec;
+        info.ReadIniFile(SlotPath(slot), rec);
+        return rec.Status;
+    }
+
+    std::vector<std::string> boxes_;
+};
+
+TEST_F(SentakuTest, TheWizardLinesListOnlyCorporateDatasetsOfTheRequiredMajor) {
+    AddDataset(Versioned(1, "001", {12, 0, 0}, fixture::kIndividual));
+    AddDataset(Versioned(2, "002", {12, 3, 0}, fixture::kMedical));
+    AddDataset(Versioned(3, "003", {11, 5, 0}));
+    AddDataset(Versioned(4, "004", {12, 0, 1}));
+    auto box = Open(WizardLines("12"));
+    EXPECT_EQ(box->SyoriType(), 3);
+    EXPECT_EQ(box->Conditions().DataType, -13);
+    EXPECT_EQ(box->Conditions().VerRule, 1);
+    EXPECT_EQ(Column(*box, kColCode), (std::vector<std::string>{"002", "004"}));
+    EXPECT_EQ(Column(*box, kColFolder), (std::vector<std::string>{"~/0002", "~/0004"}));
+    EXPECT_EQ(box->Model()->Cell(0, kColNendo), "35 期");
+    EXPECT_EQ(box->Model()->Cell(0, kColVersionNumbers), "12.3.0");
+    EXPECT_EQ(box->windowTitle(), widgets::ToQString("データ選択"));
+}
+
+TEST_F(SentakuTest, ParametersTheLastVersionKeyCountsAndTypeSixIsRefused) {
+    TDataSentakuBox box;
+    box.SetParameters({"SyoriType=3", "DataVerMore=15.1", "DataVer=16.0", "JyokenSet=1"});
+    EXPECT_TRUE(box.Prepare());
+    EXPECT_EQ(box.Conditions().DataVer, "16.0");
+    EXPECT_EQ(box.Conditions().VerRule, 0);
+    try {
+        box.SetParameters({"SyoriType=6"});
+        FAIL() << "no exception";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "処理タイプに範囲外の値が設定されました。");
+    }
+    box.SetParameters({"SyoriType=x"});
+    EXPECT_EQ(box.SyoriType(), 0);
+}
+
+// No cap on the number of rows; free slots show "～" and no year.
+TEST_F(SentakuTest, EveryRowIsListedWithoutACap) {
+    for (int slot = 1; slot <= 45; ++slot) {
+        AddFreeSlot(slot);
+    }
+    AddDataset(Spec(46, "株式会社最後", "046"));
+    auto box = Open({"SyoriType=3"});
+    ASSERT_EQ(box->Model()->rowCount(), 46);
+    EXPECT_EQ(box->Model()->Cell(0, kColKikan), "～");
+    EXPECT_EQ(box->Model()->Cell(0, kColNendo), "");
+    EXPECT_EQ(box->Model()->Cell(45, kColCode), "046");
+}
+
+TEST_F(SentakuTest, HeaderClicksSortAndReverseWithTheMark) {
+    AddDataset(Spec(1, "株式会社B", "020"));
+    AddDataset(Spec(2, "株式会社A", "010"));
+    AddDataset(Spec(3, "株式会社C", "030"));
+    auto box = Open({"SyoriType=3"});
+    EXPECT_EQ(Column(*box, kColCode), (std::vector<std::string>{"020", "010", "030"}));
+    EXPECT_EQ(box->Model()->headerData(kColNo, Qt::Horizontal).toString(),
+              widgets::ToQString("No▲"));
+
+    box->Grid()->horizontalHeader()->sectionClicked(kColCode);
+    EXPECT_EQ(Column(*box, kColCode), (std::vector<std::string>{"010", "020", "030"}));
+    EXPECT_EQ(box->Model()->headerData(kColCode, Qt::Horizontal).toString(),
+              widgets::ToQString("コード▲"));
+    EXPECT_EQ(box->Model()->headerData(kColNo, Qt::Horizontal).toString(),
+              widgets::ToQString("No"));
+
+    box->SortByColumn(kColCode);
+    EXPECT_EQ(Column(*box, kColCode), (std::vector<std::string>{"030", "020", "010"}));
+    EXPECT_EQ(box->Model()->headerData(kColCode, Qt::Horizontal).toString(),
+              widgets::ToQString("コード▼"));
+
+    box->SortByColumn(kColKikan + 100);  // not a sort column: nothing changes
+    EXPECT_EQ(Column(*box, kColCode), (std::vector<std::string>{"030", "020", "010"}));
+}
+
+TEST_F(SentakuTest, RowsThatNeedAnUpdateUnderAnUpdateLockAreGrey) {
+    fixture::DatasetSpec old = Versioned(1, "001", {15, 1, 0});
+    old.updateLock = 1;
+    AddDataset(old);
+    fixture::DatasetSpec current = Versioned(2, "002", {16, 0, 0});
+    current.updateLock = 1;
+    AddDataset(current);
+    AddDataset(Versioned(3, "003", {15, 1, 0}));
+    Exec(SystemDb(), {"UPDATE DATALIST SET UPDATE_LOCK=1 WHERE REC IN (1,2)"});
+    auto box = Open({"SyoriType=0"});
+    EXPECT_EQ(Column(*box, kColUpdateNeeded), (std::vector<std::string>{"1", "0", "0"}));
+    const QColor grey =
+        box->Model()->data(box->Model()->index(0, kColName), Qt::ForegroundRole).value<QColor>();
+    EXPECT_EQ(grey, QColor(128, 128, 128));
+    EXPECT_FALSE(
+        box->Model()->data(box->Model()->index(2, kColName), Qt::ForegroundRole).isValid());
+
+    // Type 0 refuses the grey row with the four lines; type 3 accepts it.
+    box->FocusRow(0);
+    box->AcceptFocused();
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0],
+              "|このデータは「データの更新」処理を行うことが禁止されています。\n"
+              "データを選択したい場合は、「データ選択」画面の[情報]ボタンを押し「データの詳細情報」"
+              "画面を開き\n[データの更新: 禁止する]項目のチェックを外してください。\n"
+              "または、過去バージョンのプログラムを起動し選択してください。\n");
+    EXPECT_EQ(platform::AppSettings().DatasetFolder, "");
+
+    auto wizard = Open({"SyoriType=3"});
+    wizard->FocusRow(0);
+    wizard->AcceptFocused();
+    EXPECT_EQ(wizard->result(), 1);
+    EXPECT_EQ(platform::AppSettings().DatasetFolder, SlotPath(1));
+}
+
+TEST_F(SentakuTest, AcceptingAFreeDatasetWritesTheFolderAndLeavesItsStatus) {
+    AddDataset(Spec(1, "株式会社一葉", "001"));
+    AddDataset(Spec(2, "株式会社二葉", "002"));
+    auto box = Open(WizardLines());
+    box->FocusRow(RowOfCode(*box, "002"));
+    EXPECT_TRUE(box->FunctionKey(12)->isEnabled());
+    QTest::keyClick(box->Grid(), Qt::Key_Return);
+    EXPECT_EQ(box->result(), 1);
+    EXPECT_EQ(platform::AppSettings().DatasetFolder, SlotPath(2));
+    EXPECT_EQ(SelectedDataset().SelectedSharePath, SlotPath(2));
+    EXPECT_EQ(IniStatus(2), kStatusFree);
+    EXPECT_TRUE(Texts().empty()) << ::testing::PrintToString(Texts());
+    EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(SentakuTest, AFreeSlotIsRefusedWithTheNoDataWarning) {
+    AddFreeSlot(1);
+    AddDataset(Spec(2, "株式会社二葉", "002"));
+    platform::AppSettings().DatasetFolder = SlotPath(2);
+    auto box = Open({"SyoriType=3"});
+    box->FocusRow(0);
+    box->AcceptFocused();
+    EXPECT_EQ(Texts(), std::vector<std::string>{std::string(kNoDataMessage)});
+    EXPECT_EQ(box->result(), 0);  // still open
+    EXPECT_EQ(platform::AppSettings().DatasetFolder, SlotPath(2));
+    EXPECT_FALSE(fs::exists(fs::path(SlotPath(1)) / "mracc.fdb"));
+}
+
+// A folder whose database went away after the status look-up: type 3 refuses
+// the row instead of offering a new dataset.
+TEST_F(SentakuTest, AMissingDatabaseIsRefusedForTheWizard) {
+    AddDataset(Spec(1, "株式会社一葉", "001"));
+    auto box = Open({"SyoriType=3"});
+    fs::remove(fs::path(SlotPath(1)) / "mracc.fdb");
+    box->FocusRow(0);
+    box->AcceptFocused();
+    ASSERT_FALSE(Texts().empty());
+    EXPECT_EQ(Texts().front(), kNoDataMessage);
+    EXPECT_EQ(box->result(), 0);
+    EXPECT_EQ(platform::AppSettings().DatasetFolder, "");
+}
+
+TEST_F(SentakuTest, ADatasetInUseShowsTheStateBoxInStandAloneMode) {
+    AddDataset(Spec(1, "株式会社一葉", "001"));
+    {
+        TDataInfomation info;
+        TDataInfomationRec rec;
+        info.ReadIniFile(SlotPath(1), rec);
+        rec.Status = kStatusInUse;
+        rec.OpCode = 100000010;
+        rec.OpName = "山田 太郎";
+        info.WriteIniFile(SlotPath(1), "", rec);
+    }
+    auto box = Open({"SyoriType=3"});
+    box->FocusRow(0);
+    box->AcceptFocused();
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0], "選択データの状態|【データフォルダ】\n　" + SlotPath(1) +
+                             "\n\n【オペレータ】\n　10\n\n【オペレータ名】\n　山田 太郎\n"
+                             "このデータは使用中のため処理が行えません。\r前回、異常終了した場合は"
+                             "情報ボタンを押してデータの状態を回復して下さい。\n");
+    EXPECT_EQ(box->result(), 0);
+    EXPECT_EQ(platform::AppSettings().DatasetFolder, "");
+    EXPECT_EQ(IniStatus(1), kStatusInUse);
+}
+
+TEST_F(SentakuTest, ADamagedRowIsRedAndCannotBeAccepted) {
+    AddDataset(Spec(1, "株式会社一葉", "001"));
+    AddDataset(Spec(2, "株式会社二葉", "002"));
+    Exec(SystemDb(), {"UPDATE DATALIST SET DATA_STATUS=1 WHERE REC=1"});
+    auto box = Open({"SyoriType=3"});
+    box->FocusRow(0);
+    EXPECT_FALSE(box->FunctionKey(12)->isEnabled());
+    EXPECT_EQ(box->FunctionKey(12)->text(), "F12:");
+    EXPECT_EQ(
+        box->Model()->data(box->Model()->index(0, kColName), Qt::BackgroundRole).value<QColor>(),
+        QColor(255, 0, 0));
+    box->AcceptFocused();
+    EXPECT_EQ(box->result(), 0);
+    EXPECT_EQ(platform::AppSettings().DatasetFolder, "");
+    box->FocusRow(1);
+    EXPECT_TRUE(box->FunctionKey(12)->isEnabled());
+}
+
+// Status 10 in mracc.ini: the row is refused and marked damaged.
+TEST_F(SentakuTest, AStatusTenDatasetIsMarkedDamagedOnAccept) {
+    AddDataset(Spec(1, "株式会社一葉", "001"));
+    TDataInfomation info;
+    info.SetDataStatus(SlotPath(1), kStatusBroken);
+    auto box = Open({"SyoriType=3"});
+    box->FocusRow(0);
+    box->AcceptFocused();
+    EXPECT_EQ(box->result(), 0);
+    EXPECT_EQ(box->Model()->Cell(0, kColDataStatus), "1");
+    EXPECT_FALSE(box->FunctionKey(12)->isEnabled());
+}
+
+TEST_F(SentakuTest, TypeThreeDisablesTheMaintenanceKeysAndTheSearch) {
+    AddDataset(Spec(1, "株式会社一葉", "001"));
+    auto box = Open(WizardLines());
+    box->FocusRow(0);
+    for (int n = 1; n <= 8; ++n) {
+        EXPECT_FALSE(box->FunctionKey(n)->isEnabled()) << n;
+        EXPECT_EQ(box->FunctionKey(n)->text(), widgets::ToQString("F" + std::to_string(n) + ":"));
+    }
+    EXPECT_EQ(box->FunctionKey(0)->text(), widgets::ToQString("ESC:ｷｬﾝｾﾙ"));
+    EXPECT_EQ(box->FunctionKey(12)->text(), widgets::ToQString("F12:選択"));
+    EXPECT_FALSE(box->SearchButton()->isEnabled());
+    EXPECT_FALSE(box->SearchClearButton()->isEnabled());
+
+    auto menu = Open({"SyoriType=0"});
+    menu->FocusRow(0);
+    EXPECT_EQ(menu->FunctionKey(8)->text(), widgets::ToQString("F8:印刷"));
+    EXPECT_TRUE(menu->SearchButton()->isEnabled());
+}
+
+TEST_F(SentakuTest, CancelAfterThePreviousDatasetWasDeleted) {
+    AddDataset(Spec(1, "株式会社一葉", "001"));
+    platform::AppSettings().DatasetFolder = SlotPath(1) + "/";
+    auto box = Open(WizardLines());
+    fs::remove(fs::path(SlotPath(1)) / "mracc.fdb");
+    box->CancelBox();
+    EXPECT_EQ(box->result(), 2);
+    EXPECT_EQ(Texts(), std::vector<std::string>{std::string(kNoDataMessage)});
+    EXPECT_EQ(platform::AppSettings().DatasetFolder, SlotPath(1) + "/");
+}
+
+TEST_F(SentakuTest, CancelConfirmsAUsablePreviousSelection) {
+    AddDataset(Spec(1, "株式会社一葉", "001"));
+    platform::AppSettings().DatasetFolder = SlotPath(1) + "/";
+    SelectedDataset().SelectedSharePath = "old";
+    auto box = Open(WizardLines());
+    QTest::keyClick(box.get(), Qt::Key_Escape);
+    EXPECT_EQ(box->result(), 2);
+    EXPECT_TRUE(Texts().empty());
+    EXPECT_EQ(platform::AppSettings().DatasetFolder, SlotPath(1));
+    EXPECT_EQ(SelectedDataset().SelectedSharePath, "");
+}
+
+TEST_F(SentakuTest, IncrementalSearchFindsTheNextCodeAndWraps) {
+    AddDataset(Spec(1, "株式会社一", "010"));
+    AddDataset(Spec(2, "株式会社二", "020"));
+    AddDataset(Spec(3, "株式会社三", "011"));
+    AddDataset(Spec(4, "株式会社四", "030"));
+    auto box = Open({"SyoriType=3"});
+    box->FocusRow(2);  // "011"
+    QTest::keyClicks(box->Grid(), "01");
+    EXPECT_EQ(box->SearchText(), "01");
+    EXPECT_TRUE(box->SearchBox()->isVisibleTo(box.get()));
+    box->FinishIncrementalSearch();
+    EXPECT_EQ(box->Model()->Cell(box->FocusedRow(), kColCode), "010");
+    EXPECT_EQ(box->SearchText(), "");
+    EXPECT_FALSE(box->SearchBox()->isVisibleTo(box.get()));
+
+    QTest::keyClicks(box->Grid(), "123456789");
+    EXPECT_EQ(box->SearchText(), "12345678");
+}
+
+TEST_F(SentakuTest, StartedByNameTheDialogReturnsTheChoice) {
+    AddDataset(Spec(1, "株式会社一葉", "001"));
+    TDataSentakuBox::Register();
+    QTimer::singleShot(0, [] {
+        auto* box = qobject_cast<TDataSentakuBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        box->FocusRow(0);
+        box->AcceptFocused();
+    });
+    const int result = StartRegisteredProcess(std::string(TDataSentakuBox::kProcessName), true,
+                                              JoinParameterLines(WizardLines()));
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(platform::AppSettings().DatasetFolder, SlotPath(1));
+    UnregisterProcessClass(std::string(TDataSentakuBox::kProcessName));
+}
+
+}  // namespace
+}  // namespace ruvato::datasel::test
