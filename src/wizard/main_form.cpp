@@ -407,8 +407,14 @@ void TForm1::PreparePages() {
 
     const std::vector<std::string> keep = PagesFor(productCode_, called);
     for (std::string_view name : kAllPages) {
-        if (std::find(keep.begin(), keep.end(), name) == keep.end())
-            Wizard1->RemovePage(Q(name));
+        if (std::find(keep.begin(), keep.end(), name) != keep.end())
+            continue;
+        // The controls of a removed page stay alive (hidden) so that the rules
+        // shared by every product code can read them.
+        if (QWidget* removed = Wizard1->TakePage(Q(name))) {
+            removed->setParent(this);
+            removed->hide();
+        }
     }
     if (IsEquityCode(productCode_)) {
         xKikanPanel3a->setEnabled(false);

@@ -32,12 +32,16 @@ void TxWizard::AddPage(const QString& name, QWidget* page) {
 }
 
 bool TxWizard::RemovePage(const QString& name) {
-    QWidget* page = Page(name);
-    if (page == nullptr)
-        return false;
-    removeWidget(page);
+    QWidget* page = TakePage(name);
     delete page;
-    return true;
+    return page != nullptr;
+}
+
+QWidget* TxWizard::TakePage(const QString& name) {
+    QWidget* page = Page(name);
+    if (page != nullptr)
+        removeWidget(page);
+    return page;
 }
 
 QWidget* TxWizard::Page(const QString& name) const {

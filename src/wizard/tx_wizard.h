@@ -45,6 +45,8 @@ class TxWizard : public QStackedWidget {
     void AddPage(const QString& name, QWidget* page);
     // Removes and deletes a page; false when there is no page of that name.
     bool RemovePage(const QString& name);
+    // Removes a page and hands it to the caller (nullptr when there is none).
+    QWidget* TakePage(const QString& name);
     QWidget* Page(const QString& name) const;
     bool HasPage(const QString& name) const { return Page(name) != nullptr; }
     QStringList PageNames() const;

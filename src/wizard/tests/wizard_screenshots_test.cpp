@@ -1,0 +1,127 @@
+// Writes pictures of the wizard's pages for review. Runs only when
+// RUVATO_SCREENSHOT_DIR names a folder; normal test runs skip it.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <QDir>
+#include <QLineEdit>
+#include <QPainter>
+#include <QTest>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/app_settings.h"
+#include "platform/registry.h"
+#include "widgets/tests/widget_test_support.h"
+#include "wizard/main_form.h"
+
+namespace ruvato::wizard {
+namespace {
+
+namespace fs = std::filesystem;
+using widgets::testing::Date;
+
+class PictureExport final : public link::TComDataExport {
+  public:
+    PictureExport(const link::TExportEnvironment& env) : link::TComDataExport(0, false, "", env) {}
+    void WriteLinkData(link::TXmlSaveDoc&) override {}
+};
+
+class OneDataset final : public IDatasetSteps {
+  public:
+    OneDataset() {
+        info_.DATATYPE = 1;
+        info_.DataTypeName = "法人";
+        info_.SHOUGOU = "株式会社ルヴァト商事";
+        info_.NENDO = 12;
+        info_.SIME = 99;
+        info_.KISHU = Date(2024, 4, 1);
+        info_.KIMATU = Date(2025, 3, 31);
+        info_.EndCell = 15;
+    }
+    int StartSelection(const std::string&) override {
+        platform::AppSettings().DatasetFolder = "/srv/ruvato/data/0001";
+        return 1;
+    }
+    bool Connect(const std::string&, bool) override { return connected_ = true; }
+    void Disconnect(const std::string&) override { connected_ = false; }
+    bool IsConnected() const override { return connected_; }
+    std::string DataVersion() override { return "16.0.0"; }
+    bool CheckPassword() override { return true; }
+    bool HasFacilityRight() override { return true; }
+    bool HasBranchRights() override { return true; }
+    bool EnterShared() override { return true; }
+    bool CloudSend() override { return true; }
+    bool StoreShared() override { return true; }
+    const data::TACCINF& Company() const override { return info_; }
+
+  private:
+    data::TACCINF info_;
+    bool connected_ = false;
+};
+
+// The window with a plain title strip (offscreen windows have no frame).
+QImage WithTitle(QWidget& w) {
+    const QImage body = w.grab().toImage();
+    const int strip = w.fontMetrics().height() + 10;
+    QImage out(body.width(), body.height() + strip, QImage::Format_ARGB32);
+    out.fill(QColor(0, 84, 153));
+    QPainter p(&out);
+    p.setPen(Qt::white);
+    p.setFont(w.font());
+    p.drawText(QRect(8, 0, body.width() - 8, strip), Qt::AlignVCenter | Qt::AlignLeft,
+               w.windowTitle());
+    p.drawImage(0, strip, body);
+    return out;
+}
+
+TEST(WizardScreenshots, WritePagePictures) {
+    const char* dirEnv = std::getenv("RUVATO_SCREENSHOT_DIR");
+    if (dirEnv == nullptr || *dirEnv == '\0')
+        GTEST_SKIP() << "RUVATO_SCREENSHOT_DIR not set";
+    const QString dir = QString::fromLocal8Bit(dirEnv);
+    ASSERT_TRUE(QDir().mkpath(dir));
+
+    const fs::path tmp =
+        fs::temp_directory_path() / ("ruvato-wizard-pictures-" + std::to_string(::getpid()));
+    fs::create_directories(tmp / "etc");
+    std::ofstream(tmp / "etc" / "registry.ini").put('\n');
+    platform::Registry registry(tmp / "etc" / "registry.ini");
+    link::TExportEnvironment env;
+    env.ExePath = (tmp / "bin" / "ruvato-rendo").string();
+    env.CommonDataFolder = (tmp / "common").string();
+    env.HomeDir = "MarloZaimu";
+    env.Registry = &registry;
+    PictureExport ex(env);
+    ex.SourceProductName = "マーロ財務";
+    ex.Title = "グループ通算のルヴァト（令和04年度版 以降） from マーロ財務（減価償却）";
+    OneDataset steps;
+    platform::RecordingMessageSink sink;
+    TWizardContext ctx;
+    ctx.Export = &ex;
+    ctx.DocumentsFolder = "/home/keiri/Documents";
+    ctx.Messages = &sink;
+    ctx.Datasets = &steps;
+    TForm1 form(std::move(ctx));
+    widgets::testing::ShowActive(form);
+
+    auto save = [&](const char* name) {
+        QTest::qWait(50);
+        EXPECT_TRUE(WithTitle(form).save(QDir(dir).filePath(QString::fromLatin1(name))));
+    };
+    save("wizard-page1.png");
+    form.NextClick();
+    form.btnDataSentakuClick();
+    save("wizard-page2.png");
+    form.NextClick();
+    form.Edit4a->setText(QStringLiteral("グループ通算連動.xml"));
+    save("wizard-page4.png");
+    form.NextClick();
+    save("wizard-page5.png");
+    EXPECT_TRUE(sink.Entries().empty());
+    fs::remove_all(tmp);
+}
+
+}  // namespace
+}  // namespace ruvato::wizard
