@@ -213,6 +213,21 @@ TEST_F(SentakuTest, EveryRowIsListedWithoutACap) {
     EXPECT_EQ(box->Model()->Cell(45, kColCode), "046");
 }
 
+TEST_F(SentakuTest, DispersedRowsFollowTheirParentWithoutANumber) {
+    AddDataset(Spec(1, "株式会社一葉", "001"));
+    AddDataset(Spec(2, "株式会社二葉", "002"));
+    Exec(SystemDb(),
+         {"UPDATE DATALIST SET GASSAN=1 WHERE REC=1",
+          "INSERT INTO CHILD_DATALIST (REC,ROWNO,GROUPID,DATACODE,ENTTEXT,SHOUGOU,PASNAME,NETDRIVE,"
+          "GASSAN) VALUES (1,1,10000,'001','大阪','大阪','" +
+              SlotPath(1) + "/01',0,10)"});
+    auto box = Open({"SyoriType=3"});
+    EXPECT_EQ(Column(*box, kColNo), (std::vector<std::string>{"1", "", "2"}));
+    EXPECT_EQ(Column(*box, kColName)[1], "大阪");
+    EXPECT_EQ(Column(*box, kColParentIndex), (std::vector<std::string>{"0", "0", "1"}));
+    EXPECT_EQ(Column(*box, kColChildIndex), (std::vector<std::string>{"", "0", ""}));
+}
+
 TEST_F(SentakuTest, HeaderClicksSortAndReverseWithTheMark) {
     AddDataset(Spec(1, "株式会社B", "020"));
     AddDataset(Spec(2, "株式会社A", "010"));

@@ -243,6 +243,24 @@ TEST_F(OpenDatasetTest, ADamagedDatasetIsMarkedInTheCatalogueAndItsIniFile) {
     EXPECT_EQ(IniStatus(7), kStatusBroken);
 }
 
+// A dispersed dataset in the folder 02 of slot 7 marks its own catalogue row.
+TEST_F(OpenDatasetTest, ADamagedDispersedDatasetMarksItsChildRow) {
+    AddDataset(Spec(7, "株式会社七葉", "007"));
+    const fs::path child = fs::path(SlotPath(7)) / "02";
+    fixture::BuildDataset(child, Spec(7, "七葉 大阪", "007"), cache_.get());
+    Exec(SystemDb(),
+         {"INSERT INTO CHILD_DATALIST (REC,ROWNO,GROUPID,ENTTEXT,SHOUGOU,PASNAME,NETDRIVE,GASSAN) "
+          "VALUES (7,2,10000,'大阪','大阪','" +
+          child.string() + "',0,10)"});
+    DamageDataPages(child / "mracc.fdb");
+    TDatasetVerifier verifier(data::DM());
+    EXPECT_EQ(verifier.Verify("", child.string(), 1), kVerifyDamaged);
+    EXPECT_EQ(
+        QueryInt(SystemDb(), "SELECT DATA_STATUS FROM CHILD_DATALIST WHERE REC=7 AND ROWNO=2"), 1);
+    EXPECT_EQ(CatalogueStatus(7), 0);
+    EXPECT_EQ(IniStatus(7), kStatusFree);
+}
+
 TEST_F(OpenDatasetTest, SilentVerificationMarksWithoutAMessage) {
     AddDataset(Spec(7, "株式会社七葉", "007"));
     DamageDataPages(fs::path(SlotPath(7)) / "mracc.fdb");
