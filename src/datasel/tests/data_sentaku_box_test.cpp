@@ -464,3 +464,33 @@ TEST_F(SentakuTest, StartedByNameTheDialogReturnsTheChoice) {
 
 }  // namespace
 }  // namespace ruvato::datasel::test
+
+namespace ruvato::datasel::test {
+namespace {
+
+// A picture of the dialog for review (RUVATO_SCREENSHOT_DIR): a free dataset,
+// a damaged one, one that needs an update under an update lock, a free slot.
+TEST_F(SentakuTest, Screenshot) {
+    const char* dir = std::getenv("RUVATO_SCREENSHOT_DIR");
+    if (dir == nullptr || *dir == '\0') {
+        GTEST_SKIP() << "RUVATO_SCREENSHOT_DIR not set";
+    }
+    AddDataset(Spec(1, "株式会社ルヴァト商事", "0101"));
+    AddDataset(Spec(2, "有限会社青葉工業", "0102"));
+    fixture::DatasetSpec old = Versioned(3, "0210", {15, 1, 0});
+    old.company = "医療法人社団さくら会";
+    old.dataType = fixture::kMedical;
+    AddDataset(old);
+    AddFreeSlot(4);
+    Exec(SystemDb(), {"UPDATE DATALIST SET DATA_STATUS=1 WHERE REC=2",
+                      "UPDATE DATALIST SET UPDATE_LOCK=1 WHERE REC=3"});
+    platform::AppSettings().DatasetFolder = SlotPath(1);
+    auto box = Open({"SyoriType=3", "JyokenSet=1", "DataVerMajor=", "FormStyle=2"});
+    box->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box.get()));
+    box->FocusRow(0);
+    ASSERT_TRUE(box->grab().save(QString::fromStdString(std::string(dir) + "/data-sentaku.png")));
+}
+
+}  // namespace
+}  // namespace ruvato::datasel::test
