@@ -9,6 +9,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
 
 #include "catalogue_test_support.h"
 #include "datasel/acc_classes.h"
@@ -226,6 +227,36 @@ TEST_F(SentakuTest, DispersedRowsFollowTheirParentWithoutANumber) {
     EXPECT_EQ(Column(*box, kColName)[1], "大阪");
     EXPECT_EQ(Column(*box, kColParentIndex), (std::vector<std::string>{"0", "0", "1"}));
     EXPECT_EQ(Column(*box, kColChildIndex), (std::vector<std::string>{"", "0", ""}));
+}
+
+// A thousand catalogue rows: all listed, sorted and searched. The time of the
+// load is recorded for the benchmark figures, never asserted.
+TEST_F(SentakuTest, AThousandDatasetsAreListedSortedAndSearched) {
+    Exec(SystemDb(),
+         {"EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 1000) DO BEGIN "
+          "INSERT INTO DATALIST (REC,GROUPID,ENTTEXT,SHOUGOU,PASNAME,NETDRIVE,DATATYPE,CODETYPE,"
+          "NENDO,KISHU,KIMATU,VER_MAJOR,VER_MINOR1,VER_MINOR2,VER_TEXT,DATACODE) VALUES (:I,10000,"
+          "'会社' || :I,'会社' || :I,'" +
+          DataRoot().string() +
+          "/' || LPAD(:I,4,'0'),0,1,1,30,'2024-04-01','2025-03-31',16,0,0,'24版',"
+          "LPAD(1001 - :I,4,'0')); I = I + 1; END END"});
+    const auto start = std::chrono::steady_clock::now();
+    auto box = Open(WizardLines());
+    const auto loaded = std::chrono::steady_clock::now();
+    ASSERT_EQ(box->Model()->rowCount(), 1000);
+    RecordProperty(
+        "load_ms",
+        static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(loaded - start).count()));
+    EXPECT_EQ(box->Model()->Cell(999, kColNo), "1000");
+    box->SortByColumn(kColCode);
+    ASSERT_EQ(box->Model()->rowCount(), 1000);
+    EXPECT_EQ(box->Model()->Cell(0, kColCode), "0001");
+    EXPECT_EQ(box->Model()->Cell(999, kColCode), "1000");
+    box->FocusRow(0);
+    QTest::keyClicks(box->Grid(), "0777");
+    box->FinishIncrementalSearch();
+    EXPECT_EQ(box->Model()->Cell(box->FocusedRow(), kColCode), "0777");
 }
 
 TEST_F(SentakuTest, HeaderClicksSortAndReverseWithTheMark) {
