@@ -492,9 +492,10 @@ TEST_F(Places, DialogDrivesTheActionsThroughItsButtonsAndKeys) {
     EXPECT_EQ(box.grdPlace->item(6, 0)->text(), QString("7"));
     EXPECT_EQ(Int("SELECT ORDERKBN FROM DATAPLACEMAN WHERE REC=7"), 7);
 
-    // F3 renames; ESC closes and the changes stay.
+    // F3 renames, also while the grid has the keyboard; ESC closes and the
+    // changes stay.
     prompt.answer = "改名";
-    QTest::keyClick(&box, Qt::Key_F3);
+    QTest::keyClick(box.grdPlace, Qt::Key_F3);
     EXPECT_EQ(Text("SELECT NAME FROM DATAPLACEMAN WHERE REC=7"), "改名");
     box.show();
     QTest::keyClick(&box, Qt::Key_Escape);
