@@ -499,13 +499,20 @@ void TDataSentakuBox::SetParameters(const std::vector<std::string>& lines) {
 }
 
 int TDataSentakuBox::Execute(bool modal) {
+    bool initialised = true;
+    try {
+        // A list that cannot be read was reported by the list controller and
+        // leaves an empty list; only a failure to set the dialog up ends it.
+        Prepare();
+    } catch (const std::exception&) {
+        initialised = false;
+    }
     if (!modal) {
         setAttribute(Qt::WA_DeleteOnClose, !manualFree_);
-        Prepare();
         show();
         return 1;
     }
-    if (!Prepare()) {
+    if (!initialised) {
         platform::Messages().Show(MsgKind::Error,
                                   widgets::FromQString(windowTitle()) +
                                       "画面の初期化に失敗しました。\r処理を終了します。",
@@ -561,8 +568,8 @@ bool TDataSentakuBox::Prepare() {
         cloudButton_->hide();
     }
     previous_ = WithoutTrailingSeparator(app.DatasetFolder);
-    prepared_ = LoadList();
-    return prepared_;
+    prepared_ = true;
+    return LoadList();
 }
 
 bool TDataSentakuBox::LoadList() {

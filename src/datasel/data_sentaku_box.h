@@ -128,7 +128,8 @@ class TDataSentakuBox final : public QDialog, public IProcessForm {
     int Execute(bool modal) override;
     void SetParameters(const std::vector<std::string>& lines) override;
 
-    // Loads the conditions and the list and fills the grid (done by Execute).
+    // Loads the conditions and the list and fills the grid (done by Execute);
+    // false when the list could not be read (reported, the list stays empty).
     bool Prepare();
 
     int SyoriType() const { return syoriType_; }

@@ -458,6 +458,31 @@ TEST_F(SentakuTest, CancelConfirmsAUsablePreviousSelection) {
     EXPECT_EQ(SelectedDataset().SelectedSharePath, "");
 }
 
+// Type 1 (program start): ESC stays open while the previous selection is not
+// usable; closing the window asks to end the program and aborts when confirmed.
+TEST_F(SentakuTest, TypeOneClosingAsksToEndTheProgram) {
+    AddDataset(Spec(1, "株式会社一葉", "001"));
+    QApplication::setApplicationDisplayName(widgets::ToQString("マーロ財務"));
+    auto box = Open({"SyoriType=1"});
+    box->show();
+    box->CancelBox();  // no previous selection: stays open
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(Texts(),
+              std::vector<std::string>{"データフォルダパスが不正です。\r処理を中止します。"});
+
+    sink_.QueueAnswer(MsgResult::No);
+    box->close();
+    EXPECT_TRUE(box->isVisible());
+    sink_.QueueAnswer(MsgResult::Yes);
+    box->close();
+    EXPECT_FALSE(box->isVisible());
+    EXPECT_EQ(box->result(), 3);
+    ASSERT_EQ(Texts().size(), 3u);
+    EXPECT_EQ(Texts()[1], "マーロ財務を終了します。よろしいですか？");
+    EXPECT_EQ(platform::AppSettings().DatasetFolder, "");
+    QApplication::setApplicationDisplayName(QString());
+}
+
 TEST_F(SentakuTest, IncrementalSearchFindsTheNextCodeAndWraps) {
     AddDataset(Spec(1, "株式会社一", "010"));
     AddDataset(Spec(2, "株式会社二", "020"));
