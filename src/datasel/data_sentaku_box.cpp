@@ -25,6 +25,7 @@
 #include "platform/folders.h"
 #include "util/text.h"
 #include "util/version.h"
+#include "widgets/anime_progress_dialog.h"
 #include "widgets/colors.h"
 #include "widgets/qt_convert.h"
 
@@ -417,18 +418,7 @@ void TDataSentakuBox::BuildUi() {
     connect(keys_[0], &QPushButton::clicked, this, [this] { CancelBox(); });
     connect(keys_[12], &QPushButton::clicked, this, [this] { AcceptFocused(); });
 
-    connect(refreshButton_, &QPushButton::clicked, this, [this] {
-        const MsgResult answer = platform::Messages().Show(
-            MsgKind::Confirmation, "データリストの更新を行います。\rよろしいですか？",
-            MsgButtons::OkCancel);
-        if (answer != MsgResult::Ok) {
-            return;
-        }
-        for (int row = 0; row < model_->rowCount(); ++row) {
-            RefreshRowFromFolder(row, false);
-        }
-        FillGrid();
-    });
+    connect(refreshButton_, &QPushButton::clicked, this, [this] { RefreshAll(); });
     connect(autoShare_, &QCheckBox::clicked, this, [](bool checked) {
         data::OperatorSettings().Reserve4Bits[1] = checked ? 1 : 0;
         data::DM().fnPutSysDef();
@@ -853,6 +843,61 @@ void TDataSentakuBox::RefreshRowFromFolder(int row, bool damaged) {
     if (focused >= 0) {
         FocusRow(focused);
     }
+}
+
+void TDataSentakuBox::RefreshAll() {
+    if (list_->Busy) {
+        platform::Messages().Show(MsgKind::Information,
+                                  "データリストが応答状態ではないので処理は行えません。",
+                                  MsgButtons::Ok);
+        return;
+    }
+    if (platform::Messages().Show(MsgKind::Confirmation,
+                                  "データリストの更新を行います。\rよろしいですか？",
+                                  MsgButtons::OkCancel) != MsgResult::Ok) {
+        return;
+    }
+    widgets::TxAnimeProgressDialog progress;
+    progress.SetCaption(widgets::ToQString("更新中"));
+    progress.SetInfoLabel(widgets::ToQString("データリストの更新中…"));
+    progress.SetCancelBtnShow(true);
+    progress.Show(this);
+    bool failed = false;
+    int row = 0;
+    auto& parents = list_->Parents();
+    // Children from the last one: a dispersed row whose database is gone leaves
+    // its parent, which moves the ones after it.
+    for (int p : shown_) {
+        if (progress.Cancelled() || p < 0 || p >= static_cast<int>(parents.size())) {
+            break;
+        }
+        const auto index = static_cast<std::size_t>(p);
+        for (int ch = static_cast<int>(parents[index].Children.size()) - 1; ch >= -1; --ch) {
+            if (ch >= static_cast<int>(parents[index].Children.size())) {
+                continue;
+            }
+            ++row;
+            if (row % 5 == 0) {
+                progress.SetInfoLabel(
+                    widgets::ToQString("データリスト（" + std::to_string(row) + "行目）の更新中…"));
+            }
+            QApplication::processEvents();
+            if (progress.Cancelled()) {
+                break;
+            }
+            try {
+                list_->RefreshRow(*info_, parents, index, ch);
+            } catch (const std::exception&) {
+                failed = true;
+            }
+        }
+    }
+    progress.Close();
+    if (failed) {
+        platform::Messages().Show(MsgKind::Error, "データリストの更新に失敗しました。",
+                                  MsgButtons::Ok);
+    }
+    FillGrid();
 }
 
 void TDataSentakuBox::AcceptFocused() {

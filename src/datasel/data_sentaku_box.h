@@ -164,6 +164,11 @@ class TDataSentakuBox final : public QDialog, public IProcessForm {
     // Checks a row's path by the rules of the processing type and place kind.
     TPathCheck CheckPath(const std::string& path);
 
+    // "更新": every shown row refreshed from its data folder after a question,
+    // under a cancellable progress window.
+    void RefreshAll();
+    QPushButton* RefreshButton() const { return refreshButton_; }
+
     // The multi-line boxes (state boxes, the update-lock refusal); tests replace it.
     std::function<platform::MsgResult(const widgets::TMessage2InfoRec&)> ShowBox2;
 

@@ -483,6 +483,28 @@ TEST_F(SentakuTest, TypeOneClosingAsksToEndTheProgram) {
     QApplication::setApplicationDisplayName(QString());
 }
 
+// "更新": after the question, every row is read again from its folder; a
+// dataset whose database was deleted becomes a free slot. Cancel changes nothing.
+TEST_F(SentakuTest, RefreshReadsEveryRowAgainAfterTheQuestion) {
+    AddDataset(Spec(1, "株式会社一葉", "001"));
+    AddDataset(Spec(2, "株式会社二葉", "002"));
+    auto box = Open({"SyoriType=3"});
+    fs::remove(fs::path(SlotPath(2)) / "mracc.fdb");
+    fs::remove(fs::path(SlotPath(2)) / "mracc.ini");
+
+    sink_.QueueAnswer(MsgResult::Cancel);
+    box->RefreshButton()->click();
+    EXPECT_EQ(Column(*box, kColCode), (std::vector<std::string>{"001", "002"}));
+
+    box->RefreshButton()->click();
+    ASSERT_EQ(Texts().size(), 2u);
+    EXPECT_EQ(Texts()[1], "データリストの更新を行います。\rよろしいですか？");
+    EXPECT_EQ(Column(*box, kColKikan),
+              (std::vector<std::string>{"2024/04/01 ～ 2025/03/31", "～"}));
+    EXPECT_EQ(Column(*box, kColNendo), (std::vector<std::string>{"35 期", ""}));
+    EXPECT_EQ(QueryInt(SystemDb(), "SELECT NENDO FROM DATALIST WHERE REC=2"), 0);
+}
+
 TEST_F(SentakuTest, IncrementalSearchFindsTheNextCodeAndWraps) {
     AddDataset(Spec(1, "株式会社一", "010"));
     AddDataset(Spec(2, "株式会社二", "020"));
