@@ -116,7 +116,12 @@ int StartRegisteredProcess(const std::string& name, bool modal, std::string_view
         if (it != r.names.end()) {
             const ProcessFactory& make = r.classes[static_cast<std::size_t>(it - r.names.begin())];
             if (make) {
-                instance = make(nullptr);  // owned by the application
+                try {
+                    instance = make(nullptr);  // owned by the application
+                } catch (const std::exception&) {
+                    // A dialog that cannot be made counts as no instance.
+                    instance.reset();
+                }
             }
         }
     }

@@ -75,12 +75,17 @@ TEST_F(ProcessRegistryTest, StartsTheRegisteredClassWithTheLinesAndTheFormStyle)
 
 TEST_F(ProcessRegistryTest, RefusesUnknownNamesClassesWithoutTheInterfaceAndBusyStarts) {
     RegisterProcessClass("NoInterface", [](QWidget*) { return std::make_unique<QObject>(); });
+    RegisterProcessClass("Broken", [](QWidget*) -> std::unique_ptr<QObject> {
+        throw std::logic_error("no data module");
+    });
     RegisterProcessClass("Fake", [](QWidget*) { return std::make_unique<FakeForm>(); });
     EXPECT_EQ(StartRegisteredProcess("", true, ""), -1);
     EXPECT_EQ(sink_.Count(), 0u);
     EXPECT_EQ(StartRegisteredProcess("Unknown", true, ""), -1);
     EXPECT_EQ(StartRegisteredProcess("NoInterface", true, ""), -1);
-    ASSERT_EQ(sink_.Count(), 2u);
+    EXPECT_EQ(StartRegisteredProcess("Broken", true, ""), -1);
+    UnregisterProcessClass("Broken");
+    ASSERT_EQ(sink_.Count(), 3u);
     for (const auto& e : sink_.Entries()) {
         EXPECT_EQ(e.text, kNoInterfaceMessage);
         EXPECT_EQ(e.kind, platform::MsgKind::Error);
