@@ -675,6 +675,17 @@ void TForm1::AfterNext(bool finalState) {
 
 int TForm1::CreateLinkFileRun() {
     link::TComDataExport& ex = *ctx_.Export;
+    if (ctx_.Called) {
+        // A calling program's file passes the same checks as a typed one.
+        if (const auto warning = CheckFilePage(ex.ExportFile, ctx_.DocumentsFolder,
+                                               ctx_.SystemDrive, ctx_.WindowsMajor)) {
+            Warn(*warning);
+            messages_->Show(MsgKind::Error, exportrun::kFailedText, MsgButtons::Ok);
+            LinkResult = exportrun::kLinkFailed;
+            CloseBySelf();
+            return exportrun::kRunFailed;
+        }
+    }
     progress_->SetCaption(QStringLiteral("連動データの作成中"));
     progress_->SetInfoLabel(QStringLiteral("連動データの作成中です…"));
     progress_->SetAviFile(Q(platform::AppSettings().ExeFolder + "/progress.avi"));

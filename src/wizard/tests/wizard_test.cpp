@@ -189,6 +189,8 @@ class WizardTest : public ::testing::Test {
 
     TForm1& Make(bool called, std::string callerFile = {}) {
         export_ = std::make_unique<StubExport>(called, std::move(callerFile), env_);
+        if (prepare_)
+            prepare_(*export_);
         TWizardContext ctx;
         ctx.Export = export_.get();
         ctx.Called = called;
@@ -243,6 +245,7 @@ class WizardTest : public ::testing::Test {
     std::vector<TSaveDialogRequest> saveRequests_;
     std::optional<std::string> saveAnswer_;
     std::optional<int> destroyedResult_;
+    std::function<void(StubExport&)> prepare_;
     std::unique_ptr<StubExport> export_;
     std::unique_ptr<TForm1> form_;
 };
@@ -597,6 +600,61 @@ TEST_F(WizardTest, FailedRunLeavesNoFileAndAnOldFileUntouched) {
     EXPECT_EQ(Boxes()[0],
               std::make_pair(MsgKind::Error, std::string("中間ファイルの作成に失敗しました。\r")));
     EXPECT_FALSE(fs::exists(dir_ / "missing-folder" / "link.xml"));
+}
+
+TEST_F(WizardTest, CalledFileInTheRootIsRefused) {
+    Make(true, "/caller.xml");
+    form_->NextClick();
+    ChooseDataset();
+    form_->NextClick();
+    form_->NextClick();
+    const auto boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0], std::make_pair(MsgKind::Warning, SystemDriveText("/")));
+    EXPECT_EQ(boxes[1],
+              std::make_pair(MsgKind::Error, std::string("中間ファイルの作成に失敗しました。\r")));
+    EXPECT_EQ(export_->runs, 0);
+    EXPECT_EQ(form_->LinkResult, 2);
+    EXPECT_TRUE(form_->Closed());
+}
+
+TEST_F(WizardTest, DatasetPageFocusesTheSelectionButton) {
+    Make(false);
+    widgets::testing::ShowActive(*form_);
+    form_->NextClick();
+    EXPECT_TRUE(widgets::testing::PumpUntil([&] { return form_->btnDataSentaku->hasFocus(); }));
+    form_->NextClick();
+    EXPECT_TRUE(form_->btnDataSentaku->hasFocus());
+}
+
+// The sister codes keep their pages and checks behind the product code.
+TEST_F(WizardTest, EquityCodeMidYearStartSetsTheFullYear) {
+    prepare_ = [](StubExport& ex) { ex.ProductCode = "HJ"; };
+    steps_.datasets["/data/0001"].info.KAISINO = 4;
+    steps_.datasets["/data/0001"].info.StartCell = 4;
+    steps_.datasets["/data/0001"].info.EndCell = 10;
+    Make(false);
+    EXPECT_EQ(Pages(), (Lines{"page1", "page2", "page3", "page9", "page4", "page5"}));
+    form_->NextClick();
+    ChooseDataset();
+    form_->NextClick();
+    ASSERT_EQ(Page(), "page3");
+    EXPECT_TRUE(form_->lblKikanComment->isVisibleTo(form_.get()));
+    form_->NextClick();
+    EXPECT_EQ(Page(), "page9");
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0], std::make_pair(MsgKind::Information, std::string(kMidYearLeaveText)));
+}
+
+TEST_F(WizardTest, IncomeTaxCodeRefusesCorporateData) {
+    prepare_ = [](StubExport& ex) { ex.ProductCode = "ST_G"; };
+    Make(false);
+    form_->NextClick();
+    ChooseDataset();
+    form_->NextClick();
+    EXPECT_EQ(Page(), "page2");
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0], std::make_pair(MsgKind::Warning, std::string(kNotIndividualText)));
 }
 
 // --- the choose-and-open loop
