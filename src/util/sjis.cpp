@@ -2,56 +2,17 @@
 
 #include <iconv.h>
 
-#include <cerrno>
+#include <array>
+#include <cstdint>
+#include <memory>
 #include <stdexcept>
 
 namespace ruvato::util {
 namespace {
 
-// One converter per direction and thread; iconv descriptors are not thread-safe.
-class Converter {
-public:
-    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
-        if (cd_ == reinterpret_cast<iconv_t>(-1)) {
-            throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
-        }
-    }
-    ~Converter() { iconv_close(cd_); }
-    Converter(const Converter&) = delete;
-    Converter& operator=(const Converter&) = delete;
-
-    // Converts as much as possible. Returns false with `in` pointing at the
-    // offending input when a sequence cannot be converted.
-    bool Run(const char*& in, std::size_t& inLeft, std::string& out) {
-        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        char buf[4096];
-        while (inLeft > 0) {
-            char* dst = buf;
-            std::size_t dstLeft = sizeof buf;
-            std::size_t rc = iconv(cd_, const_cast<char**>(&in), &inLeft, &dst, &dstLeft);
-            out.append(buf, static_cast<std::size_t>(dst - buf));
-            if (rc == static_cast<std::size_t>(-1)) {
-                if (errno == E2BIG) continue;
-                return false;
-            }
-        }
-        return true;
-    }
-
-private:
-    iconv_t cd_;
-};
-
-Converter& ToSjis() {
-    thread_local Converter c("CP932", "UTF-8");
-    return c;
-}
-Converter& FromSjis() {
-    thread_local Converter c("UTF-8", "CP932");
-    return c;
-}
-
-// Windows' CP932 single-byte extras and their private-use code points.
+// Windows' CP932 single-byte extras and their private-use code points. iconv
+// knows neither direction; they are mapped here so that such bytes survive a
+// round trip.
 struct ExtraByte {
     unsigned char byte;
     char32_t code;
@@ -72,11 +33,16 @@ void AppendUtf8(std::string& out, char32_t c) {
     }
 }
 
-// Length of the UTF-8 sequence starting at s[0] (1 for an invalid lead byte)
-// and its code point (U+FFFD when invalid).
-std::size_t DecodeUtf8(std::string_view s, char32_t& code) {
+// Lenient reading of the UTF-8 sequence starting at s[0], for the characters
+// iconv refused: its length (1 for an invalid lead byte) and its code point
+// (U+FFFD when invalid). Overlong forms are read as their value.
+std::size_t DecodeUtf8Lenient(std::string_view s, char32_t& code) {
     auto b0 = static_cast<unsigned char>(s[0]);
-    std::size_t len = b0 < 0x80 ? 1 : (b0 >> 5) == 0x6 ? 2 : (b0 >> 4) == 0xE ? 3 : (b0 >> 3) == 0x1E ? 4 : 0;
+    std::size_t len = b0 < 0x80           ? 1
+                      : (b0 >> 5) == 0x6  ? 2
+                      : (b0 >> 4) == 0xE  ? 3
+                      : (b0 >> 3) == 0x1E ? 4
+                                          : 0;
     if (len == 0 || len > s.size()) {
         code = 0xFFFD;
         return 1;
@@ -94,63 +60,270 @@ std::size_t DecodeUtf8(std::string_view s, char32_t& code) {
     return len;
 }
 
-}  // namespace
+// The answer for a character iconv refused: its extra byte, else '?' (lossy).
+char RefusedReplacement(char32_t code, bool& lossy) {
+    for (const auto& e : kExtraBytes) {
+        if (e.code == code) {
+            return static_cast<char>(e.byte);
+        }
+    }
+    lossy = true;
+    return '?';
+}
 
-static std::string Encode(std::string_view utf8, bool& lossy) {
-    lossy = false;
-    std::string out;
-    out.reserve(utf8.size());
-    const char* in = utf8.data();
-    std::size_t left = utf8.size();
-    while (!ToSjis().Run(in, left, out)) {
-        // `in` stands on a character iconv refused: map Windows' extras, else '?'.
-        char32_t code;
-        std::size_t len = DecodeUtf8(std::string_view(in, left), code);
-        char replacement = '?';
-        bool mapped = false;
-        for (const auto& e : kExtraBytes) {
-            if (e.code == code) {
-                replacement = static_cast<char>(e.byte);
-                mapped = true;
+char32_t RefusedByteCode(unsigned char b) {
+    for (const auto& e : kExtraBytes) {
+        if (e.byte == b) {
+            return e.code;
+        }
+    }
+    return 0xFFFD;
+}
+
+class Iconv {
+  public:
+    Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {
+        if (cd_ == reinterpret_cast<iconv_t>(-1)) {
+            throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
+        }
+    }
+    ~Iconv() { iconv_close(cd_); }
+    Iconv(const Iconv&) = delete;
+    Iconv& operator=(const Iconv&) = delete;
+
+    // Converts the whole input alone; false when iconv refuses any of it.
+    bool Whole(const char* in, std::size_t inLen, char* out, std::size_t outCap,
+               std::size_t& outLen) {
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        char* src = const_cast<char*>(in);
+        char* dst = out;
+        std::size_t dstLeft = outCap;
+        const std::size_t rc = iconv(cd_, &src, &inLen, &dst, &dstLeft);
+        outLen = outCap - dstLeft;
+        return rc != static_cast<std::size_t>(-1) && inLen == 0;
+    }
+
+  private:
+    iconv_t cd_;
+};
+
+// The whole CP932 mapping of iconv, asked once per process: every character of
+// the Basic Multilingual Plane (iconv CP932 holds nothing beyond it) and every
+// one- and two-byte sequence. The answers already include the handling of the
+// characters iconv refuses, so the tables alone give the converted text.
+struct Cp932Tables {
+    // UTF-8 to CP932, by code point: the bytes (1 or 2; a refused character has
+    // its replacement byte) and whether the character was lost.
+    struct Encoded {
+        std::uint8_t len;
+        std::uint8_t lossy;
+        std::array<char, 2> bytes;
+    };
+    std::array<Encoded, 0x10000> encode{};
+    // CP932 to UTF-8. Single bytes: the code point, or kLead for a byte that
+    // starts a pair, or the replacement when iconv refuses the byte alone.
+    static constexpr char32_t kLead = 0xFFFFFFFF;
+    std::array<char32_t, 256> single{};
+    // Pairs, by (lead byte << 8 | trail byte): the code point, or kNoPair when
+    // iconv refuses the pair (the lead byte is then replaced on its own).
+    static constexpr char16_t kNoPair = 0xFFFF;  // a noncharacter, never in CP932
+    std::unique_ptr<std::array<char16_t, 0x10000>> pair =
+        std::make_unique<std::array<char16_t, 0x10000>>();
+    // True when bytes 0x00 to 0x7F map to the same code points both ways.
+    bool asciiSame = true;
+
+    Cp932Tables() {
+        Iconv to("CP932", "UTF-8");
+        Iconv from("UTF-8", "CP932");
+        char buf[16];
+        std::size_t n = 0;
+        for (char32_t c = 0; c < 0x10000; ++c) {
+            std::string utf8;
+            AppendUtf8(utf8, c);
+            Encoded& e = encode[c];
+            if (to.Whole(utf8.data(), utf8.size(), buf, sizeof buf, n) && (n == 1 || n == 2)) {
+                e.len = static_cast<std::uint8_t>(n);
+                e.bytes = {buf[0], n == 2 ? buf[1] : '\0'};
+            } else {
+                bool lossy = false;
+                e.len = 1;
+                e.bytes = {RefusedReplacement(c, lossy), '\0'};
+                e.lossy = lossy ? 1 : 0;
             }
         }
-        lossy = lossy || !mapped;
-        out += replacement;
-        in += len;
-        left -= len;
+        pair->fill(kNoPair);
+        for (unsigned b = 0; b < 256; ++b) {
+            const char in[1] = {static_cast<char>(b)};
+            char32_t code = 0;
+            if (from.Whole(in, 1, buf, sizeof buf, n) && DecodeOne(buf, n, code)) {
+                single[b] = code;
+            } else {
+                // Refused alone: a lead byte when some pair starting with it converts.
+                bool lead = false;
+                for (unsigned trail = 0; trail < 256; ++trail) {
+                    const char two[2] = {static_cast<char>(b), static_cast<char>(trail)};
+                    if (from.Whole(two, 2, buf, sizeof buf, n) && DecodeOne(buf, n, code) &&
+                        code < kNoPair) {
+                        (*pair)[b << 8 | trail] = static_cast<char16_t>(code);
+                        lead = true;
+                    }
+                }
+                single[b] = lead ? kLead : RefusedByteCode(static_cast<unsigned char>(b));
+            }
+        }
+        for (unsigned b = 0; b < 0x80; ++b) {
+            asciiSame = asciiSame && single[b] == b && encode[b].len == 1 && !encode[b].lossy &&
+                        static_cast<unsigned char>(encode[b].bytes[0]) == b;
+        }
     }
+
+    // True when the UTF-8 in buf is exactly one character (written by iconv, so valid).
+    static bool DecodeOne(const char* buf, std::size_t n, char32_t& code) {
+        if (n == 0) {
+            return false;
+        }
+        const std::size_t len = DecodeUtf8Lenient(std::string_view(buf, n), code);
+        return len == n && code != 0xFFFD;
+    }
+};
+
+const Cp932Tables& Tables() {
+    static const Cp932Tables tables;
+    return tables;
+}
+
+// The canonical UTF-8 sequence of a BMP character at p (1 to 3 bytes, no
+// overlong form): its length and code point; 0 when the bytes at p are anything
+// else (a 4-byte character, an overlong or broken sequence), which iconv refuses.
+std::size_t DecodeBmp(const unsigned char* p, const unsigned char* end, char32_t& code) {
+    const unsigned char b0 = p[0];
+    if (b0 < 0x80) {
+        code = b0;
+        return 1;
+    }
+    const auto left = static_cast<std::size_t>(end - p);
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        if (left < 2 || (p[1] & 0xC0) != 0x80) {
+            return 0;
+        }
+        code = static_cast<char32_t>((b0 & 0x1Fu) << 6 | (p[1] & 0x3Fu));
+        return 2;
+    }
+    if ((b0 & 0xF0) == 0xE0) {
+        if (left < 3 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80) {
+            return 0;
+        }
+        code = static_cast<char32_t>((b0 & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu));
+        return code >= 0x800 ? 3 : 0;
+    }
+    return 0;
+}
+
+// Appends the CP932 form of utf8 to out (when out is not null) and answers its
+// length; lossy tells whether a character became '?'.
+std::size_t Encode(std::string_view utf8, std::string* out, bool& lossy) {
+    const Cp932Tables& t = Tables();
+    lossy = false;
+    std::size_t length = 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* end = p + utf8.size();
+    while (p < end) {
+        if (t.asciiSame && *p < 0x80) {
+            const auto* run = p;
+            while (p < end && *p < 0x80) {
+                ++p;
+            }
+            const auto n = static_cast<std::size_t>(p - run);
+            if (out != nullptr) {
+                out->append(reinterpret_cast<const char*>(run), n);
+            }
+            length += n;
+            continue;
+        }
+        char32_t code = 0;
+        std::size_t len = DecodeBmp(p, end, code);
+        if (len != 0) {
+            const Cp932Tables::Encoded& e = t.encode[code];
+            if (out != nullptr) {
+                out->append(e.bytes.data(), e.len);
+            }
+            length += e.len;
+            lossy = lossy || e.lossy != 0;
+        } else {
+            len = DecodeUtf8Lenient(std::string_view(reinterpret_cast<const char*>(p),
+                                                     static_cast<std::size_t>(end - p)),
+                                    code);
+            if (len == 4 && (code >> 7) == (0xE0000 >> 7)) {
+                // iconv drops the language tag characters U+E0000 to U+E007F.
+                p += len;
+                continue;
+            }
+            const char replacement = RefusedReplacement(code, lossy);
+            if (out != nullptr) {
+                *out += replacement;
+            }
+            ++length;
+        }
+        p += len;
+    }
+    return length;
+}
+
+}  // namespace
+
+std::string ToCp932(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    bool lossy = false;
+    Encode(utf8, &out, lossy);
     return out;
 }
 
 std::string FromCp932(std::string_view cp932) {
+    const Cp932Tables& t = Tables();
     std::string out;
     out.reserve(cp932.size() * 3 / 2);
-    const char* in = cp932.data();
-    std::size_t left = cp932.size();
-    while (!FromSjis().Run(in, left, out)) {
-        auto b = static_cast<unsigned char>(*in);
-        char32_t code = 0xFFFD;
-        for (const auto& e : kExtraBytes) {
-            if (e.byte == b) code = e.code;
+    const auto* p = reinterpret_cast<const unsigned char*>(cp932.data());
+    const auto* end = p + cp932.size();
+    while (p < end) {
+        if (t.asciiSame && *p < 0x80) {
+            const auto* run = p;
+            while (p < end && *p < 0x80) {
+                ++p;
+            }
+            out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
+            continue;
         }
-        AppendUtf8(out, code);
-        ++in;
-        --left;
+        const char32_t single = t.single[*p];
+        if (single != Cp932Tables::kLead) {
+            AppendUtf8(out, single);
+            ++p;
+            continue;
+        }
+        char16_t pair = Cp932Tables::kNoPair;
+        if (end - p >= 2) {
+            pair = (*t.pair)[static_cast<std::size_t>(p[0]) << 8 | p[1]];
+        }
+        if (pair != Cp932Tables::kNoPair) {
+            AppendUtf8(out, pair);
+            p += 2;
+        } else {
+            AppendUtf8(out, RefusedByteCode(*p));
+            ++p;
+        }
     }
     return out;
 }
 
-std::string ToCp932(std::string_view utf8) {
-    bool lossy;
-    return Encode(utf8, lossy);
-}
-
 bool IsCp932Encodable(std::string_view utf8) {
-    bool lossy;
-    Encode(utf8, lossy);
+    bool lossy = false;
+    Encode(utf8, nullptr, lossy);
     return !lossy;
 }
 
-std::size_t Cp932Length(std::string_view utf8) { return ToCp932(utf8).size(); }
+std::size_t Cp932Length(std::string_view utf8) {
+    bool lossy = false;
+    return Encode(utf8, nullptr, lossy);
+}
 
 }  // namespace ruvato::util
