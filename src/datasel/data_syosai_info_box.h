@@ -1,0 +1,127 @@
+#pragma once
+// TDataSyosaiInfoBox: the dataset detail dialog ("データの詳細情報"), and the
+// backup/restore worker it runs a rebuild with. The rules live in
+// data_syosai_logic.h.
+#include <QDialog>
+#include <QThread>
+#include <array>
+#include <atomic>
+#include <functional>
+
+#include "datasel/data_syosai_logic.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace ruvato::widgets {
+class TxAnimeProgressDialog;
+}
+
+namespace ruvato::datasel {
+
+// The worker of a save, restore or rebuild. Its body does not do the work: it
+// hands the operation to the thread of `ui` (the user-interface thread) and
+// waits for it there, then marks itself ended; the user-interface thread runs
+// the operation from its wait loop (the data module is not shared between
+// threads). Created not started; its owner frees it after it ended.
+class TBackupRestoreThread : public QThread {
+    Q_OBJECT
+  public:
+    TBackupRestoreThread(QObject* ui, std::function<bool(const TBackupRestoreParams&)> work);
+
+    TBackupRestoreParams Params;
+    bool Result = false;
+    bool Error = false;
+    bool Ended() const { return ended_.load(); }
+
+    // Starts the worker and lets the calling (user-interface) thread's events
+    // run in steps of `stepMs` until it has ended. The result of the operation.
+    bool RunAndWait(int stepMs = 300);
+
+  protected:
+    void run() override;
+
+  private:
+    QObject* ui_;
+    std::function<bool(const TBackupRestoreParams&)> work_;
+    std::atomic<bool> ended_{false};
+};
+
+class TDataSyosaiInfoBox : public QDialog {
+    Q_OBJECT
+  public:
+    explicit TDataSyosaiInfoBox(QWidget* parent = nullptr);
+    ~TDataSyosaiInfoBox() override;
+
+    // Inputs, set by the caller before FillDialog.
+    TDataSyosaiInput Input;
+    // Results, read after the dialog has closed.
+    TDataSyosaiResult Result;
+
+    // Fills every control from the inputs and the dataset information; run
+    // before each showing (the result rebuilt is reset here only by the caller).
+    void FillDialog();
+    const TDataSyosaiView& View() const { return view_; }
+    // The function-key captions, recomputed from the rebuild flag and the
+    // input method state of the name box.
+    void UpdateFunctionKeys();
+    // The input method state of the name box (switched on: F7 does nothing).
+    void SetImeActive(bool on);
+
+    // The OK button's work: sets the results and closes, or asks about an empty name.
+    void OkClicked();
+    // F1 to F7 (only F7 acts).
+    void FunctionKey(int number);
+    // F7: the checks, the question and the rebuild; true after a successful rebuild.
+    bool Rebuild();
+    // Replaces the parts of the rebuild (tests).
+    std::function<void(TDataRebuild&)> RebuildSetup;
+
+    QPlainTextEdit* memoFolder = nullptr;
+    QLabel* lblStatus = nullptr;
+    QCheckBox* chkClear = nullptr;
+    QLabel* lblUpdateLockCap = nullptr;
+    QCheckBox* chkUpdateLock = nullptr;
+    QLabel* lblReadOnlyCap = nullptr;
+    QCheckBox* chkReadOnly = nullptr;
+    QLabel* imgRestriction = nullptr;
+    QLabel* lblRestriction = nullptr;
+    QLabel* lblCode = nullptr;
+    QLabel* lblKind = nullptr;
+    QLabel* lblShougou = nullptr;
+    QLabel* lblKana = nullptr;
+    QLineEdit* edtListName = nullptr;
+    QLabel* lblNendo = nullptr;
+    QLabel* lblKikan = nullptr;
+    QLabel* lblTanto = nullptr;
+    QLabel* lblBumon = nullptr;
+    QLabel* lblSiten = nullptr;
+    QLabel* lblSiwake = nullptr;
+    QPlainTextEdit* memoHint = nullptr;
+    std::array<QPushButton*, 8> btnKeys{};  // ESC, F1..F7
+    QPushButton* btnOK = nullptr;
+    QPushButton* btnCancel = nullptr;
+    // The progress window of the last rebuild (kept for tests; closed after it).
+    widgets::TxAnimeProgressDialog* Progress() const { return progress_; }
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void SetHint(QWidget* widget, const std::string& hint);
+    void ShowHint(QWidget* widget);
+    bool RunRebuild();
+
+    TDataSyosaiView view_;
+    bool imeActive_ = false;
+    widgets::TxAnimeProgressDialog* progress_ = nullptr;
+};
+
+inline constexpr std::string_view kDataSyosaiCaption = "データの詳細情報";
+
+}  // namespace ruvato::datasel
