@@ -6,10 +6,14 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -117,6 +121,62 @@ TEST(SyosaiKinds, KindNamesAndStatusSets) {
     EXPECT_EQ(keys[7], "F7:再構築");
     EXPECT_EQ(DataSyosaiFunctionKeys(true, true)[7], "F7:");
     EXPECT_EQ(DataSyosaiFunctionKeys(false, false)[7], "F7:");
+}
+
+// The worker hands its operation to the user-interface thread and waits there;
+// the caller's wait loop keeps the events of that thread flowing meanwhile.
+TEST(SyosaiWorker, OperationRunsOnTheUserInterfaceThread) {
+    App();
+    for (const bool answer : {true, false}) {
+        QObject ui;
+        bool onUiThread = false;
+        int timerTicks = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&timerTicks] { ++timerTicks; });
+        ticker.start(5);
+        TBackupRestoreThread worker(&ui, [&](const TBackupRestoreParams& p) {
+            onUiThread = QThread::currentThread() == ui.thread();
+            EXPECT_EQ(p.BackupFile, "b.fbk");
+            // Events keep running while the operation waits.
+            QEventLoop loop;
+            QTimer::singleShot(40, &loop, &QEventLoop::quit);
+            loop.exec();
+            return answer;
+        });
+        worker.Params.BackupFile = "b.fbk";
+        EXPECT_FALSE(worker.isRunning());  // made, not started
+        EXPECT_EQ(worker.RunAndWait(10), answer);
+        EXPECT_TRUE(worker.Ended());
+        EXPECT_TRUE(worker.isFinished());
+        EXPECT_EQ(worker.Result, answer);
+        EXPECT_TRUE(onUiThread);
+        EXPECT_GT(timerTicks, 0);
+    }
+}
+
+// ESC cancels, F8 does nothing, F12 presses a visible OK.
+TEST_F(SyosaiTest, KeysOfTheDialog) {
+    AddDataset(Spec(1, "株式会社さくら精機", "1001"));
+    AddFreeSlot(2);
+    TDataSyosaiInfoBox box;
+    box.Input = DataSyosaiInputFromRow(Row(1));
+    box.FillDialog();
+    box.show();
+    QTest::keyClick(&box, Qt::Key_F8);
+    EXPECT_TRUE(box.isVisible());
+    QTest::keyClick(&box, Qt::Key_F12);
+    EXPECT_EQ(box.result(), QDialog::Accepted);
+    EXPECT_EQ(box.Result.ListName, "株式会社さくら精機");
+
+    box.Input = DataSyosaiInputFromRow(Row(2));  // free slot: no OK
+    box.FillDialog();
+    box.setResult(0);
+    box.show();
+    QTest::keyClick(&box, Qt::Key_F12);
+    EXPECT_TRUE(box.isVisible());
+    QTest::keyClick(&box, Qt::Key_Escape);
+    EXPECT_EQ(box.result(), QDialog::Rejected);
+    EXPECT_FALSE(box.isVisible());
 }
 
 // The visibility and enable rules by status, recorded operator and the
