@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
@@ -31,6 +32,21 @@ void AppendUtf8(std::string& out, char32_t c) {
         out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
+}
+
+// Writes the UTF-8 form of a BMP character at w; answers the position after it.
+char* PutUtf8(char* w, char32_t c) {
+    if (c < 0x80) {
+        *w++ = static_cast<char>(c);
+    } else if (c < 0x800) {
+        *w++ = static_cast<char>(0xC0 | (c >> 6));
+        *w++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        *w++ = static_cast<char>(0xE0 | (c >> 12));
+        *w++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *w++ = static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return w;
 }
 
 // Lenient reading of the UTF-8 sequence starting at s[0], for the characters
@@ -219,9 +235,9 @@ std::size_t DecodeBmp(const unsigned char* p, const unsigned char* end, char32_t
     return 0;
 }
 
-// Appends the CP932 form of utf8 to out (when out is not null) and answers its
-// length; lossy tells whether a character became '?'.
-std::size_t Encode(std::string_view utf8, std::string* out, bool& lossy) {
+// Writes the CP932 form of utf8 at out (when out is not null; never more bytes than
+// utf8 has) and answers its length; lossy tells whether a character became '?'.
+std::size_t Encode(std::string_view utf8, char* out, bool& lossy) {
     const Cp932Tables& t = Tables();
     lossy = false;
     std::size_t length = 0;
@@ -235,7 +251,7 @@ std::size_t Encode(std::string_view utf8, std::string* out, bool& lossy) {
             }
             const auto n = static_cast<std::size_t>(p - run);
             if (out != nullptr) {
-                out->append(reinterpret_cast<const char*>(run), n);
+                std::memcpy(out + length, run, n);
             }
             length += n;
             continue;
@@ -245,7 +261,10 @@ std::size_t Encode(std::string_view utf8, std::string* out, bool& lossy) {
         if (len != 0) {
             const Cp932Tables::Encoded& e = t.encode[code];
             if (out != nullptr) {
-                out->append(e.bytes.data(), e.len);
+                out[length] = e.bytes[0];
+                if (e.len == 2) {
+                    out[length + 1] = e.bytes[1];
+                }
             }
             length += e.len;
             lossy = lossy || e.lossy != 0;
@@ -260,7 +279,7 @@ std::size_t Encode(std::string_view utf8, std::string* out, bool& lossy) {
             }
             const char replacement = RefusedReplacement(code, lossy);
             if (out != nullptr) {
-                *out += replacement;
+                out[length] = replacement;
             }
             ++length;
         }
@@ -272,17 +291,18 @@ std::size_t Encode(std::string_view utf8, std::string* out, bool& lossy) {
 }  // namespace
 
 std::string ToCp932(std::string_view utf8) {
-    std::string out;
-    out.reserve(utf8.size());
+    // One byte of CP932 at most per byte of UTF-8, when ASCII stays one byte.
+    std::string out(Tables().asciiSame ? utf8.size() : utf8.size() * 2, '\0');
     bool lossy = false;
-    Encode(utf8, &out, lossy);
+    out.resize(Encode(utf8, out.data(), lossy));
     return out;
 }
 
 std::string FromCp932(std::string_view cp932) {
     const Cp932Tables& t = Tables();
-    std::string out;
-    out.reserve(cp932.size() * 3 / 2);
+    // Every byte gives at most three bytes of UTF-8 (a pair at most three for both).
+    std::string out(cp932.size() * 3, '\0');
+    char* w = out.data();
     const auto* p = reinterpret_cast<const unsigned char*>(cp932.data());
     const auto* end = p + cp932.size();
     while (p < end) {
@@ -291,12 +311,14 @@ std::string FromCp932(std::string_view cp932) {
             while (p < end && *p < 0x80) {
                 ++p;
             }
-            out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
+            const auto n = static_cast<std::size_t>(p - run);
+            std::memcpy(w, run, n);
+            w += n;
             continue;
         }
         const char32_t single = t.single[*p];
         if (single != Cp932Tables::kLead) {
-            AppendUtf8(out, single);
+            w = PutUtf8(w, single);
             ++p;
             continue;
         }
@@ -305,13 +327,14 @@ std::string FromCp932(std::string_view cp932) {
             pair = (*t.pair)[static_cast<std::size_t>(p[0]) << 8 | p[1]];
         }
         if (pair != Cp932Tables::kNoPair) {
-            AppendUtf8(out, pair);
+            w = PutUtf8(w, pair);
             p += 2;
         } else {
-            AppendUtf8(out, RefusedByteCode(*p));
+            w = PutUtf8(w, RefusedByteCode(*p));
             ++p;
         }
     }
+    out.resize(static_cast<std::size_t>(w - out.data()));
     return out;
 }
 

@@ -48,27 +48,44 @@ std::string RemoveSpaces(std::string_view text) {
     return out;
 }
 
-std::string RepairDoubleByteCutBytes(std::string_view cp932) {
-    std::string out(cp932);
+namespace {
+
+// RepairDoubleByteCutBytes in place.
+void RepairCut(std::string& cp932) {
     std::size_t i = 0;
-    while (i < out.size()) {
-        if (!IsLeadByte(static_cast<unsigned char>(out[i]))) {
+    while (i < cp932.size()) {
+        if (!IsLeadByte(static_cast<unsigned char>(cp932[i]))) {
             ++i;
             continue;
         }
-        if (i + 1 == out.size()) {
-            out[i] = ' ';
-        } else if (!IsTrailByte(static_cast<unsigned char>(out[i + 1]))) {
-            out[i] = ' ';
-            out[i + 1] = ' ';
+        if (i + 1 == cp932.size()) {
+            cp932[i] = ' ';
+        } else if (!IsTrailByte(static_cast<unsigned char>(cp932[i + 1]))) {
+            cp932[i] = ' ';
+            cp932[i + 1] = ' ';
         }
         i += 2;
     }
+}
+
+// FixedWidthLeftBytes in place.
+void FixLeft(std::string& cp932, std::size_t width) {
+    cp932.resize(width, ' ');
+    RepairCut(cp932);
+}
+
+}  // namespace
+
+std::string RepairDoubleByteCutBytes(std::string_view cp932) {
+    std::string out(cp932);
+    RepairCut(out);
     return out;
 }
 
 std::string RepairDoubleByteCut(std::string_view text) {
-    return FromCp932(RepairDoubleByteCutBytes(ToCp932(text)));
+    std::string cp932 = ToCp932(text);
+    RepairCut(cp932);
+    return FromCp932(cp932);
 }
 
 std::string FixedWidthLeftBytes(std::string_view cp932, int n) {
@@ -76,12 +93,16 @@ std::string FixedWidthLeftBytes(std::string_view cp932, int n) {
         return {};
     const auto width = static_cast<std::size_t>(n);
     std::string out(cp932.substr(0, width));
-    out.append(width - out.size(), ' ');
-    return RepairDoubleByteCutBytes(out);
+    FixLeft(out, width);
+    return out;
 }
 
 std::string FixedWidthLeft(std::string_view text, int n) {
-    return FromCp932(FixedWidthLeftBytes(ToCp932(text), n));
+    if (n <= 0)
+        return {};
+    std::string cp932 = ToCp932(text);
+    FixLeft(cp932, static_cast<std::size_t>(n));
+    return FromCp932(cp932);
 }
 
 std::string FixedWidthRightBytes(std::string_view cp932, int n) {
