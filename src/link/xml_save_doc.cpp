@@ -357,6 +357,33 @@ struct TXmlSaveDoc::Impl {
             p += len;
         }
     }
+    // Element and attribute names as Put(name, kName) writes them, by the address of
+    // the caller's text: a document repeats a few dozen names hundreds of thousands
+    // of times, from the same tables. A hit is compared byte by byte, so an address
+    // reused for another text is simply converted again.
+    struct CachedName {
+        std::string source;
+        std::string written;
+        const char* address = nullptr;
+    };
+    std::array<CachedName, 256> nameCache;
+    void PutName(std::string_view name) {
+        const auto slot =
+            (reinterpret_cast<std::uintptr_t>(name.data()) >> 3 ^ name.size()) % nameCache.size();
+        CachedName& cached = nameCache[slot];
+        if (cached.address == name.data() && cached.source == name) {
+            out.append(cached.written);
+            return;
+        }
+        const bool failedBefore = failed;
+        const std::size_t at = out.size();
+        Put(name, kName);
+        if (failed == failedBefore) {
+            cached.address = name.data();
+            cached.source.assign(name);
+            cached.written.assign(out, at, std::string::npos);
+        }
+    }
     void PutChar(char32_t c) {
         const EncodedChar& e = encoder->Lookup(c);
         if (e.len == 0) {
@@ -377,11 +404,11 @@ struct TXmlSaveDoc::Impl {
         CloseStartTag();
         out.push_back('<');
         const std::size_t at = out.size();
-        Put(name, kName);
+        PutName(name);
         const std::size_t len = out.size() - at;
         if (!attrName.empty()) {
             out.push_back(' ');
-            Put(attrName, kName);
+            PutName(attrName);
             out.append("=\"");
             Put(attrValue, kAttr);
             out.push_back('"');

@@ -66,6 +66,40 @@ TEST(XmlSaveDoc, WritesDeclarationCp932BytesAndNoWhitespace) {
     EXPECT_EQ(ReadBytes(target), expected);
 }
 
+TEST(XmlSaveDoc, NamesReusedAtOneAddressAreWrittenAsTheyAreNow) {
+    // Callers pass names from tables and from buffers they rewrite between calls:
+    // each element carries the name its caller gave at that moment.
+    TempFolder dir;
+    const fs::path target = dir / "out.xml";
+    std::string name = "TEIGAKU_MEISAI_19_0100";  // beyond the short-string buffer
+    std::string attr = "line_number_attribute_a";
+    name.reserve(64);
+    const char* const buffer = name.data();
+    {
+        TXmlSaveDoc doc("1.0", "", "Shift_JIS", target);
+        doc.AddRootElement("REPORT");
+        for (const char* suffix : {"0100", "0200", "0200", "&<>'", "\"\"\"\"", "ソ表ソ"}) {
+            name.replace(name.size() - 4, std::string::npos, suffix);
+            attr.back() = attr.back() == 'a' ? 'b' : 'a';
+            doc.AddTextElement({}, name, "1", attr, "2");
+            ASSERT_EQ(buffer, name.data()) << "the test must reuse one buffer";
+            name.resize(22);
+        }
+        doc.SaveAs(target);
+    }
+    const std::string body =
+        "<TEIGAKU_MEISAI_19_0100 line_number_attribute_b=\"2\">1</TEIGAKU_MEISAI_19_0100>"
+        "<TEIGAKU_MEISAI_19_0200 line_number_attribute_a=\"2\">1</TEIGAKU_MEISAI_19_0200>"
+        "<TEIGAKU_MEISAI_19_0200 line_number_attribute_b=\"2\">1</TEIGAKU_MEISAI_19_0200>"
+        "<TEIGAKU_MEISAI_19_&amp;&lt;&gt;&apos; line_number_attribute_a=\"2\">1"
+        "</TEIGAKU_MEISAI_19_&amp;&lt;&gt;&apos;>"
+        "<TEIGAKU_MEISAI_19_&quot;&quot;&quot;&quot; line_number_attribute_b=\"2\">1"
+        "</TEIGAKU_MEISAI_19_&quot;&quot;&quot;&quot;>"
+        "<TEIGAKU_MEISAI_19_\x83\x5c\x95\x5c\x83\x5c line_number_attribute_a=\"2\">1"
+        "</TEIGAKU_MEISAI_19_\x83\x5c\x95\x5c\x83\x5c>";
+    EXPECT_EQ(ReadBytes(target), kDecl + "<REPORT>" + body + "</REPORT>\n");
+}
+
 TEST(XmlSaveDoc, TextsReachTheFileEscapedTwiceAndParseBackEscapedOnce) {
     TempFolder dir;
     const fs::path target = dir / "out.xml";
