@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -123,7 +124,6 @@ TDataSyosaiInfoBox::TDataSyosaiInfoBox(QWidget* parent) : QDialog(parent) {
     edtListName = new QLineEdit(kihon);
     edtListName->setObjectName("edtListName");
     edtListName->setMaxLength(40);
-    edtListName->setInputMethodHints(Qt::ImhPreferLatin | Qt::ImhNone);
     lblNendo = Value(kihon, "lblNendo");
     lblKikan = Value(kihon, "lblKikan");
     lblTanto = Value(kihon, "lblTanto");
@@ -221,6 +221,14 @@ void TDataSyosaiInfoBox::ShowHint(QWidget* widget) {
 }
 
 bool TDataSyosaiInfoBox::eventFilter(QObject* watched, QEvent* event) {
+    // The input method counts as switched on while it composes text in the name box.
+    if (watched == edtListName && event->type() == QEvent::InputMethod) {
+        const auto* im = static_cast<QInputMethodEvent*>(event);
+        const bool composing = !im->preeditString().isEmpty();
+        if (composing != imeActive_) {
+            SetImeActive(composing);
+        }
+    }
     if (event->type() == QEvent::FocusIn || event->type() == QEvent::Enter) {
         if (auto* w = qobject_cast<QWidget*>(watched)) {
             ShowHint(w);

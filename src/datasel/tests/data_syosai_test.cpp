@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QEventLoop>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -255,11 +256,17 @@ TEST_F(SyosaiTest, DialogShowsTheDatasetAndTheFreeSlot) {
     EXPECT_TRUE(box.chkClear->isHidden());
     EXPECT_TRUE(box.lblRestriction->isHidden());
     EXPECT_EQ(box.btnKeys[7]->text().toStdString(), "F7:再構築");
-    box.SetImeActive(true);
+    // While the input method composes text in the name box F7 has no caption
+    // and does nothing.
+    QInputMethodEvent composing(QString::fromUtf8("さく"), {});
+    QApplication::sendEvent(box.edtListName, &composing);
     EXPECT_EQ(box.btnKeys[7]->text().toStdString(), "F7:");
     EXPECT_FALSE(box.Rebuild());  // does nothing, asks nothing
     EXPECT_EQ(sink_.Count(), 0u);
-    box.SetImeActive(false);
+    QInputMethodEvent committed(QString(), {});
+    committed.setCommitString(QString::fromUtf8("さく"));
+    QApplication::sendEvent(box.edtListName, &committed);
+    EXPECT_EQ(box.btnKeys[7]->text().toStdString(), "F7:再構築");
 
     // A dataset of version 11.5.0 cannot forbid journal input.
     box.Input = DataSyosaiInputFromRow(Row(2));
