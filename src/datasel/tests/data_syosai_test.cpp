@@ -217,6 +217,39 @@ TEST_F(SyosaiTest, FillRulesByStatusAndOperator) {
     }
 }
 
+// Editing and rebuilding by the kind of row: used in place, a shared-server
+// row taken or not, a row without trade name, and the server data dialog.
+TEST_F(SyosaiTest, FillRulesByRowKind) {
+    AddDataset(Spec(1, "株式会社さくら精機", "1001"));
+    struct Case {
+        int callerKind, netDrive, kyoyuLock;
+        bool named;
+        bool editable, rebuild;
+    };
+    const Case cases[] = {
+        {0, 0, 0, true, true, true},    {0, 1, 1, true, true, true},
+        {0, 1, 0, true, false, false},  {0, 0, 1, true, true, false},
+        {0, 0, 0, false, false, false}, {1, 0, 0, true, true, true},
+        {1, 0, 0, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.callerKind << c.netDrive << c.kyoyuLock << c.named);
+        TDataListRec row = Row(1);
+        row.NetDrive = c.netDrive;
+        row.KyoyuLock = c.kyoyuLock;
+        if (!c.named) {
+            row.Shougou.clear();
+        }
+        TDataSyosaiInput in = DataSyosaiInputFromRow(row);
+        in.CallerKind = static_cast<std::uint8_t>(c.callerKind);
+        TDataInfomation info;
+        const TDataSyosaiView v = FillDataSyosai(in, info);
+        EXPECT_EQ(v.Editable, c.editable);
+        EXPECT_EQ(v.RebuildAllowed, c.rebuild);
+        EXPECT_EQ(v.OkVisible, c.editable);
+    }
+}
+
 TEST_F(SyosaiTest, DialogShowsTheDatasetAndTheFreeSlot) {
     auto spec = Spec(1, "株式会社さくら精機", "1001");
     spec.kana = "サクラセイキ";
