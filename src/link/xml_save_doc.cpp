@@ -360,29 +360,50 @@ struct TXmlSaveDoc::Impl {
     // Element and attribute names as Put(name, kName) writes them, by the address of
     // the caller's text: a document repeats a few dozen names hundreds of thousands
     // of times, from the same tables. A hit is compared byte by byte, so an address
-    // reused for another text is simply converted again.
+    // reused for another text is simply converted again. Open addressing with
+    // linear probing; emptied when half full, so callers passing ever new addresses
+    // keep it small.
     struct CachedName {
+        const char* address = nullptr;
         std::string source;
         std::string written;
-        const char* address = nullptr;
     };
-    std::array<CachedName, 256> nameCache;
+    static constexpr std::size_t kNameSlots = 1024;
+    std::vector<CachedName> nameCache = std::vector<CachedName>(kNameSlots);
+    std::size_t namesCached = 0;
     void PutName(std::string_view name) {
-        const auto slot =
-            (reinterpret_cast<std::uintptr_t>(name.data()) >> 3 ^ name.size()) % nameCache.size();
-        CachedName& cached = nameCache[slot];
-        if (cached.address == name.data() && cached.source == name) {
-            out.append(cached.written);
+        std::size_t slot = static_cast<std::size_t>(
+            (reinterpret_cast<std::uintptr_t>(name.data()) * 0x9E3779B97F4A7C15ull) >> 54);
+        while (nameCache[slot].address != nullptr && nameCache[slot].address != name.data()) {
+            slot = (slot + 1) % kNameSlots;
+        }
+        CachedName* cached = &nameCache[slot];
+        if (cached->address != nullptr && cached->source.size() == name.size() &&
+            std::memcmp(cached->source.data(), name.data(), name.size()) == 0) {
+            out.append(cached->written);
             return;
         }
         const bool failedBefore = failed;
         const std::size_t at = out.size();
         Put(name, kName);
-        if (failed == failedBefore) {
-            cached.address = name.data();
-            cached.source.assign(name);
-            cached.written.assign(out, at, std::string::npos);
+        if (failed != failedBefore || name.data() == nullptr) {
+            return;
         }
+        if (cached->address == nullptr) {
+            if (namesCached == kNameSlots / 2) {
+                for (CachedName& c : nameCache) {
+                    c.address = nullptr;
+                }
+                namesCached = 0;
+                slot = static_cast<std::size_t>(
+                    (reinterpret_cast<std::uintptr_t>(name.data()) * 0x9E3779B97F4A7C15ull) >> 54);
+                cached = &nameCache[slot];
+            }
+            ++namesCached;
+        }
+        cached->address = name.data();
+        cached->source.assign(name);
+        cached->written.assign(out, at, std::string::npos);
     }
     void PutChar(char32_t c) {
         const EncodedChar& e = encoder->Lookup(c);
@@ -551,6 +572,8 @@ std::size_t TXmlSaveDoc::ResolveParent(TXmlNode parent) const {
         throw std::logic_error("TXmlSaveDoc: no document element yet");
     if (parent.IsNull())
         parent = TXmlNode(open_.front());
+    if (open_.back() == parent.id_)
+        return parent.id_;
     auto it = std::find(open_.begin(), open_.end(), parent.id_);
     if (it == open_.end()) {
         throw std::logic_error("TXmlSaveDoc: element is already closed (add in document order)");
