@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "datasel/process_registry.h"
 #include "link/data_export_error.h"
 #include "link/xml_save_doc.h"
 #include "platform/app_settings.h"
@@ -31,6 +32,7 @@
 #include "widgets/tests/widget_test_support.h"
 #include "wizard/main_form.h"
 #include "wizard/tx_wizard.h"
+#include "wizard/wizard_hooks.h"
 
 namespace ruvato::wizard {
 namespace {
@@ -97,6 +99,8 @@ class FakeSteps final : public IDatasetSteps {
     int StartSelection(const std::string& parameters) override {
         lastParameters = parameters;
         ++selections;
+        if (throughHook)
+            return StartRegisteredProcess(kSelectionProcessName, true, parameters);
         if (choices.empty())
             return 0;
         const std::string folder = choices.front();
@@ -145,6 +149,7 @@ class FakeSteps final : public IDatasetSteps {
     std::string connected;
     std::string lastParameters;
     int selections = 0;
+    bool throughHook = false;
     data::TACCINF company;
 };
 
@@ -214,6 +219,7 @@ class WizardTest : public ::testing::Test {
             return saveAnswer_;
         };
         ctx.OnDestroyed = [this](int result) { destroyedResult_ = result; };
+        ctx.StartProcess = startProcess_;
         form_ = std::make_unique<TForm1>(std::move(ctx));
         return *form_;
     }
@@ -246,6 +252,7 @@ class WizardTest : public ::testing::Test {
     std::optional<std::string> saveAnswer_;
     std::optional<int> destroyedResult_;
     std::function<void(StubExport&)> prepare_;
+    StartRegisteredProcessHook startProcess_;
     std::unique_ptr<StubExport> export_;
     std::unique_ptr<TForm1> form_;
 };
@@ -625,6 +632,41 @@ TEST_F(WizardTest, DatasetPageFocusesTheSelectionButton) {
     EXPECT_TRUE(widgets::testing::PumpUntil([&] { return form_->btnDataSentaku->hasFocus(); }));
     form_->NextClick();
     EXPECT_TRUE(form_->btnDataSentaku->hasFocus());
+}
+
+// A selection dialog registered by name, as the data selection layer starts it.
+class FakeSelectionForm final : public QObject, public datasel::IProcessForm {
+  public:
+    static inline std::vector<std::string> lines;
+    int Execute(bool) override {
+        platform::AppSettings().DatasetFolder = "/data/0001";
+        deleteLater();
+        return 1;
+    }
+    void SetParameters(const std::vector<std::string>& l) override { lines = l; }
+};
+
+TEST_F(WizardTest, SelectionDialogStartsByItsRegisteredName) {
+    datasel::RegisterProcessClass(kSelectionProcessName, [](QWidget*) {
+        return std::unique_ptr<QObject>(new FakeSelectionForm);
+    });
+    startProcess_ = [](const std::string& name, bool modal, const std::string& params) {
+        return datasel::StartRegisteredProcess(name, modal, params);
+    };
+    steps_.throughHook = true;
+    Make(false);
+    EXPECT_EQ(CallHostMenuHook(1, "x"), 0);
+    form_->NextClick();
+    form_->btnDataSentakuClick();
+    EXPECT_EQ(FakeSelectionForm::lines, (Lines{"SyoriType=3", "JyokenSet=1", "DataType=-13",
+                                               "CodeType=0", "DataVerMajor=16", "FormStyle=2"}));
+    EXPECT_EQ(form_->listDataInfo->topLevelItemCount(), 4);
+    form_->NextClick();
+    EXPECT_EQ(Page(), "page4");
+    // The window's hooks go with it.
+    form_.reset();
+    EXPECT_EQ(StartRegisteredProcess(kSelectionProcessName, true, ""), -1);
+    datasel::UnregisterProcessClass(kSelectionProcessName);
 }
 
 // The sister codes keep their pages and checks behind the product code.
