@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "export/creation_run.h"
 #include "util/era.h"
 
 namespace ruvato::wizard {
@@ -51,10 +52,7 @@ std::string SystemDriveText(std::string_view systemDrive) {
 }
 
 std::string ResolveFile(const std::string& text, const std::string& documentsFolder) {
-    const fs::path file(text);
-    if (file.is_absolute())
-        return file.lexically_normal().string();
-    return (fs::path(documentsFolder) / file).lexically_normal().string();
+    return exportrun::ResolveExportFile(text, documentsFolder).string();
 }
 
 namespace {
