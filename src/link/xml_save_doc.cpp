@@ -367,27 +367,37 @@ struct TXmlSaveDoc::Impl {
         const char* address = nullptr;
         std::string source;
         std::string written;
+        std::string tags;  // "<" written ">" then "</" written ">"
     };
-    static constexpr std::size_t kNameSlots = 1024;
+    static constexpr std::size_t kNameSlots = 1024;  // the hash keeps the top 10 bits
     std::vector<CachedName> nameCache = std::vector<CachedName>(kNameSlots);
     std::size_t namesCached = 0;
-    void PutName(std::string_view name) {
-        std::size_t slot = static_cast<std::size_t>(
-            (reinterpret_cast<std::uintptr_t>(name.data()) * 0x9E3779B97F4A7C15ull) >> 54);
+    // The entry of a name, converted on a miss; null for a name that cannot be kept
+    // (one that fails the document).
+    const CachedName* NameEntry(std::string_view name) {
+        if (name.data() == nullptr) {
+            return nullptr;
+        }
+        const auto hash = [&name] {
+            return static_cast<std::size_t>(
+                (reinterpret_cast<std::uintptr_t>(name.data()) * 0x9E3779B97F4A7C15ull) >> 54);
+        };
+        std::size_t slot = hash();
         while (nameCache[slot].address != nullptr && nameCache[slot].address != name.data()) {
             slot = (slot + 1) % kNameSlots;
         }
         CachedName* cached = &nameCache[slot];
         if (cached->address != nullptr && cached->source.size() == name.size() &&
             std::memcmp(cached->source.data(), name.data(), name.size()) == 0) {
-            out.append(cached->written);
-            return;
+            return cached;
         }
         const bool failedBefore = failed;
         const std::size_t at = out.size();
         Put(name, kName);
-        if (failed != failedBefore || name.data() == nullptr) {
-            return;
+        std::string written(out, at, std::string::npos);
+        out.resize(at);
+        if (failed != failedBefore) {
+            return nullptr;
         }
         if (cached->address == nullptr) {
             if (namesCached == kNameSlots / 2) {
@@ -395,15 +405,23 @@ struct TXmlSaveDoc::Impl {
                     c.address = nullptr;
                 }
                 namesCached = 0;
-                slot = static_cast<std::size_t>(
-                    (reinterpret_cast<std::uintptr_t>(name.data()) * 0x9E3779B97F4A7C15ull) >> 54);
-                cached = &nameCache[slot];
+                cached = &nameCache[hash()];
             }
             ++namesCached;
         }
         cached->address = name.data();
         cached->source.assign(name);
-        cached->written.assign(out, at, std::string::npos);
+        cached->written = std::move(written);
+        cached->tags.assign("<").append(cached->written).append(">");
+        cached->tags.append("</").append(cached->written).append(">");
+        return cached;
+    }
+    void PutName(std::string_view name) {
+        if (const CachedName* cached = NameEntry(name)) {
+            out.append(cached->written);
+        } else {
+            Put(name, kName);
+        }
     }
     void PutChar(char32_t c) {
         const EncodedChar& e = encoder->Lookup(c);
@@ -445,6 +463,18 @@ struct TXmlSaveDoc::Impl {
     // A whole element with one text child (start and end tag also for an empty text).
     void TextElement(std::string_view name, std::string_view text, std::string_view attrName,
                      std::string_view attrValue) {
+        if (attrName.empty()) {
+            // The common element: both tags come whole from the name table.
+            CloseStartTag();
+            if (const CachedName* cached = NameEntry(name)) {
+                const std::size_t openLen = cached->written.size() + 2;
+                out.append(cached->tags, 0, openLen);
+                Put(text, kContent);
+                out.append(cached->tags, openLen, std::string::npos);
+                MaybeFlush();
+                return;
+            }
+        }
         const auto [at, len] = OpenTag(name, attrName, attrValue);
         out.push_back('>');
         Put(text, kContent);

@@ -85,6 +85,11 @@ TEST(XmlSaveDoc, NamesReusedAtOneAddressAreWrittenAsTheyAreNow) {
             ASSERT_EQ(buffer, name.data()) << "the test must reuse one buffer";
             name.resize(22);
         }
+        for (const char* suffix : {"0100", "0200", "0200", "&<>'"}) {
+            name.replace(name.size() - 4, std::string::npos, suffix);
+            doc.AddTextElement({}, name, "3");
+            ASSERT_EQ(buffer, name.data()) << "the test must reuse one buffer";
+        }
         doc.SaveAs(target);
     }
     const std::string body =
@@ -96,7 +101,11 @@ TEST(XmlSaveDoc, NamesReusedAtOneAddressAreWrittenAsTheyAreNow) {
         "<TEIGAKU_MEISAI_19_&quot;&quot;&quot;&quot; line_number_attribute_b=\"2\">1"
         "</TEIGAKU_MEISAI_19_&quot;&quot;&quot;&quot;>"
         "<TEIGAKU_MEISAI_19_\x83\x5c\x95\x5c\x83\x5c line_number_attribute_a=\"2\">1"
-        "</TEIGAKU_MEISAI_19_\x83\x5c\x95\x5c\x83\x5c>";
+        "</TEIGAKU_MEISAI_19_\x83\x5c\x95\x5c\x83\x5c>"
+        "<TEIGAKU_MEISAI_19_0100>3</TEIGAKU_MEISAI_19_0100>"
+        "<TEIGAKU_MEISAI_19_0200>3</TEIGAKU_MEISAI_19_0200>"
+        "<TEIGAKU_MEISAI_19_0200>3</TEIGAKU_MEISAI_19_0200>"
+        "<TEIGAKU_MEISAI_19_&amp;&lt;&gt;&apos;>3</TEIGAKU_MEISAI_19_&amp;&lt;&gt;&apos;>";
     EXPECT_EQ(ReadBytes(target), kDecl + "<REPORT>" + body + "</REPORT>\n");
 }
 
