@@ -557,6 +557,13 @@ bool TDataSentakuBox::Prepare() {
     } else if (syoriType_ == 4) {
         cloudButton_->hide();
     }
+    if (syoriType_ == 2 && !savedAutoShare_) {
+        // A copy target is chosen without automatic sharing; the operator's
+        // setting comes back when the dialog closes.
+        savedAutoShare_ = data::OperatorSettings().Reserve4Bits[1];
+        data::OperatorSettings().Reserve4Bits[1] = 0;
+    }
+    autoShare_->setChecked(data::OperatorSettings().AutoShareData());
     previous_ = WithoutTrailingSeparator(app.DatasetFolder);
     prepared_ = true;
     return LoadList();
@@ -1040,6 +1047,10 @@ void TDataSentakuBox::StoreOnClose() {
         return;
     }
     prepared_ = false;
+    if (savedAutoShare_) {
+        data::OperatorSettings().Reserve4Bits[1] = *savedAutoShare_;
+        savedAutoShare_.reset();
+    }
     TDataKensakuRec store = cond_;
     store.SortCol = sortCol_;
     store.SortType = descending_ ? 1 : 0;

@@ -213,6 +213,7 @@ class TDataSentakuBox final : public QDialog, public IProcessForm {
     int sortCol_ = kSortColNo;
     bool descending_ = false;
     bool prepared_ = false;
+    std::optional<int> savedAutoShare_;  // type 2: the setting put back on close
     bool closing_ = false;
 
     TDataSentakuModel* model_ = nullptr;

@@ -12,6 +12,7 @@
 #include <chrono>
 
 #include "catalogue_test_support.h"
+#include "data/operator_settings.h"
 #include "datasel/acc_classes.h"
 #include "datasel/data_sentaku_box.h"
 #include "datasel/process_registry.h"
@@ -508,6 +509,27 @@ TEST_F(SentakuTest, RefreshReadsEveryRowAgainAfterTheQuestion) {
               (std::vector<std::string>{"2024/04/01 ～ 2025/03/31", "～"}));
     EXPECT_EQ(Column(*box, kColNendo), (std::vector<std::string>{"35 期", ""}));
     EXPECT_EQ(QueryInt(SystemDb(), "SELECT NENDO FROM DATALIST WHERE REC=2"), 0);
+}
+
+// Type 2 (copy target): only a slot without a database is accepted, the result
+// comes as PATH1/PATH2, and automatic sharing is off for the run only.
+TEST_F(SentakuTest, TypeTwoChoosesAnEmptySlotWithoutAutomaticSharing) {
+    AddDataset(Spec(1, "株式会社一葉", "001"));
+    AddFreeSlot(2);
+    data::OperatorSettings().Reserve4Bits[1] = 1;
+    platform::AppSettings().DatasetFolder = SlotPath(1);
+    auto box = Open({"SyoriType=2"});
+    EXPECT_FALSE(data::OperatorSettings().AutoShareData());
+    box->FocusRow(0);
+    box->AcceptFocused();  // a slot with a database is no target
+    EXPECT_EQ(box->result(), 0);
+    box->FocusRow(1);
+    box->AcceptFocused();
+    EXPECT_EQ(box->result(), 1);
+    EXPECT_EQ(box->ResultText(), "PATH1=" + SlotPath(2) + "\rPATH2=" + SlotPath(2));
+    EXPECT_EQ(platform::AppSettings().DatasetFolder, SlotPath(1));
+    EXPECT_TRUE(data::OperatorSettings().AutoShareData());
+    EXPECT_TRUE(Texts().empty()) << ::testing::PrintToString(Texts());
 }
 
 TEST_F(SentakuTest, IncrementalSearchFindsTheNextCodeAndWraps) {
