@@ -21,6 +21,8 @@
 
 #include "data/data_module.h"
 #include "data/operator_settings.h"
+#include "datasel/data_syosai_info_box.h"
+#include "datasel/data_syosai_logic.h"
 #include "platform/app_settings.h"
 #include "platform/folders.h"
 #include "util/text.h"
@@ -419,6 +421,7 @@ void TDataSentakuBox::BuildUi() {
     connect(keys_[12], &QPushButton::clicked, this, [this] { AcceptFocused(); });
 
     connect(refreshButton_, &QPushButton::clicked, this, [this] { RefreshAll(); });
+    connect(infoButton_, &QPushButton::clicked, this, [this] { ShowDetail(); });
     connect(autoShare_, &QCheckBox::clicked, this, [](bool checked) {
         data::OperatorSettings().Reserve4Bits[1] = checked ? 1 : 0;
         data::DM().fnPutSysDef();
@@ -905,6 +908,38 @@ void TDataSentakuBox::RefreshAll() {
                                   MsgButtons::Ok);
     }
     FillGrid();
+}
+
+void TDataSentakuBox::ShowDetail() {
+    if (list_->Busy) {
+        platform::Messages().Show(MsgKind::Information,
+                                  "データリストが応答状態ではないので処理は行えません。",
+                                  MsgButtons::Ok);
+        return;
+    }
+    const int row = FocusedRow();
+    TDataListRec* rec = RowRecord(row);
+    if (rec == nullptr) {
+        return;
+    }
+    const TSentakuRow shownRow = model_->Rows()[static_cast<std::size_t>(row)];
+    if (!IsFreeSlot(*rec) && rec->DataStatus != 1) {
+        // A dataset is verified before its details are shown; damage found now
+        // is marked on the row as well.
+        if (data::DM().CallDatasetVerifyHook(platform::AppSettings().HostName, rec->LocalPath, 0,
+                                             0) == 0) {
+            rec->DataStatus = 1;
+        }
+    }
+    TDataSyosaiInfoBox box(this);
+    box.Input = DataSyosaiInputFromRow(*rec);
+    box.FillDialog();
+    const TDataSyosaiView shown = box.View();
+    const bool ok = DetailRunner ? DetailRunner(box) : box.exec() == QDialog::Accepted;
+    ApplyDataSyosaiResult(*list_, static_cast<std::size_t>(shownRow.Parent), shownRow.Child, shown,
+                          box.Result, ok);
+    FillGrid();
+    FocusRow(row);
 }
 
 void TDataSentakuBox::AcceptFocused() {

@@ -34,6 +34,8 @@ class QTimer;
 
 namespace ruvato::datasel {
 
+class TDataSyosaiInfoBox;
+
 // Grid columns; 10 and up are hidden and carry row data.
 enum TSentakuColumn : int {
     kColNo = 0,
@@ -168,6 +170,14 @@ class TDataSentakuBox final : public QDialog, public IProcessForm {
     // under a cancellable progress window.
     void RefreshAll();
     QPushButton* RefreshButton() const { return refreshButton_; }
+
+    // "情報": the detail dialog of the focused row (a dated row not yet marked
+    // damaged is verified first); its results go to the row, the catalogue and
+    // mracc.ini.
+    void ShowDetail();
+    QPushButton* InfoButton() const { return infoButton_; }
+    // Runs the detail dialog and answers whether it ended with OK (tests replace it).
+    std::function<bool(TDataSyosaiInfoBox&)> DetailRunner;
 
     // The multi-line boxes (state boxes, the update-lock refusal); tests replace it.
     std::function<platform::MsgResult(const widgets::TMessage2InfoRec&)> ShowBox2;

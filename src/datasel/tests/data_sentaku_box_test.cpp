@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -15,6 +16,7 @@
 #include "data/operator_settings.h"
 #include "datasel/acc_classes.h"
 #include "datasel/data_sentaku_box.h"
+#include "datasel/data_syosai_info_box.h"
 #include "datasel/process_registry.h"
 #include "platform/app_settings.h"
 #include "widgets/qt_convert.h"
@@ -530,6 +532,43 @@ TEST_F(SentakuTest, TypeTwoChoosesAnEmptySlotWithoutAutomaticSharing) {
     EXPECT_EQ(platform::AppSettings().DatasetFolder, SlotPath(1));
     EXPECT_TRUE(data::OperatorSettings().AutoShareData());
     EXPECT_TRUE(Texts().empty()) << ::testing::PrintToString(Texts());
+}
+
+// "情報": the row is verified first, and the detail dialog's OK renames it in
+// the grid and the catalogue.
+TEST_F(SentakuTest, TheDetailDialogIsShownAfterTheVerificationAndRenamesTheRow) {
+    AddDataset(Spec(1, "株式会社一葉", "001"));
+    std::vector<std::string> verified;
+    data::SetDatasetVerifyHook([&verified](const std::string&, const std::string& folder, int) {
+        verified.push_back(folder);
+        return 1;
+    });
+    auto box = Open({"SyoriType=3"});
+    box->FocusRow(0);
+    box->DetailRunner = [](TDataSyosaiInfoBox& detail) {
+        detail.edtListName->setText(widgets::ToQString("一葉本社"));
+        detail.OkClicked();
+        return detail.result() == QDialog::Accepted;
+    };
+    box->InfoButton()->click();
+    EXPECT_EQ(verified, std::vector<std::string>{SlotPath(1)});
+    EXPECT_EQ(box->Model()->Cell(0, kColName), "一葉本社");
+    EXPECT_EQ(Query(SystemDb(), "SELECT ENTTEXT FROM DATALIST WHERE REC=1"), "一葉本社");
+    EXPECT_EQ(box->FocusedRow(), 0);
+    data::SetDatasetVerifyHook({});
+}
+
+// A verification that finds damage before the details marks the row red.
+TEST_F(SentakuTest, DamageFoundBeforeTheDetailsMarksTheRow) {
+    AddDataset(Spec(1, "株式会社一葉", "001"));
+    data::SetDatasetVerifyHook([](const std::string&, const std::string&, int) { return 0; });
+    auto box = Open({"SyoriType=3"});
+    box->FocusRow(0);
+    box->DetailRunner = [](TDataSyosaiInfoBox&) { return false; };
+    box->InfoButton()->click();
+    EXPECT_EQ(box->Model()->Cell(0, kColDataStatus), "1");
+    EXPECT_FALSE(box->FunctionKey(12)->isEnabled());
+    data::SetDatasetVerifyHook({});
 }
 
 TEST_F(SentakuTest, IncrementalSearchFindsTheNextCodeAndWraps) {
