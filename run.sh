@@ -20,4 +20,10 @@ RUVATO_ROOT="$root" build/bin/ruvato-export --out-dir "$out" "$root"/common/*/da
 echo "intermediate files in $out (ruvato-export exit status $status):"
 ls -l "$out"
 echo
-RUVATO_ROOT="$root" build/bin/ruvato-rendo
+# The wizard needs a display; without one the headless export above is the main job.
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  echo "opening the wizard (administrator 10, password kanri10)"
+  RUVATO_ROOT="$root" build/bin/ruvato-rendo
+else
+  echo "no display: the wizard (build/bin/ruvato-rendo) needs one; e.g. xvfb-run, or a desktop session"
+fi
