@@ -254,6 +254,49 @@ const EscapeTable kEscapes;
 
 constexpr std::size_t kFlushAt = 1 << 20;
 
+// The bytes not yet written to the file: a std::string's appends without its
+// out-of-line calls (the writer appends a few times for each of a million elements).
+class OutBuffer {
+  public:
+    bool empty() const { return size_ == 0; }
+    std::size_t size() const { return size_; }
+    const char* data() const { return data_.get(); }
+    void clear() { size_ = 0; }
+    // Only ever shortens.
+    void resize(std::size_t n) { size_ = std::min(n, size_); }
+    void reserve(std::size_t n) {
+        if (n > cap_)
+            Grow(n - size_);
+    }
+    void push_back(char c) {
+        if (size_ == cap_)
+            Grow(1);
+        data_[size_++] = c;
+    }
+    // `text` must not lie in this buffer unless reserve() made room for it first.
+    void append(std::string_view text) {
+        if (text.size() > cap_ - size_)
+            Grow(text.size());
+        if (!text.empty())
+            std::memcpy(data_.get() + size_, text.data(), text.size());
+        size_ += text.size();
+    }
+    void append(const char* bytes, std::size_t n) { append(std::string_view(bytes, n)); }
+
+  private:
+    void Grow(std::size_t more) {
+        const std::size_t cap = std::max(cap_ * 2, size_ + more);
+        auto bigger = std::make_unique<char[]>(cap);
+        if (size_ != 0)
+            std::memcpy(bigger.get(), data_.get(), size_);
+        data_ = std::move(bigger);
+        cap_ = cap;
+    }
+    std::unique_ptr<char[]> data_;
+    std::size_t size_ = 0;
+    std::size_t cap_ = 0;
+};
+
 }  // namespace
 
 struct TXmlSaveDoc::Impl {
@@ -264,7 +307,7 @@ struct TXmlSaveDoc::Impl {
     std::string error;
     std::unique_ptr<Encoder> encoder;  // null for UTF-8 output
     bool asciiSame = true;             // ASCII is written as it is
-    std::string out;                   // bytes not yet written to fd
+    OutBuffer out;                     // bytes not yet written to fd
     // Open elements, document element first: the encoded name, and whether the
     // start tag still waits for its ">" (an element without content ends "/>").
     std::vector<std::string> names;
@@ -394,7 +437,7 @@ struct TXmlSaveDoc::Impl {
         const bool failedBefore = failed;
         const std::size_t at = out.size();
         Put(name, kName);
-        std::string written(out, at, std::string::npos);
+        std::string written(out.data() + at, out.size() - at);
         out.resize(at);
         if (failed != failedBefore) {
             return nullptr;
@@ -457,7 +500,7 @@ struct TXmlSaveDoc::Impl {
     void StartElement(std::string_view name, std::string_view attrName,
                       std::string_view attrValue) {
         const auto [at, len] = OpenTag(name, attrName, attrValue);
-        names.emplace_back(out, at, len);
+        names.emplace_back(out.data() + at, len);
         startTagOpen = true;
     }
     // A whole element with one text child (start and end tag also for an empty text).
@@ -468,9 +511,10 @@ struct TXmlSaveDoc::Impl {
             CloseStartTag();
             if (const CachedName* cached = NameEntry(name)) {
                 const std::size_t openLen = cached->written.size() + 2;
-                out.append(cached->tags, 0, openLen);
+                const std::string_view tags = cached->tags;
+                out.append(tags.substr(0, openLen));
                 Put(text, kContent);
-                out.append(cached->tags, openLen, std::string::npos);
+                out.append(tags.substr(openLen));
                 MaybeFlush();
                 return;
             }
@@ -641,7 +685,9 @@ TXmlNode TXmlSaveDoc::AddElement(TXmlNode parent, std::string_view name, std::st
 void TXmlSaveDoc::AddTextElement(TXmlNode parent, std::string_view name, std::string_view text,
                                  std::string_view attrName, std::string_view attrValue) {
     EnsureOpen();
-    CloseDownTo(ResolveParent(parent));
+    // Texts go mostly under the innermost open element: nothing to close then.
+    if (open_.empty() || open_.back() != parent.id_)
+        CloseDownTo(ResolveParent(parent));
     ++nextId_;
     impl_->TextElement(name, text, attrName, attrValue);
 }
