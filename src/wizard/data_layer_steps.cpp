@@ -13,10 +13,25 @@ namespace ruvato::wizard {
 using platform::MsgButtons;
 using platform::MsgKind;
 
-TDataLayerSteps::TDataLayerSteps(data::TDM& dm)
-    : dm_(dm), opener_(dm), list_(std::make_unique<datasel::TDataSentakuListCtl>()) {}
+namespace {
 
-TDataLayerSteps::~TDataLayerSteps() = default;
+// The opening and the release of a dataset are recorded in its mracc.ini and
+// catalogue row while the steps exist, so that other programs see it in use.
+datasel::TDatasetUsageRecorder& UsageRecorder() {
+    static datasel::TDatasetUsageRecorder recorder;
+    return recorder;
+}
+
+}  // namespace
+
+TDataLayerSteps::TDataLayerSteps(data::TDM& dm)
+    : dm_(dm), opener_(dm), list_(std::make_unique<datasel::TDataSentakuListCtl>()) {
+    data::SetDatasetUsageRecorder(&UsageRecorder());
+}
+
+TDataLayerSteps::~TDataLayerSteps() {
+    data::SetDatasetUsageRecorder(nullptr);
+}
 
 int TDataLayerSteps::StartSelection(const std::string& parameters) {
     return StartRegisteredProcess(kSelectionProcessName, true, parameters);

@@ -18,15 +18,20 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 
+#include "data/data_module.h"
 #include "export/creation_run.h"
+#include "link/db_asset_source.h"
+#include "link/hojin_zei_genka_data_export.h"
 #include "platform/app_settings.h"
 #include "widgets/anime_progress_dialog.h"
 #include "widgets/colors.h"
 #include "widgets/message_box2.h"
 #include "widgets/qt_convert.h"
 #include "widgets/qt_message_sink.h"
+#include "wizard/data_layer_steps.h"
 #include "wizard/kikan_panel16.h"
 #include "wizard/tx_wizard.h"
 
@@ -693,6 +698,35 @@ int TForm1::CreateLinkFileRun() {
     progress_->Show(this);
     progress_->SetAnimeActive(true);
     QApplication::setOverrideCursor(Qt::WaitCursor);
+
+    // With the real data layer the asset register is read through the open
+    // dataset's attachment, as ruvato-export reads it; the export object holds
+    // the source only for this run.
+    std::optional<link::TDbAssetSource> source;
+    auto* assetExport = dynamic_cast<link::THojinZeiGenkaDataExport*>(&ex);
+    if (assetExport != nullptr && dynamic_cast<TDataLayerSteps*>(ctx_.Datasets) != nullptr &&
+        data::DataModuleExists() && data::DM().IBDatabaseDAT.Connected()) {
+        data::TDM& dm = data::DM();
+        const data::TACCINF& company = Company();
+        source.emplace(
+            dm.IBDatabaseDAT.Attachment(), dm.IBTransactionDAT.Handle(),
+            data::fb::TransactionOptions::ReadCommitted(),
+            link::MakeDepreciationSettings(company.KISHU, company.KIMATU, company.StartMonthOffset,
+                                           company.EndMonthOffset, company.SDAI_HASUU1));
+        assetExport->SetAssetSource(&*source);
+        assetExport->SetErrorBox([this](const std::string& text) {
+            messages_->Show(MsgKind::Error, text, MsgButtons::Ok);
+        });
+    }
+    struct Detach {
+        link::THojinZeiGenkaDataExport* ex;
+        ~Detach() {
+            if (ex != nullptr) {
+                ex->SetAssetSource(nullptr);
+                ex->SetErrorBox({});
+            }
+        }
+    } detach{source ? assetExport : nullptr};
 
     const std::string target = ctx_.Called ? ex.ExportFile : FromQString(Edit4a->text());
     const exportrun::TCreationOutcome outcome =
