@@ -401,7 +401,7 @@ TEST_F(WholeRoadTest, AloneFromLogonToTheFileThatRuvatoExportWrites) {
     EXPECT_EQ(rowsSeen_.size(), 2u);  // both corporate datasets are offered
     EXPECT_EQ(fs::path(platform::AppSettings().DatasetFolder), Slot(1));
     EXPECT_TRUE(steps_->IsConnected());
-    EXPECT_NE(IniStatus(1), freeStatus);  // in use while the wizard holds it
+    EXPECT_EQ(IniStatus(1), datasel::kStatusInUse);  // while the wizard holds it
     using Row = std::pair<std::string, std::string>;
     EXPECT_EQ(InfoList(),
               (std::vector<Row>{{"データ区分", "法人"},
