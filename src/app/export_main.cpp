@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "data/data_module.h"
+#include "datasel/com_data_sentaku.h"
 #include "export/dataset_export.h"
 #include "link/hojin_zei_genka_data_export.h"
 #include "platform/app_settings.h"
@@ -187,6 +188,10 @@ int main(int argc, char** argv) {
     if (!run.InitializeApplication([] { data::CreateDataModule(); })) {
         return kExitFailed;
     }
+    // Each dataset is recorded as in use in its mracc.ini and catalogue row while
+    // it is exported, as the wizard does, so that other programs leave it alone.
+    datasel::TDatasetUsageRecorder usage;
+    data::SetDatasetUsageRecorder(&usage);
     auto* ex = static_cast<link::THojinZeiGenkaDataExport*>(run.Export());
     // The wizard remembers the company it last worked on; leave that as it was.
     const std::string rememberedCompany = ex->CompanyName;
@@ -214,6 +219,7 @@ int main(int argc, char** argv) {
                      : nothing ? startup::kLinkCancelled
                                : startup::kLinkCreated;
     run.Finish();
+    data::SetDatasetUsageRecorder(nullptr);
     data::DestroyDataModule();
     platform::SetMessages(nullptr);
     return failed ? kExitFailed : nothing ? kExitNothing : kExitCreated;
