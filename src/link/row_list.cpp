@@ -1,5 +1,6 @@
 #include "row_list.h"
 
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -22,9 +23,20 @@ void TRowList::Append(const std::vector<std::string>& row) {
     if (text_.size() + added > std::numeric_limits<std::uint32_t>::max()) {
         throw std::length_error("TRowList: block text exceeds 4 GiB");
     }
+    // One resize of each buffer per row, then plain copies: a block appends a
+    // hundred thousand rows of about sixty cells.
+    std::size_t at = text_.size();
+    text_.resize(at + added);
+    char* out = text_.data();
+    const std::size_t first = ends_.size();
+    ends_.resize(first + width_);
+    std::uint32_t* end = ends_.data() + first;
     for (const auto& cell : row) {
-        text_ += cell;
-        ends_.push_back(static_cast<std::uint32_t>(text_.size()));
+        if (!cell.empty()) {
+            std::memcpy(out + at, cell.data(), cell.size());
+            at += cell.size();
+        }
+        *end++ = static_cast<std::uint32_t>(at);
     }
 }
 
