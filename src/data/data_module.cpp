@@ -949,13 +949,16 @@ constexpr std::string_view kSiwakeCountMessage = "仕訳件数の取得に失敗
 
 }  // namespace
 
-int TDM::GetYukouSiwakeCount(TSiwakeTable table) {
+// Counts the journal rows of one table that meet a fixed condition; both the
+// table name and the condition come from fixed lists, never from input.
+int TDM::CountSiwakeRows(TSiwakeTable table, std::string_view condition, const char* place) {
     try {
         TOwnTransaction own(IBTransactionDAT);
         fb::Statement st = IBTransactionDAT.Prepare("SELECT COUNT(*) AS RECCNT FROM " +
                                                     std::string(SiwakeTableName(table)) +
                                                     "\n"
-                                                    "WHERE DELFLG=0");
+                                                    "WHERE " +
+                                                    std::string(condition));
         fb::ResultSet rs = st.openCursor(IBTransactionDAT.Handle());
         int count = 0;
         if (rs.next()) {
@@ -965,34 +968,19 @@ int TDM::GetYukouSiwakeCount(TSiwakeTable table) {
         own.Commit();
         return count;
     } catch (const fb::Error& e) {
-        ReportDatabaseError(e, "TDM.GetYukouSiwakeCount", kSiwakeCountMessage, true);
+        ReportDatabaseError(e, place, kSiwakeCountMessage, true);
     } catch (const std::exception& e) {
         ShowErrorWithDetail(kSiwakeCountMessage, e.what());
     }
     return 0;
 }
 
+int TDM::GetYukouSiwakeCount(TSiwakeTable table) {
+    return CountSiwakeRows(table, "DELFLG=0", "TDM.GetYukouSiwakeCount");
+}
+
 int TDM::GetUpDelSiwakeCount(TSiwakeTable table) {
-    try {
-        TOwnTransaction own(IBTransactionDAT);
-        fb::Statement st = IBTransactionDAT.Prepare("SELECT COUNT(*) AS RECCNT FROM " +
-                                                    std::string(SiwakeTableName(table)) +
-                                                    "\n"
-                                                    "WHERE DELFLG<>0");
-        fb::ResultSet rs = st.openCursor(IBTransactionDAT.Handle());
-        int count = 0;
-        if (rs.next()) {
-            count = rs.getInt("RECCNT");
-            rs.close();
-        }
-        own.Commit();
-        return count;
-    } catch (const fb::Error& e) {
-        ReportDatabaseError(e, "TDM.GetUpDelSiwakeCount", kSiwakeCountMessage, true);
-    } catch (const std::exception& e) {
-        ShowErrorWithDetail(kSiwakeCountMessage, e.what());
-    }
-    return 0;
+    return CountSiwakeRows(table, "DELFLG<>0", "TDM.GetUpDelSiwakeCount");
 }
 
 int TDM::GetSiwakeCount(const std::string& facilityCode) {

@@ -327,6 +327,7 @@ class TDM final {
     std::string fnGetAccTotalName(const std::string& group, const std::string& column);
 
   private:
+    int CountSiwakeRows(TSiwakeTable table, std::string_view condition, const char* place);
     bool ConnectFileMan(const std::string& host);
     void ReadSysDefRow(fb::ResultSet& rs);
     void InsertSysDefDefaults();
