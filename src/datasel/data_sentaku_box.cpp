@@ -21,6 +21,7 @@
 
 #include "data/data_module.h"
 #include "data/operator_settings.h"
+#include "datasel/data_place_box.h"
 #include "datasel/data_syosai_info_box.h"
 #include "datasel/data_syosai_logic.h"
 #include "platform/app_settings.h"
@@ -317,6 +318,8 @@ TDataSentakuBox::TDataSentakuBox(QWidget* parent) : QDialog(parent) {
     info_ = std::make_unique<TDataInfomation>();
     info_->PlaceKind = platform::AppSettings().PlaceKind;
     list_->PlaceKind = platform::AppSettings().PlaceKind;
+    placePath_ = platform::AppSettings().SystemDataFolder;
+    PlaceBoxRunner = [](TDataPlaceBox& box) { box.exec(); };
     BuildUi();
 }
 
@@ -344,14 +347,16 @@ void TDataSentakuBox::BuildUi() {
     top->addStretch();
     auto* placeLabel = new QLabel(widgets::ToQString("データの場所:"), this);
     places_ = new QComboBox(this);
-    auto* placeSet = new QPushButton(widgets::ToQString("設定"), this);
-    placeSet->setAutoDefault(false);
+    placeSet_ = new QPushButton(widgets::ToQString("設定"), this);
+    placeSet_->setAutoDefault(false);
     top->addWidget(placeLabel);
     top->addWidget(places_);
-    top->addWidget(placeSet);
-    placeLabel->setVisible(server);
-    places_->setVisible(server);
-    placeSet->setVisible(server);
+    top->addWidget(placeSet_);
+    placeLabel->setVisible(PlaceMode());
+    places_->setVisible(PlaceMode());
+    placeSet_->setVisible(PlaceMode());
+    connect(places_, &QComboBox::activated, this, [this](int index) { ChoosePlaceItem(index); });
+    connect(placeSet_, &QPushButton::clicked, this, [this] { OpenPlaceSettings(); });
     autoShare_ = new QCheckBox(widgets::ToQString("共有データの取得と保管を自動化する"), this);
     autoShare_->setVisible(!server);
     autoShare_->setChecked(data::OperatorSettings().AutoShareData());
@@ -568,8 +573,64 @@ bool TDataSentakuBox::Prepare() {
     }
     autoShare_->setChecked(data::OperatorSettings().AutoShareData());
     previous_ = WithoutTrailingSeparator(app.DatasetFolder);
+    if (PlaceMode()) {
+        const auto& reg = data::OperatorSettings().Reg;
+        const auto remembered = reg.find(std::string(kPlaceRegName));
+        FillPlaces(remembered == reg.end() ? 0 : remembered->second.AsInteger());
+    }
     prepared_ = true;
     return LoadList();
+}
+
+bool TDataSentakuBox::PlaceMode() const {
+    return platform::AppSettings().PlaceKind != platform::kPlaceLocal;
+}
+
+void TDataSentakuBox::FillPlaces(int remembered) {
+    // A failed read leaves the drop-down empty and the list on the standard place.
+    namedPlaces_.Load(true);
+    const TPlaceChoice choice = FillPlaceCombo(places_, namedPlaces_, remembered);
+    place_ = choice.Rec;
+    placePath_ = choice.Path;
+    list_->SetDataPlace(place_);
+}
+
+void TDataSentakuBox::ReadPlaceList() {
+    LoadList();
+    if (model_->rowCount() > 0) {
+        FocusRow(0);
+        grid_->setFocus();
+    }
+    UpdateFunctionKeys();
+}
+
+void TDataSentakuBox::ChoosePlaceItem(int index) {
+    if (!PlaceMode() || index < 0 || index >= places_->count()) {
+        return;
+    }
+    const int rec = places_->itemData(index).toInt();
+    place_ = rec;
+    placePath_ = namedPlaces_.PathOfRec(rec);
+    list_->SetDataPlace(place_);
+    ReadPlaceList();
+}
+
+void TDataSentakuBox::OpenPlaceSettings() {
+    if (!PlaceMode()) {
+        return;
+    }
+    {
+        TDataPlaceBox box(place_, this);
+        PlaceBoxRunner(box);
+    }
+    // Every change of the place dialog is written at once, also when it was
+    // left with ESC, so the drop-down is read again in either case.
+    const int before = place_;
+    FillPlaces(place_);
+    if (place_ != before) {
+        ReadPlaceList();
+    }
+    UpdateFunctionKeys();
 }
 
 bool TDataSentakuBox::LoadList() {
@@ -1094,6 +1155,14 @@ void TDataSentakuBox::StoreOnClose() {
         UpdateKensakuSortField(store);
     } else {
         UpdateKensakuRecord(store);
+    }
+    if (PlaceMode() && syoriType_ != 5) {
+        const data::TRegValue place = data::TRegValue::Integer(place_);
+        data::OperatorSettings().Reg[std::string(kPlaceRegName)] = place;
+        if (syoriType_ == 2) {
+            // The display defaults are not saved for this type; the place is.
+            data::DM().funcPutSysReg(std::string(kPlaceRegName), data::kRegInteger, place);
+        }
     }
     if (syoriType_ != 2 && syoriType_ != 5) {
         data::OperatorSettings().SysDef.DataDir = platform::AppSettings().DatasetFolder;

@@ -20,6 +20,7 @@
 
 #include "datasel/acc_classes.h"
 #include "datasel/com_data_sentaku.h"
+#include "datasel/data_place.h"
 #include "datasel/process_registry.h"
 #include "dbupdate/db_update.h"
 #include "platform/message_sink.h"
@@ -34,7 +35,11 @@ class QTimer;
 
 namespace ruvato::datasel {
 
+class TDataPlaceBox;
 class TDataSyosaiInfoBox;
+
+// The operator setting (SYSREG, integer) that remembers the chosen data place.
+inline constexpr std::string_view kPlaceRegName = "サーバのデータの場所";
 
 // Grid columns; 10 and up are hidden and carry row data.
 enum TSentakuColumn : int {
@@ -182,6 +187,23 @@ class TDataSentakuBox final : public QDialog, public IProcessForm {
     // The multi-line boxes (state boxes, the update-lock refusal); tests replace it.
     std::function<platform::MsgResult(const widgets::TMessage2InfoRec&)> ShowBox2;
 
+    // Client/server mode: the drop-down of the named data places and "設定".
+    // The chosen place decides the catalogue the list reads (0 = the standard
+    // place); it starts as the operator's remembered place and is remembered
+    // again when the dialog closes. Stand-alone mode always uses place 0.
+    QComboBox* PlaceBox() const { return places_; }
+    QPushButton* PlaceSetButton() const { return placeSet_; }
+    int DataPlace() const { return place_; }
+    const std::string& DataPlacePath() const { return placePath_; }
+    // The user chose the drop-down item `index`: the list is read for that place.
+    void ChoosePlaceItem(int index);
+    // "設定": the data place dialog for the chosen place; afterwards the
+    // drop-down and the list are read again (the standard place when the
+    // chosen one is gone).
+    void OpenPlaceSettings();
+    // Runs the data place dialog (tests replace it).
+    std::function<void(TDataPlaceBox&)> PlaceBoxRunner;
+
   protected:
     void done(int result) override;
     void reject() override;
@@ -204,6 +226,9 @@ class TDataSentakuBox final : public QDialog, public IProcessForm {
     void AppendSearchChar(QChar c);
     void CloseWith(int result);
     void StoreOnClose();
+    bool PlaceMode() const;
+    void FillPlaces(int remembered);
+    void ReadPlaceList();
 
     // Parameters.
     int syoriType_ = 0;
@@ -242,6 +267,10 @@ class TDataSentakuBox final : public QDialog, public IProcessForm {
     QPushButton* shareTakeButton_ = nullptr;
     QCheckBox* autoShare_ = nullptr;
     QComboBox* places_ = nullptr;
+    QPushButton* placeSet_ = nullptr;
+    TDataPlaceLogic namedPlaces_;
+    int place_ = 0;
+    std::string placePath_;
     QLabel* hint_ = nullptr;
 };
 

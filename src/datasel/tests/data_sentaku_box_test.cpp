@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 #include "catalogue_test_support.h"
 #include "data/operator_settings.h"
 #include "datasel/acc_classes.h"
+#include "datasel/data_place_box.h"
 #include "datasel/data_sentaku_box.h"
 #include "datasel/data_syosai_info_box.h"
 #include "datasel/process_registry.h"
@@ -604,6 +606,100 @@ TEST_F(SentakuTest, StartedByNameTheDialogReturnsTheChoice) {
     EXPECT_EQ(result, 1);
     EXPECT_EQ(platform::AppSettings().DatasetFolder, SlotPath(1));
     UnregisterProcessClass(std::string(TDataSentakuBox::kProcessName));
+}
+
+// Client/server mode with the standard place (dataset 001 in DATALIST) and the
+// named place 5 "第二" whose slot 1 holds dataset 501 (DATALIST_EX).
+class SentakuPlaceTest : public SentakuTest {
+  protected:
+    void SetUp() override {
+        SentakuTest::SetUp();
+        platform::AppSettings().PlaceKind = platform::kPlaceServer;
+        AddDataset(Spec(1, "株式会社一葉", "001"));
+        const std::string place5 = (DataRoot() / "DATA05").string();
+        Exec(SystemDb(),
+             {"INSERT INTO DATAPLACEMAN (REC,ORDERKBN,NAME,PATH) VALUES (0,1,'標準','" +
+                  DataRoot().string() + "')",
+              "INSERT INTO DATAPLACEMAN (REC,ORDERKBN,NAME,PATH) VALUES (5,2,'第二','" + place5 +
+                  "')",
+              "INSERT INTO DATAPLACEMAN (REC,ORDERKBN,NAME,PATH) VALUES (7,3,'','" +
+                  (DataRoot() / "DATA07").string() + "')",
+              "INSERT INTO DATALIST_EX (DATAPLACEREC,REC,GROUPID,ENTTEXT,SHOUGOU,PASNAME,NENDO,"
+              "DATACODE) VALUES (5,1,10000,'株式会社五葉','株式会社五葉','" +
+                  place5 + "/0001',3,'501')"});
+    }
+    static std::vector<std::string> Codes(const TDataSentakuBox& box) {
+        std::vector<std::string> codes;
+        for (const std::string& code : Column(box, kColCode)) {
+            if (!code.empty()) {
+                codes.push_back(code);
+            }
+        }
+        return codes;
+    }
+    static void Remember(int place) {
+        data::OperatorSettings().Reg[std::string(kPlaceRegName)] = data::TRegValue::Integer(place);
+    }
+    static int Remembered() {
+        return data::OperatorSettings().Reg.at(std::string(kPlaceRegName)).AsInteger();
+    }
+};
+
+TEST_F(SentakuPlaceTest, TheDropDownSwitchesTheListAndTheChoiceIsRemembered) {
+    Remember(5);
+    auto box = Open({"SyoriType=3"});
+    QComboBox* places = box->PlaceBox();
+    ASSERT_EQ(places->count(), 2);  // only the named places
+    EXPECT_EQ(widgets::FromQString(places->currentText()), "第二");
+    EXPECT_EQ(box->DataPlace(), 5);
+    EXPECT_EQ(box->DataPlacePath(), (DataRoot() / "DATA05").string());
+    EXPECT_EQ(Codes(*box), (std::vector<std::string>{"501"}));
+
+    box->ChoosePlaceItem(places->findData(0));
+    EXPECT_EQ(box->DataPlace(), 0);
+    EXPECT_EQ(box->List().TableName(), "DATALIST");
+    EXPECT_EQ(Codes(*box), (std::vector<std::string>{"001"}));
+    EXPECT_EQ(box->FocusedRow(), 0);
+
+    box->ChoosePlaceItem(places->findData(5));
+    EXPECT_EQ(Codes(*box), (std::vector<std::string>{"501"}));
+    box->CancelBox();
+    EXPECT_EQ(Remembered(), 5);
+
+    // A remembered place that is no longer named falls back to the standard one.
+    Remember(7);
+    auto again = Open({"SyoriType=3"});
+    EXPECT_EQ(again->DataPlace(), 0);
+    EXPECT_EQ(widgets::FromQString(again->PlaceBox()->currentText()), "標準");
+    EXPECT_EQ(Codes(*again), (std::vector<std::string>{"001"}));
+}
+
+TEST_F(SentakuPlaceTest, DeletingTheChosenPlaceInTheSettingsFallsBackToTheStandardPlace) {
+    Remember(5);
+    auto box = Open({"SyoriType=3"});
+    ASSERT_EQ(box->DataPlace(), 5);
+    int focusedRec = -1;
+    box->PlaceBoxRunner = [&](TDataPlaceBox& placeBox) {
+        focusedRec = placeBox.Logic().RecAt(placeBox.FocusedRow());
+        Exec(SystemDb(), {"UPDATE DATAPLACEMAN SET NAME='' WHERE REC=5",
+                          "DELETE FROM DATALIST_EX WHERE DATAPLACEREC=5"});
+    };
+    box->OpenPlaceSettings();
+    EXPECT_EQ(focusedRec, 5);
+    EXPECT_EQ(box->PlaceBox()->count(), 1);
+    EXPECT_EQ(box->DataPlace(), 0);
+    EXPECT_EQ(Codes(*box), (std::vector<std::string>{"001"}));
+}
+
+TEST_F(SentakuTest, StandAloneModeHasNoPlaceBoxAndListsTheStandardPlace) {
+    AddDataset(Spec(1, "株式会社一葉", "001"));
+    auto box = Open({"SyoriType=3"});
+    EXPECT_EQ(box->PlaceBox()->count(), 0);
+    EXPECT_TRUE(box->PlaceBox()->isHidden());
+    EXPECT_EQ(box->DataPlace(), 0);
+    EXPECT_EQ(box->List().TableName(), "DATALIST");
+    box->CancelBox();
+    EXPECT_EQ(data::OperatorSettings().Reg.count(std::string(kPlaceRegName)), 0u);
 }
 
 }  // namespace
