@@ -14,7 +14,7 @@ SERVER=/usr/sbin/firebird
 SECURITY_SQL=/usr/share/firebird/3.0/security.sql
 
 usage() {
-  echo "usage: $0 start|stop DIR" >&2
+  echo "usage: $0 start|stop|status DIR" >&2
   exit 2
 }
 
@@ -158,5 +158,6 @@ stop() {
 case "$action" in
   start) start ;;
   stop) stop ;;
+  status) running_pid ;;
   *) usage ;;
 esac
