@@ -1,0 +1,102 @@
+#pragma once
+// The two share buttons of the data selection dialog ("共有取得", "共有保管") and
+// the automatic transfer around a selection, without a window: the question,
+// the progress window, the verification before a store, the transfer through
+// the list controller and its result applied to the row. The dialog owns the
+// buttons and the progress window; it hands both in here.
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "datasel/acc_classes.h"
+
+namespace ruvato::datasel {
+
+class TDataSentakuListCtl;
+
+// The progress window of a transfer ("共有データ受信中" / "共有データから受信中…",
+// "共有データ送信中" / "共有データへ送信中…"; no cancel button). Show is called
+// once before the transfer and Close once after it, also when it raised.
+class IShareProgress {
+  public:
+    virtual ~IShareProgress();
+    virtual void Show(std::string_view caption, std::string_view text) = 0;
+    virtual void Close() = 0;
+};
+
+// Enabled state of the two buttons.
+struct TShareButtons {
+    bool Take = false;   // "共有取得"
+    bool Store = false;  // "共有保管"
+    bool operator==(const TShareButtons&) const = default;
+};
+
+// The enable rule of stand-alone mode for the focused row (null: no row).
+// With automatic sharing on the buttons keep `current`. A named shared-server
+// row (display name not empty, "空き領域" nor "新しい領域"): take while its
+// KYOYULOCK is 0, store while it is 1 and the row is not marked damaged. A
+// row used in place: take only for a free slot, never store. No row: both off.
+TShareButtons ShareButtonsFor(const TDataListRec* row, bool autoShare, TShareButtons current);
+
+// Whether a row counts as a named shared-server row for the buttons.
+bool IsNamedShareRow(const TDataListRec& row);
+
+// The results of Take and Store.
+enum TShareResult : int {
+    kShareRefused = -1,  // damaged, in use elsewhere, or the share copy is being written
+    kShareFailed = 0,    // failed, declined, or nothing to do
+    kShareDone = 1,
+};
+
+class TShareActions {
+  public:
+    // `list` and `info` must outlive the actions; `progress` may be null (no window).
+    TShareActions(TDataSentakuListCtl& list, TDataInfomation& info,
+                  IShareProgress* progress = nullptr);
+
+    // Registers a dataset of the shared server into a free local slot (the
+    // server data dialog of the communication subsystem). Not part of this
+    // program: without a hook a take on a free local slot does nothing (0).
+    std::function<int(TDataSentakuRecArray& rows, std::size_t index)> ServerDataDialog;
+
+    // "共有取得" on parent row `index` of `rows` (the list's parents). Quiet
+    // (automatic transfer): no question and no warnings of the copy. Result 1:
+    // the row and its children are marked taken and the row is refreshed from
+    // its working copy; any other result writes share status 1 into the
+    // working copy. An error of the transfer is shown as a warning (result 0).
+    int Take(TDataSentakuRecArray& rows, std::size_t index, bool quiet);
+
+    // "共有保管" on parent row `index`: verifies the dataset and each child not
+    // yet marked damaged (silent when quiet), stops on damage (with its
+    // message unless quiet), asks unless quiet, sends the data back and
+    // refreshes the row. Result 1 stored, 0 not.
+    int Store(TDataSentakuRecArray& rows, std::size_t index, bool quiet);
+
+  private:
+    bool VerifyForStore(const TDataSentakuRec& row, bool quiet);
+
+    TDataSentakuListCtl& list_;
+    TDataInfomation& info_;
+    IShareProgress* progress_;
+};
+
+// Closes the progress window when it leaves scope.
+class TShareProgressScope {
+  public:
+    TShareProgressScope(IShareProgress* progress, std::string_view caption, std::string_view text);
+    ~TShareProgressScope();
+    TShareProgressScope(const TShareProgressScope&) = delete;
+    TShareProgressScope& operator=(const TShareProgressScope&) = delete;
+
+  private:
+    IShareProgress* progress_;
+};
+
+// Captions and texts of the two progress windows.
+inline constexpr std::string_view kShareReceiveCaption = "共有データ受信中";
+inline constexpr std::string_view kShareReceiveText = "共有データから受信中…";
+inline constexpr std::string_view kShareSendCaption = "共有データ送信中";
+inline constexpr std::string_view kShareSendText = "共有データへ送信中…";
+
+}  // namespace ruvato::datasel
