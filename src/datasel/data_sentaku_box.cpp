@@ -21,6 +21,7 @@
 
 #include "data/data_module.h"
 #include "data/operator_settings.h"
+#include "datasel/data_list_kensaku_box.h"
 #include "datasel/data_place_box.h"
 #include "datasel/data_syosai_info_box.h"
 #include "datasel/data_syosai_logic.h"
@@ -155,9 +156,45 @@ constexpr std::string_view kKeyCaptions[13] = {
     "F8:印刷",   "",          "",        "",        "F12:選択",
 };
 
+// F4 releases a share in stand-alone mode and adds slots in client/server mode.
+constexpr std::string_view kServerF4Caption = "F4:領域追加";
+
 std::string KeyName(int n) {
     return n == 0 ? "ESC:" : "F" + std::to_string(n) + ":";
 }
+
+constexpr char kHintProperty[] = "ruvatoHint";
+
+// The hints of the hint memo, by control.
+constexpr std::string_view kHintGrid =
+    "処理するデータを選択します。見出しをクリックすると並び替えます。";
+constexpr std::string_view kHintShareStore = "取得した共有データを共有サーバーに保管します。";
+constexpr std::string_view kHintShareTake = "共有サーバーのデータをこのコンピュータに取得します。";
+constexpr std::string_view kHintSearchClear = "検索条件を解除して全てのデータを表示します。";
+constexpr std::string_view kHintSearch = "検索条件を設定してデータを絞り込みます。";
+constexpr std::string_view kHintInfo = "選択中のデータの詳細情報を表示します。";
+constexpr std::string_view kHintRefresh = "データリストを最新の状態に更新します。";
+constexpr std::string_view kHintCloud = "クラウド共有の設定を行います。";
+constexpr std::string_view kHintPlace = "表示するデータの場所を選択します。";
+constexpr std::string_view kHintPlaceSet = "データの場所を設定します。";
+constexpr std::string_view kHintAutoShare =
+    "共有データの取得と保管をデータの選択時に自動で行います。";
+constexpr std::string_view kKeyHints[13] = {
+    "画面を閉じます。",
+    "ヘルプを表示します。",
+    "データをコピーします。",
+    "新規にデータを作成します。",
+    "データの共有を解除します。",
+    "データを削除します。",
+    "データを保存します。",
+    "データを復元します。",
+    "データリストを印刷します。",
+    "",
+    "",
+    "",
+    "選択したデータで処理を開始します。",
+};
+constexpr std::string_view kServerF4Hint = "データの領域を追加します。";
 
 }  // namespace
 
@@ -320,6 +357,7 @@ TDataSentakuBox::TDataSentakuBox(QWidget* parent) : QDialog(parent) {
     list_->PlaceKind = platform::AppSettings().PlaceKind;
     placePath_ = platform::AppSettings().SystemDataFolder;
     PlaceBoxRunner = [](TDataPlaceBox& box) { box.exec(); };
+    SearchRunner = [](TDataListKensakuBox& box) { return box.exec() == QDialog::Accepted; };
     BuildUi();
 }
 
@@ -344,6 +382,13 @@ void TDataSentakuBox::BuildUi() {
     infoButton_ = button("情報");
     refreshButton_ = button("更新");
     cloudButton_ = button("ｸﾗｳﾄﾞ");
+    SetHint(shareStoreButton_, kHintShareStore);
+    SetHint(shareTakeButton_, kHintShareTake);
+    SetHint(searchClearButton_, kHintSearchClear);
+    SetHint(searchButton_, kHintSearch);
+    SetHint(infoButton_, kHintInfo);
+    SetHint(refreshButton_, kHintRefresh);
+    SetHint(cloudButton_, kHintCloud);
     top->addStretch();
     auto* placeLabel = new QLabel(widgets::ToQString("データの場所:"), this);
     places_ = new QComboBox(this);
@@ -355,14 +400,20 @@ void TDataSentakuBox::BuildUi() {
     placeLabel->setVisible(PlaceMode());
     places_->setVisible(PlaceMode());
     placeSet_->setVisible(PlaceMode());
+    SetHint(places_, kHintPlace);
+    SetHint(placeSet_, kHintPlaceSet);
     connect(places_, &QComboBox::activated, this, [this](int index) { ChoosePlaceItem(index); });
     connect(placeSet_, &QPushButton::clicked, this, [this] { OpenPlaceSettings(); });
     autoShare_ = new QCheckBox(widgets::ToQString("共有データの取得と保管を自動化する"), this);
     autoShare_->setVisible(!server);
+    SetHint(autoShare_, kHintAutoShare);
     autoShare_->setChecked(data::OperatorSettings().AutoShareData());
     if (server) {
+        // "ｸﾗｳﾄﾞ" takes the place of "共有取得".
         shareStoreButton_->hide();
         shareTakeButton_->hide();
+        top->removeWidget(cloudButton_);
+        top->insertWidget(top->indexOf(shareTakeButton_), cloudButton_);
     }
     layout->addLayout(top);
     layout->addWidget(autoShare_);
@@ -383,6 +434,7 @@ void TDataSentakuBox::BuildUi() {
     grid_->verticalHeader()->hide();
     grid_->horizontalHeader()->setSectionsClickable(true);
     grid_->installEventFilter(this);
+    SetHint(grid_, kHintGrid);
     const int lockWidth = 32;
     const int widths[kSentakuColumnCount] = {40,  70,  0,  280 - lockWidth, 80,
                                              180, 200, 90, server ? 32 : 0, server ? 0 : 32};
@@ -396,8 +448,16 @@ void TDataSentakuBox::BuildUi() {
     layout->addWidget(grid_, 1);
     connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int column) { SortByColumn(column); });
-    connect(grid_, &QTableView::doubleClicked, this,
-            [this](const QModelIndex&) { AcceptFocused(); });
+    connect(grid_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.column() != kColLock) {
+            AcceptFocused();
+        }
+    });
+    connect(grid_, &QTableView::clicked, this, [this](const QModelIndex& index) {
+        if (index.isValid() && index.column() == kColLock) {
+            LockClicked(index.row());
+        }
+    });
     connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current, const QModelIndex&) {
                 model_->SetFocusedRow(current.isValid() ? current.row() : -1);
@@ -407,6 +467,9 @@ void TDataSentakuBox::BuildUi() {
     hint_ = new QLabel(this);
     hint_->setObjectName("HintArea");
     hint_->setWordWrap(true);
+    hint_->setFrameShape(QFrame::StyledPanel);
+    hint_->setMinimumHeight(36);
+    hint_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     layout->addWidget(hint_);
 
     auto* keys = new QHBoxLayout;
@@ -414,16 +477,25 @@ void TDataSentakuBox::BuildUi() {
         if (n >= 9 && n <= 11) {
             continue;
         }
-        keyCaptions_[static_cast<std::size_t>(n)] = widgets::ToQString(kKeyCaptions[n]);
+        const bool serverF4 = server && n == 4;
+        keyCaptions_[static_cast<std::size_t>(n)] =
+            widgets::ToQString(serverF4 ? kServerF4Caption : kKeyCaptions[n]);
         auto* b = new QPushButton(keyCaptions_[static_cast<std::size_t>(n)], this);
         b->setAutoDefault(false);
         b->setFocusPolicy(Qt::NoFocus);
+        SetHint(b, serverF4 ? kServerF4Hint : kKeyHints[n]);
         keys_[static_cast<std::size_t>(n)] = b;
         keys->addWidget(b);
     }
     layout->addLayout(keys);
     connect(keys_[0], &QPushButton::clicked, this, [this] { CancelBox(); });
     connect(keys_[12], &QPushButton::clicked, this, [this] { AcceptFocused(); });
+    for (int n = 1; n <= 8; ++n) {
+        connect(keys_[static_cast<std::size_t>(n)], &QPushButton::clicked, this,
+                [this, n] { FunctionKeyPressed(n); });
+    }
+    connect(searchButton_, &QPushButton::clicked, this, [this] { OpenSearch(); });
+    connect(searchClearButton_, &QPushButton::clicked, this, [this] { ClearSearch(); });
 
     connect(refreshButton_, &QPushButton::clicked, this, [this] { RefreshAll(); });
     connect(infoButton_, &QPushButton::clicked, this, [this] { ShowDetail(); });
@@ -535,7 +607,10 @@ bool TDataSentakuBox::Prepare() {
         saved = TDataKensakuRec{};
         saved.OpCode = app.OperatorCode;
     }
+    // The version rule is not stored: a major alone means every version of it.
+    saved.VerRule = VersionRuleOfText(saved.DataVer);
     cond_ = saved;
+    conditionsDropped_ = false;
     if (cond_.JyokenUse != 1) {
         TDataKensakuRec cleared;
         cleared.OpCode = saved.OpCode;
@@ -559,8 +634,6 @@ bool TDataSentakuBox::Prepare() {
         for (int n = 1; n <= 8; ++n) {
             SetKey(n, false);
         }
-        searchButton_->setEnabled(false);
-        searchClearButton_->setEnabled(false);
         cloudButton_->hide();
     } else if (syoriType_ == 4) {
         cloudButton_->hide();
@@ -761,6 +834,9 @@ void TDataSentakuBox::SetKey(int n, bool enabled) {
 }
 
 void TDataSentakuBox::UpdateFunctionKeys() {
+    // Selection for an outside tool never searches.
+    searchButton_->setEnabled(syoriType_ != 3);
+    searchClearButton_->setEnabled(syoriType_ != 3);
     const int row = FocusedRow();
     const TDataListRec* rec = RowRecord(row);
     for (int n = 1; n <= 8; ++n) {
@@ -785,7 +861,8 @@ void TDataSentakuBox::UpdateFunctionKeys() {
     }
 }
 
-int TDataSentakuBox::LookStatus(const std::string& path, bool report) {
+int TDataSentakuBox::LookStatus(const std::string& path, bool report, TDataInfomationRec* read,
+                                bool lockColumn) {
     const auto& app = platform::AppSettings();
     if (!data::DM().DataFileExists(TDataInfomation::DbPath(path), app.PlaceKind)) {
         if (report) {
@@ -795,9 +872,13 @@ int TDataSentakuBox::LookStatus(const std::string& path, bool report) {
     }
     TDataInfomationRec rec;
     info_->ReadIniFile(app.HostName, path, rec);
+    if (read != nullptr) {
+        *read = rec;
+    }
     const int status = rec.Status;
-    const bool accepted =
-        status == kStatusFree || (app.PlaceKind != platform::kPlaceLocal && status == kStatusInUse);
+    const bool accepted = status == kStatusFree ||
+                          (app.PlaceKind != platform::kPlaceLocal && status == kStatusInUse) ||
+                          (lockColumn && (status == kStatusInUse || status == kStatusLocked));
     if (status == kStatusUnknown || status == kStatusBroken || accepted) {
         return status;
     }
@@ -807,16 +888,22 @@ int TDataSentakuBox::LookStatus(const std::string& path, bool report) {
     return status;
 }
 
-void TDataSentakuBox::ShowStateBox(const std::string& path, const TDataInfomationRec& rec,
-                                   int status) {
+widgets::TMessage2InfoRec TDataSentakuBox::StateBoxHead(const std::string& path,
+                                                        const TDataInfomationRec& rec) const {
     widgets::TMessage2InfoRec box;
     box.kind = MsgKind::Information;
-    box.caption = "選択データの状態";
     const std::string opCode =
         std::to_string(rec.OpCode - platform::AppSettings().OperatorBase * 10000);
     box.Add("【データフォルダ】").Add("　" + path).Add("");
     box.Add("【オペレータ】").Add("　" + opCode).Add("");
     box.Add("【オペレータ名】").Add("　" + rec.OpName);
+    return box;
+}
+
+void TDataSentakuBox::ShowStateBox(const std::string& path, const TDataInfomationRec& rec,
+                                   int status) {
+    widgets::TMessage2InfoRec box = StateBoxHead(path, rec);
+    box.caption = "選択データの状態";
     std::string text =
         "このデータは" + std::string(DataStatusName(status)) + "のため処理が行えません。";
     if (status == kStatusInUse) {
@@ -1150,8 +1237,10 @@ void TDataSentakuBox::StoreOnClose() {
     TDataKensakuRec store = cond_;
     store.SortCol = sortCol_;
     store.SortType = descending_ ? 1 : 0;
-    if (jyokenSet_) {
-        // The caller's conditions hold for this run only: the operator keeps his own.
+    if (jyokenSet_ || conditionsDropped_) {
+        // The caller's conditions hold for this run only, and conditions
+        // dropped with "検索解除" only for the rest of it: the operator keeps
+        // his own.
         UpdateKensakuSortField(store);
     } else {
         UpdateKensakuRecord(store);
@@ -1221,6 +1310,14 @@ void TDataSentakuBox::FinishIncrementalSearch() {
 }
 
 bool TDataSentakuBox::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::Enter) {
+        if (auto* w = qobject_cast<QWidget*>(watched); w != nullptr && hint_ != nullptr) {
+            const QString hint = HintOf(w);
+            if (!hint.isEmpty() && (event->type() == QEvent::FocusIn || w->isEnabled())) {
+                hint_->setText(hint);
+            }
+        }
+    }
     if (watched == grid_ && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
@@ -1238,6 +1335,10 @@ bool TDataSentakuBox::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TDataSentakuBox::keyPressEvent(QKeyEvent* event) {
+    if (event->key() >= Qt::Key_F1 && event->key() <= Qt::Key_F8) {
+        FunctionKeyPressed(event->key() - Qt::Key_F1 + 1);
+        return;
+    }
     switch (event->key()) {
         case Qt::Key_F12:
             AcceptFocused();
@@ -1248,6 +1349,145 @@ void TDataSentakuBox::keyPressEvent(QKeyEvent* event) {
         default:
             QDialog::keyPressEvent(event);
     }
+}
+
+}  // namespace ruvato::datasel
+
+namespace ruvato::datasel {
+
+void TDataSentakuBox::SetHint(QWidget* widget, std::string_view hint) {
+    widget->setProperty(kHintProperty, widgets::ToQString(hint));
+    widget->installEventFilter(this);
+}
+
+QString TDataSentakuBox::HintOf(const QWidget* widget) {
+    return widget == nullptr ? QString() : widget->property(kHintProperty).toString();
+}
+
+void TDataSentakuBox::FunctionKeyPressed(int n) {
+    QPushButton* key = FunctionKey(n);
+    if (key == nullptr || !key->isEnabled() || n < 1 || n > 8) {
+        return;
+    }
+    if (n != 3) {
+        return;  // list maintenance without a function in this program
+    }
+    const TDataListRec* rec = RowRecord(FocusedRow());
+    if (rec == nullptr) {
+        return;
+    }
+    const std::string handle = std::to_string(static_cast<long long>(winId()) & 0x7FFFFFFF);
+    StartRegisteredProcess(
+        std::string(kKihonWizName), true,
+        JoinParameterLines({"DataPath=" + rec->LocalPath, "DataListRec=" + std::to_string(rec->Rec),
+                            "PHandle=" + handle}));
+}
+
+void TDataSentakuBox::ApplyConditions() {
+    const int focused = FocusedRow();
+    std::optional<std::pair<int, int>> keep;
+    if (focused >= 0) {
+        const TSentakuRow& r = model_->Rows()[static_cast<std::size_t>(focused)];
+        keep = std::make_pair(r.Parent, r.Child);
+    }
+    shown_ = FilterRows(list_->Parents(), cond_);
+    grid_->setCurrentIndex(QModelIndex());
+    FillGrid();
+    int row = model_->rowCount() > 0 ? 0 : -1;
+    if (keep) {
+        for (int i = 0; i < model_->rowCount(); ++i) {
+            const TSentakuRow& r = model_->Rows()[static_cast<std::size_t>(i)];
+            if (r.Parent == keep->first && r.Child == keep->second) {
+                row = i;
+                break;
+            }
+        }
+    }
+    if (row >= 0) {
+        FocusRow(row);
+    }
+    UpdateFunctionKeys();
+}
+
+void TDataSentakuBox::OpenSearch() {
+    if (!searchButton_->isEnabled() || syoriType_ == 3) {
+        return;
+    }
+    TDataKensakuRec base = cond_;
+    base.SortCol = sortCol_;
+    base.SortType = descending_ ? 1 : 0;
+    TDataListKensakuBox box(info_->VersionList(), this);
+    box.SetConditions(base);
+    if (!SearchRunner(box)) {
+        return;
+    }
+    // The dialog's OK stored the conditions: they are the operator's own now.
+    cond_ = box.Conditions();
+    jyokenSet_ = false;
+    conditionsDropped_ = false;
+    ApplyConditions();
+    grid_->setFocus();
+}
+
+void TDataSentakuBox::ClearSearch() {
+    if (!searchClearButton_->isEnabled() || syoriType_ == 3) {
+        return;
+    }
+    TDataKensakuRec cleared;
+    cleared.OpCode = cond_.OpCode;
+    cleared.ListType = cond_.ListType;
+    cleared.JyokenUse = cond_.JyokenUse;
+    cleared.SortCol = cond_.SortCol;
+    cleared.SortType = cond_.SortType;
+    cond_ = cleared;
+    conditionsDropped_ = true;
+    ApplyConditions();
+    grid_->setFocus();
+}
+
+void TDataSentakuBox::RedrawRow(int row) {
+    const TDataListRec* rec = RowRecord(row);
+    if (rec == nullptr) {
+        return;
+    }
+    const TSentakuRow& shown = model_->Rows()[static_cast<std::size_t>(row)];
+    const TSentakuRow fresh = MakeRow(shown.Parent, shown.Child, *rec);
+    for (int c = 0; c < kSentakuColumnCount; ++c) {
+        model_->SetCell(row, c, fresh.Cells[static_cast<std::size_t>(c)]);
+    }
+}
+
+void TDataSentakuBox::LockClicked(int row) {
+    const auto& app = platform::AppSettings();
+    if (app.PlaceKind == platform::kPlaceLocal) {
+        return;
+    }
+    TDataListRec* rec = RowRecord(row);
+    if (rec == nullptr) {
+        return;
+    }
+    const std::string path = TrimPath(rec->LocalPath);
+    if (path.empty()) {
+        return;
+    }
+    TDataInfomationRec read;
+    const int status = LookStatus(path, true, &read, true);
+    if (status != kStatusFree && status != kStatusInUse && status != kStatusLocked) {
+        return;  // the look-up has said why
+    }
+    if (status != kStatusLocked) {
+        rec->DataLock = app.OperatorCode - app.OperatorBase * 10000;
+    } else if (read.OpCode == app.OperatorCode) {
+        rec->DataLock = 0;
+    } else {
+        widgets::TMessage2InfoRec box = StateBoxHead(path, read);
+        box.caption = std::string(kLockBoxCaption);
+        box.Add(std::string(kOtherOperatorLockMessage), widgets::clRed);
+        ShowBox2(box);
+        return;
+    }
+    list_->UpdateDataListRecord(*rec);
+    RedrawRow(row);
 }
 
 }  // namespace ruvato::datasel

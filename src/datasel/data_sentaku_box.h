@@ -35,6 +35,7 @@ class QTimer;
 
 namespace ruvato::datasel {
 
+class TDataListKensakuBox;
 class TDataPlaceBox;
 class TDataSyosaiInfoBox;
 
@@ -118,6 +119,11 @@ enum class TPathCheck { NoDatabase = 0, Usable = 1, Refused, Damaged, Empty };
 inline constexpr std::string_view kNoDataMessage = "このフォルダには財務データがありません。\r";
 inline constexpr std::string_view kProcessTypeRangeMessage =
     "処理タイプに範囲外の値が設定されました。";
+inline constexpr std::string_view kLockBoxCaption = "ロックデータの状態";
+inline constexpr std::string_view kOtherOperatorLockMessage =
+    "このデータは違うオペレータによりロックされているため解除は行えません。";
+// The basic-settings wizard that F3 starts for the focused slot.
+inline constexpr std::string_view kKihonWizName = "QxKihonWiz";
 
 class TDataSentakuBox final : public QDialog, public IProcessForm {
     Q_OBJECT
@@ -154,6 +160,35 @@ class TDataSentakuBox final : public QDialog, public IProcessForm {
     QPushButton* FunctionKey(int n) const;
     QPushButton* SearchButton() const { return searchButton_; }
     QPushButton* SearchClearButton() const { return searchClearButton_; }
+    QPushButton* CloudButton() const { return cloudButton_; }
+    QPushButton* ShareTakeButton() const { return shareTakeButton_; }
+    QPushButton* ShareStoreButton() const { return shareStoreButton_; }
+    QCheckBox* AutoShareBox() const { return autoShare_; }
+    // The hint memo under the list ("HintArea"): the hint of the focused control.
+    QLabel* HintArea() const { return hint_; }
+    // The hint a control shows in the hint memo ("" for none).
+    static QString HintOf(const QWidget* widget);
+
+    // A function key (button or key) 1..8: does nothing while the key is
+    // disabled. F3 starts the basic-settings wizard for the focused row; the
+    // other list maintenance keys have no function in this program.
+    void FunctionKeyPressed(int n);
+
+    // "検索": the search-condition dialog; its OK (which stores the conditions)
+    // filters the list with them. Nothing while the button is disabled.
+    void OpenSearch();
+    // Runs the search-condition dialog and answers whether it ended with OK
+    // (tests replace it).
+    std::function<bool(TDataListKensakuBox&)> SearchRunner;
+    // "検索解除": the list without conditions for the rest of this run; the
+    // operator's stored conditions stay as they are.
+    void ClearSearch();
+
+    // Client/server mode, a click on the lock column of a row: locks a free
+    // row for the current operator, unlocks the operator's own lock, and
+    // explains another operator's lock or any other status in a box; the
+    // catalogue row is written back.
+    void LockClicked(int row);
     QLabel* SearchBox() const { return searchBox_; }
 
     int FocusedRow() const;
@@ -220,8 +255,16 @@ class TDataSentakuBox final : public QDialog, public IProcessForm {
     TDataListRec* RowRecord(int row);
     void UpdateFunctionKeys();
     void SetKey(int n, bool enabled);
-    int LookStatus(const std::string& path, bool report);
+    // The status of a data folder; `read` receives the information read.
+    // lockColumn: statuses 1 to 3 are accepted silently (the lock column).
+    int LookStatus(const std::string& path, bool report, TDataInfomationRec* read = nullptr,
+                   bool lockColumn = false);
+    widgets::TMessage2InfoRec StateBoxHead(const std::string& path,
+                                           const TDataInfomationRec& rec) const;
     void ShowStateBox(const std::string& path, const TDataInfomationRec& rec, int status);
+    void RedrawRow(int row);
+    void ApplyConditions();
+    void SetHint(QWidget* widget, std::string_view hint);
     void RefreshRowFromFolder(int row, bool damaged);
     void AppendSearchChar(QChar c);
     void CloseWith(int result);
@@ -250,6 +293,7 @@ class TDataSentakuBox final : public QDialog, public IProcessForm {
     bool prepared_ = false;
     std::optional<int> savedAutoShare_;  // type 2: the setting put back on close
     bool closing_ = false;
+    bool conditionsDropped_ = false;  // "検索解除": only the sort is stored on close
 
     TDataSentakuModel* model_ = nullptr;
     QTableView* grid_ = nullptr;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include "catalogue_test_support.h"
 #include "data/operator_settings.h"
 #include "datasel/acc_classes.h"
+#include "datasel/data_list_kensaku_box.h"
 #include "datasel/data_place_box.h"
 #include "datasel/data_sentaku_box.h"
 #include "datasel/data_syosai_info_box.h"
@@ -700,6 +702,290 @@ TEST_F(SentakuTest, StandAloneModeHasNoPlaceBoxAndListsTheStandardPlace) {
     EXPECT_EQ(box->List().TableName(), "DATALIST");
     box->CancelBox();
     EXPECT_EQ(data::OperatorSettings().Reg.count(std::string(kPlaceRegName)), 0u);
+}
+
+// --- the search conditions
+
+// The dialog's version item of an edition label.
+int VersionItem(const TDataListKensakuBox& box, const std::string& label) {
+    const auto& items = box.VersionItems();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (items[i].Label == label) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+class SentakuSearchTest : public SentakuTest {
+  protected:
+    void SetUp() override {
+        SentakuTest::SetUp();
+        AddDataset(Versioned(1, "001", {16, 0, 0}));
+        fixture::DatasetSpec second = Versioned(2, "002", {15, 1, 0});
+        second.company = "有限会社二葉";
+        AddDataset(second);
+        AddDataset(Versioned(3, "003", {16, 3, 1}));
+    }
+    // A search runner that enters `name`, the edition "24版" (16.x) and the
+    // every-time flag, and remembers what the dialog showed first.
+    std::function<bool(TDataListKensakuBox&)> Enter(const std::string& name, bool everyTime) {
+        return [this, name, everyTime](TDataListKensakuBox& k) {
+            shownFirst_ = k.View();
+            caption_ = widgets::FromQString(k.windowTitle());
+            TKensakuView view;
+            view.Name = name;
+            view.VersionIndex = VersionItem(k, "24版");
+            view.EveryTime = everyTime;
+            k.SetView(view);
+            return k.OkClicked();
+        };
+    }
+    std::string Stored(const char* column) {
+        return Query(SystemDb(), std::string("SELECT ") + column +
+                                     " FROM KENSAKUJYOKEN WHERE OPCODE=100000030 AND LISTTYPE=0");
+    }
+    TKensakuView shownFirst_;
+    std::string caption_;
+};
+
+TEST_F(SentakuSearchTest, SearchFiltersTheListAndStoresTheConditions) {
+    auto box = Open({"SyoriType=0"});
+    EXPECT_EQ(Column(*box, kColCode), (std::vector<std::string>{"001", "002", "003"}));
+    box->SearchRunner = Enter("会社0", true);
+    box->SearchButton()->click();
+    EXPECT_EQ(caption_, "検索条件の設定");
+    EXPECT_EQ(shownFirst_, TKensakuView{});
+    EXPECT_EQ(Column(*box, kColCode), (std::vector<std::string>{"001", "003"}));
+    EXPECT_EQ(box->FocusedRow(), 0);
+    EXPECT_EQ(Stored("DATANAME"), "会社0");
+    EXPECT_EQ(Stored("DATAVER"), "16");
+    EXPECT_EQ(Stored("SEIHINNAME"), "24版");
+    EXPECT_EQ(Stored("JYOKENUSE"), "1");
+    box->SortByColumn(kColCode);
+    box->SortByColumn(kColCode);  // descending
+    EXPECT_EQ(Column(*box, kColCode), (std::vector<std::string>{"003", "001"}));
+    box->CancelBox();
+    EXPECT_EQ(Stored("SORTCOL"), std::to_string(kSortColCode));
+    EXPECT_EQ(Stored("SORTTYPE"), "1");
+
+    // Every time: the next opening applies them, and the dialog shows them.
+    auto again = Open({"SyoriType=0"});
+    EXPECT_EQ(Column(*again, kColCode), (std::vector<std::string>{"003", "001"}));
+    again->SearchRunner = [this](TDataListKensakuBox& k) {
+        shownFirst_ = k.View();
+        return false;
+    };
+    again->SearchButton()->click();
+    EXPECT_EQ(shownFirst_.Name, "会社0");
+    EXPECT_TRUE(shownFirst_.EveryTime);
+    EXPECT_EQ(Column(*again, kColCode), (std::vector<std::string>{"003", "001"}));
+
+    // "検索解除" shows every row for this run; the stored conditions stay.
+    again->SearchClearButton()->click();
+    EXPECT_EQ(Column(*again, kColCode), (std::vector<std::string>{"003", "002", "001"}));
+    again->CancelBox();
+    EXPECT_EQ(Stored("DATANAME"), "会社0");
+    EXPECT_EQ(Stored("JYOKENUSE"), "1");
+
+    // Conditions without the every-time flag hold for the run only.
+    auto third = Open({"SyoriType=0"});
+    EXPECT_EQ(Column(*third, kColCode), (std::vector<std::string>{"003", "001"}));
+    third->SearchRunner = Enter("二葉", false);
+    third->SearchButton()->click();
+    EXPECT_EQ(Column(*third, kColCode), std::vector<std::string>{});  // 二葉 is 15.1
+    EXPECT_EQ(Stored("JYOKENUSE"), "0");
+    third->CancelBox();
+    auto fourth = Open({"SyoriType=0"});
+    EXPECT_EQ(Column(*fourth, kColCode), (std::vector<std::string>{"003", "002", "001"}));
+    EXPECT_TRUE(Texts().empty()) << ::testing::PrintToString(Texts());
+}
+
+TEST_F(SentakuSearchTest, APersonInChargeThatIsNotANumberKeepsTheSearchDialogOpen) {
+    auto box = Open({"SyoriType=0"});
+    bool stayed = false;
+    box->SearchRunner = [&stayed](TDataListKensakuBox& k) {
+        k.edtTanto->setText("1x");  // typed text cannot hold this; set directly
+        k.edtName->setText(widgets::ToQString("株式"));
+        stayed = !k.OkClicked() && k.result() == 0;
+        return false;
+    };
+    box->SearchButton()->click();
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(Texts(), std::vector<std::string>{std::string(kKensakuTantoMessage)});
+    EXPECT_EQ(Column(*box, kColCode), (std::vector<std::string>{"001", "002", "003"}));
+    EXPECT_EQ(Stored("DATANAME"), "");
+}
+
+// The wizard's selection never searches, whatever row is focused.
+TEST_F(SentakuSearchTest, TypeThreeKeepsTheSearchButtonsDisabled) {
+    auto box = Open(WizardLines());
+    int runs = 0;
+    box->SearchRunner = [&runs](TDataListKensakuBox&) {
+        ++runs;
+        return true;
+    };
+    for (int row = -1; row < box->Model()->rowCount(); ++row) {
+        box->FocusRow(row);
+        EXPECT_FALSE(box->SearchButton()->isEnabled()) << row;
+        EXPECT_FALSE(box->SearchClearButton()->isEnabled()) << row;
+    }
+    box->SortByColumn(kColCode);
+    EXPECT_FALSE(box->SearchButton()->isEnabled());
+    box->OpenSearch();
+    box->ClearSearch();
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(box->Conditions().DataType, -13);
+    EXPECT_EQ(Column(*box, kColCode), (std::vector<std::string>{"001", "003"}));
+}
+
+// --- function keys, hints
+
+std::string Captions(const TDataSentakuBox& box) {
+    std::string out;
+    for (int n : {1, 2, 3, 4, 5, 6, 7, 8, 12}) {
+        const QPushButton* key = box.FunctionKey(n);
+        out += widgets::FromQString(key->text()) + (key->isEnabled() ? "" : "(-)") + " ";
+    }
+    return out;
+}
+
+TEST_F(SentakuTest, FunctionKeysFollowTheFocusedRow) {
+    AddDataset(Spec(1, "株式会社一葉", "001"));
+    AddDataset(Spec(2, "株式会社二葉", "002"));
+    // A shared-server dataset (its catalogue folder is not its working copy)
+    // that has not been taken.
+    Exec(SystemDb(),
+         {"UPDATE DATALIST SET DATA_STATUS=1 WHERE REC=2",
+          "INSERT INTO DATALIST (REC,GROUPID,ENTTEXT,SHOUGOU,PASNAME,NETDRIVE,KYOYULOCK,DATATYPE,"
+          "NENDO,KISHU,KIMATU,DATACODE) VALUES (3,10000,'共有','共有','" +
+              (root_ / "share" / "0003").string() + "',1,0,1,35,'2024-04-01','2025-03-31','003')"});
+    auto box = Open({"SyoriType=0"});
+    const std::string all =
+        "F1:ヘルプ F2:ｺﾋﾟｰ F3:新規 F4:共有解除 F5:削除 F6:保存 F7:復元 F8:印刷 ";
+    const struct {
+        int row;
+        int autoShare;
+        std::string captions;
+    } cases[] = {
+        {0, 0, all + "F12:選択 "},
+        {1, 0, "F1:ヘルプ F2:(-) F3:(-) F4:(-) F5:削除 F6:(-) F7:復元 F8:印刷 F12:(-) "},
+        {2, 0, all + "F12:(-) "},
+        {2, 1, all + "F12:選択 "},
+    };
+    for (const auto& c : cases) {
+        data::OperatorSettings().Reserve4Bits[1] = c.autoShare;
+        box->FocusRow(c.row);
+        EXPECT_EQ(Captions(*box), c.captions) << c.row << "/" << c.autoShare;
+    }
+
+    // No row: F2 to F7 and F12 are off.
+    box->SearchRunner = [](TDataListKensakuBox& k) {
+        k.edtCode->setText("999");
+        return k.OkClicked();
+    };
+    box->SearchButton()->click();
+    ASSERT_EQ(box->Model()->rowCount(), 0);
+    EXPECT_EQ(Captions(*box),
+              "F1:ヘルプ F2:(-) F3:(-) F4:(-) F5:(-) F6:(-) F7:(-) F8:印刷 F12:(-) ");
+
+    // Client/server mode: F4 adds slots.
+    platform::AppSettings().PlaceKind = platform::kPlaceServer;
+    TDataSentakuBox server;
+    EXPECT_EQ(server.FunctionKey(4)->text(), widgets::ToQString("F4:領域追加"));
+}
+
+// F3 starts the basic-settings wizard for the focused slot; the other list
+// maintenance keys have no function here; a disabled key does nothing.
+TEST_F(SentakuTest, FunctionKeysDoOnlyWhatTheyAreFor) {
+    AddDataset(Spec(1, "株式会社一葉", "001"));
+    AddFreeSlot(2);
+    RegisterProcessClass(std::string(kKihonWizName),
+                         [](QWidget*) { return std::make_unique<FakeForm>(); });
+    FakeForm::lastLines.clear();
+    FakeForm::executed = 0;
+    auto box = Open({"SyoriType=0"});
+    box->show();
+    box->FocusRow(1);
+    QTest::keyClick(box.get(), Qt::Key_F3);
+    ASSERT_EQ(FakeForm::executed, 1);
+    ASSERT_EQ(FakeForm::lastLines.size(), 4u);
+    EXPECT_EQ(FakeForm::lastLines[0], "DataPath=" + SlotPath(2));
+    EXPECT_EQ(FakeForm::lastLines[1], "DataListRec=2");
+    EXPECT_EQ(FakeForm::lastLines[2].rfind("PHandle=", 0), 0u);
+    EXPECT_EQ(FakeForm::lastLines[3], "FormStyle=2");
+
+    const std::string before = Query(SystemDb(), "SELECT LIST(ENTTEXT || PASNAME) FROM DATALIST");
+    box->FocusRow(0);
+    for (int n : {1, 2, 4, 5, 6, 7, 8}) {
+        box->FunctionKey(n)->click();
+        QTest::keyClick(box.get(), static_cast<Qt::Key>(Qt::Key_F1 + n - 1));
+    }
+    EXPECT_EQ(FakeForm::executed, 1);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_TRUE(Texts().empty()) << ::testing::PrintToString(Texts());
+    EXPECT_TRUE(fs::exists(fs::path(SlotPath(1)) / "mracc.fdb"));
+    EXPECT_EQ(Query(SystemDb(), "SELECT LIST(ENTTEXT || PASNAME) FROM DATALIST"), before);
+
+    auto wizard = Open({"SyoriType=3"});
+    wizard->FocusRow(1);
+    wizard->FunctionKeyPressed(3);
+    EXPECT_EQ(FakeForm::executed, 1);
+    UnregisterProcessClass(std::string(kKihonWizName));
+}
+
+TEST_F(SentakuTest, TheHintMemoShowsTheHintOfTheFocusedControl) {
+    AddDataset(Spec(1, "株式会社一葉", "001"));
+    auto box = Open({"SyoriType=0"});
+    EXPECT_EQ(box->HintArea()->objectName(), "HintArea");
+    const std::vector<QWidget*> controls = {box->Grid(),
+                                            box->SearchButton(),
+                                            box->SearchClearButton(),
+                                            box->InfoButton(),
+                                            box->RefreshButton(),
+                                            box->CloudButton(),
+                                            box->ShareTakeButton(),
+                                            box->ShareStoreButton(),
+                                            box->AutoShareBox(),
+                                            box->PlaceBox(),
+                                            box->PlaceSetButton(),
+                                            box->FunctionKey(0),
+                                            box->FunctionKey(1),
+                                            box->FunctionKey(8),
+                                            box->FunctionKey(12)};
+    for (QWidget* w : controls) {
+        const QString hint = TDataSentakuBox::HintOf(w);
+        EXPECT_FALSE(hint.isEmpty()) << widgets::FromQString(w->objectName());
+        QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+        QApplication::sendEvent(w, &in);
+        EXPECT_EQ(box->HintArea()->text(), hint);
+    }
+    EXPECT_EQ(widgets::FromQString(TDataSentakuBox::HintOf(box->Grid())),
+              "処理するデータを選択します。見出しをクリックすると並び替えます。");
+    // The mouse over a function key (they take no focus) shows its hint.
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(box->FunctionKey(12), &enter);
+    EXPECT_EQ(widgets::FromQString(box->HintArea()->text()), "選択したデータで処理を開始します。");
+}
+
+// The automatic-sharing check box shows the operator setting and sets it at once.
+TEST_F(SentakuTest, TheAutomaticSharingBoxSetsTheOperatorSetting) {
+    AddDataset(Spec(1, "株式会社一葉", "001"));
+    data::OperatorSettings().Reserve4Bits[1] = 1;
+    auto box = Open({"SyoriType=3"});
+    EXPECT_TRUE(box->AutoShareBox()->isChecked());
+    EXPECT_TRUE(box->AutoShareBox()->isEnabled());
+    box->AutoShareBox()->click();
+    EXPECT_FALSE(data::OperatorSettings().AutoShareData());
+    box->AutoShareBox()->click();
+    EXPECT_TRUE(data::OperatorSettings().AutoShareData());
+
+    platform::AppSettings().PlaceKind = platform::kPlaceServer;
+    TDataSentakuBox server;
+    EXPECT_TRUE(server.AutoShareBox()->isHidden());
+    EXPECT_TRUE(server.ShareTakeButton()->isHidden());
+    EXPECT_TRUE(server.ShareStoreButton()->isHidden());
+    EXPECT_FALSE(server.CloudButton()->isHidden());
 }
 
 }  // namespace

@@ -1,0 +1,218 @@
+#include "datasel/data_list_kensaku_box.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <charconv>
+#include <iterator>
+
+#include "platform/message_sink.h"
+#include "util/text.h"
+#include "widgets/qt_convert.h"
+
+namespace ruvato::datasel {
+
+namespace {
+
+constexpr int kKindCount = static_cast<int>(std::size(kDataKindChoices));
+
+}  // namespace
+
+std::vector<TKensakuVersionItem> KensakuVersionItems(const TSeihinVersionList& versions) {
+    std::vector<TKensakuVersionItem> items;
+    items.push_back({std::string(kKensakuNoChoice), ""});
+    for (const auto& e : versions.Entries()) {
+        std::string version = std::to_string(e.Major);
+        if (!e.AnyMinor) {
+            version += "." + std::to_string(e.Minor);
+        }
+        items.push_back({e.Label, std::move(version)});
+    }
+    return items;
+}
+
+int VersionRuleOfText(const std::string& dataVer) {
+    return dataVer.find('.') == std::string::npos ? 1 : 0;
+}
+
+bool HasSearchConditions(const TDataKensakuRec& rec) {
+    return rec.DataType != 0 || rec.CodeType != 0 || !util::TrimWide(rec.DataCode).empty() ||
+           !rec.DataName.empty() || rec.Tanto != 0 || !rec.DataVer.empty();
+}
+
+TKensakuView KensakuViewOf(const TDataKensakuRec& rec,
+                           const std::vector<TKensakuVersionItem>& items) {
+    TKensakuView v;
+    v.Code = rec.DataCode;
+    v.Name = rec.DataName;
+    v.Tanto = rec.Tanto == 0 ? std::string() : std::to_string(rec.Tanto);
+    v.EveryTime = rec.JyokenUse == 1;
+    for (int i = 1; i < kKindCount; ++i) {
+        if (kDataKindChoices[i].DataType == rec.DataType &&
+            kDataKindChoices[i].CodeType == rec.CodeType) {
+            v.KindIndex = i;
+            break;
+        }
+    }
+    if (!rec.DataVer.empty()) {
+        int byVersion = 0;
+        for (std::size_t i = 1; i < items.size(); ++i) {
+            if (items[i].Version != rec.DataVer) {
+                continue;
+            }
+            if (!rec.SeihinName.empty() && items[i].Label == rec.SeihinName) {
+                byVersion = static_cast<int>(i);
+                break;
+            }
+            if (byVersion == 0) {
+                byVersion = static_cast<int>(i);
+            }
+        }
+        v.VersionIndex = byVersion;
+    }
+    return v;
+}
+
+std::optional<TDataKensakuRec> KensakuRecOf(const TKensakuView& view, const TDataKensakuRec& base,
+                                            const std::vector<TKensakuVersionItem>& items) {
+    TDataKensakuRec rec;
+    rec.OpCode = base.OpCode;
+    rec.ListType = base.ListType;
+    rec.SortCol = base.SortCol;
+    rec.SortType = base.SortType;
+    rec.JyokenUse = view.EveryTime ? 1 : 0;
+    const int kind = view.KindIndex >= 0 && view.KindIndex < kKindCount ? view.KindIndex : 0;
+    rec.DataType = kDataKindChoices[kind].DataType;
+    rec.CodeType = kDataKindChoices[kind].CodeType;
+    rec.DataCode = util::TrimWide(view.Code);
+    rec.DataName = util::TrimWide(view.Name);
+    const std::string tanto = util::TrimWide(view.Tanto);
+    if (!tanto.empty()) {
+        if (tanto.size() > static_cast<std::size_t>(kKensakuTantoMax)) {
+            return std::nullopt;
+        }
+        int value = 0;
+        const auto [end, ec] = std::from_chars(tanto.data(), tanto.data() + tanto.size(), value);
+        if (ec != std::errc() || end != tanto.data() + tanto.size() || value < 0) {
+            return std::nullopt;
+        }
+        rec.Tanto = value;
+    }
+    if (view.VersionIndex > 0 && static_cast<std::size_t>(view.VersionIndex) < items.size()) {
+        const auto& item = items[static_cast<std::size_t>(view.VersionIndex)];
+        rec.DataVer = item.Version;
+        rec.SeihinName = item.Label;
+    }
+    rec.VerRule = VersionRuleOfText(rec.DataVer);
+    return rec;
+}
+
+TDataListKensakuBox::TDataListKensakuBox(const TSeihinVersionList& versions, QWidget* parent)
+    : QDialog(parent), items_(KensakuVersionItems(versions)) {
+    setWindowTitle(widgets::ToQString(kKensakuCaption));
+    setObjectName("DataListKensakuBox");
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+
+    edtCode = new QLineEdit(this);
+    edtCode->setObjectName("edtCode");
+    edtCode->setMaxLength(kKensakuCodeMax);
+    edtCode->setAttribute(Qt::WA_InputMethodEnabled, false);
+    form->addRow(widgets::ToQString("コード"), edtCode);
+
+    cmbKind = new QComboBox(this);
+    cmbKind->setObjectName("cmbKind");
+    for (const auto& choice : kDataKindChoices) {
+        cmbKind->addItem(widgets::ToQString(choice.Text));
+    }
+    form->addRow(widgets::ToQString("データ区分"), cmbKind);
+
+    edtName = new QLineEdit(this);
+    edtName->setObjectName("edtName");
+    edtName->setMaxLength(kKensakuNameMax);
+    form->addRow(widgets::ToQString("データリスト名"), edtName);
+
+    edtTanto = new QLineEdit(this);
+    edtTanto->setObjectName("edtTanto");
+    edtTanto->setMaxLength(kKensakuTantoMax);
+    edtTanto->setAttribute(Qt::WA_InputMethodEnabled, false);
+    edtTanto->setValidator(
+        new QRegularExpressionValidator(QRegularExpression("[0-9]{0,9}"), edtTanto));
+    form->addRow(widgets::ToQString("担当者"), edtTanto);
+
+    cmbVersion = new QComboBox(this);
+    cmbVersion->setObjectName("cmbVersion");
+    for (const auto& item : items_) {
+        cmbVersion->addItem(widgets::ToQString(item.Label));
+    }
+    form->addRow(widgets::ToQString("データバージョン"), cmbVersion);
+    layout->addLayout(form);
+
+    chkEveryTime = new QCheckBox(widgets::ToQString(kKensakuEveryTimeText), this);
+    chkEveryTime->setObjectName("chkEveryTime");
+    layout->addWidget(chkEveryTime);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    btnOK = new QPushButton(widgets::ToQString("OK(&O)"), this);
+    btnOK->setDefault(true);
+    btnCancel = new QPushButton(widgets::ToQString("ｷｬﾝｾﾙ(&C)"), this);
+    btnCancel->setAutoDefault(false);
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnCancel);
+    layout->addLayout(buttons);
+    connect(btnOK, &QPushButton::clicked, this, [this] { OkClicked(); });
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    setMinimumWidth(400);
+}
+
+TDataListKensakuBox::~TDataListKensakuBox() = default;
+
+void TDataListKensakuBox::SetConditions(const TDataKensakuRec& rec) {
+    base_ = rec;
+    result_ = rec;
+    SetView(KensakuViewOf(rec, items_));
+}
+
+TKensakuView TDataListKensakuBox::View() const {
+    TKensakuView v;
+    v.Code = widgets::FromQString(edtCode->text());
+    v.KindIndex = std::max(0, cmbKind->currentIndex());
+    v.Name = widgets::FromQString(edtName->text());
+    v.Tanto = widgets::FromQString(edtTanto->text());
+    v.VersionIndex = std::max(0, cmbVersion->currentIndex());
+    v.EveryTime = chkEveryTime->isChecked();
+    return v;
+}
+
+void TDataListKensakuBox::SetView(const TKensakuView& view) {
+    edtCode->setText(widgets::ToQString(view.Code));
+    cmbKind->setCurrentIndex(view.KindIndex);
+    edtName->setText(widgets::ToQString(view.Name));
+    edtTanto->setText(widgets::ToQString(view.Tanto));
+    cmbVersion->setCurrentIndex(view.VersionIndex);
+    chkEveryTime->setChecked(view.EveryTime);
+}
+
+bool TDataListKensakuBox::OkClicked() {
+    const std::optional<TDataKensakuRec> rec = KensakuRecOf(View(), base_, items_);
+    if (!rec) {
+        platform::Messages().Show(platform::MsgKind::Warning, kKensakuTantoMessage,
+                                  platform::MsgButtons::Ok);
+        edtTanto->setFocus();
+        return false;
+    }
+    result_ = *rec;
+    UpdateKensakuRecord(result_);
+    accept();
+    return true;
+}
+
+}  // namespace ruvato::datasel
