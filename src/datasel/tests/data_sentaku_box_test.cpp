@@ -988,6 +988,146 @@ TEST_F(SentakuTest, TheAutomaticSharingBoxSetsTheOperatorSetting) {
     EXPECT_FALSE(server.CloudButton()->isHidden());
 }
 
+// --- client/server mode on embedded databases
+
+// Client/server mode on the embedded fixture databases. The server's file
+// routine is stood in for by a procedure that answers from the table
+// TEST_FILES (state 1 exists, 0 missing, -1 the question fails as with the
+// server down); a file it does not list exists. Slot 2 is locked by operator
+// 1005.
+class SentakuServerModeTest : public SentakuTest {
+  protected:
+    void SetUp() override {
+        SentakuTest::SetUp();
+        // This computer: the datasets open by their paths.
+        platform::AppSettings().HostName = "127.0.0.1";
+        platform::AppSettings().PlaceKind = platform::kPlaceServer;
+        AddDataset(Spec(1, "株式会社一葉", "001"));
+        AddDataset(Spec(2, "株式会社二葉", "002"));
+        Exec(SystemDb(),
+             {"CREATE TABLE TEST_FILES (PATH VARCHAR(255) CHARACTER SET SJIS_0208, STATE INTEGER)",
+              "CREATE PROCEDURE FILEOPERATION (MODE VARCHAR(10) CHARACTER SET ASCII,"
+              " FILEPATH1 VARCHAR(255) CHARACTER SET SJIS_0208,"
+              " FILEPATH2 VARCHAR(255) CHARACTER SET SJIS_0208) RETURNS (WBOOL INTEGER) AS"
+              " DECLARE S INTEGER; BEGIN S = 1;"
+              " SELECT FIRST 1 STATE FROM TEST_FILES WHERE PATH = :FILEPATH1 INTO :S;"
+              " IF (S < 0) THEN S = 1 / (S + 1); WBOOL = S; SUSPEND; END",
+              "UPDATE DATALIST SET DATALOCK=1005 WHERE REC=2"});
+    }
+    void SetFileState(int slot, int state) {
+        Exec(SystemDb(), {"DELETE FROM TEST_FILES", "INSERT INTO TEST_FILES VALUES ('" +
+                                                        TDataInfomation::DbPath(SlotPath(slot)) +
+                                                        "'," + std::to_string(state) + ")"});
+    }
+    int Lock(int slot) {
+        return QueryInt(SystemDb(),
+                        "SELECT DATALOCK FROM DATALIST WHERE REC=" + std::to_string(slot));
+    }
+    static bool LockIcon(const TDataSentakuBox& box, int row) {
+        return box.Model()->data(box.Model()->index(row, kColLock), Qt::DecorationRole).isValid();
+    }
+};
+
+TEST_F(SentakuServerModeTest, TheLockColumnLocksAndUnlocksForTheOperator) {
+    auto box = Open({"SyoriType=3"});
+    EXPECT_EQ(box->windowTitle(), widgets::ToQString("データ選択（サーバー）"));
+    EXPECT_FALSE(box->Grid()->isColumnHidden(kColLock));
+    EXPECT_FALSE(LockIcon(*box, 0));
+    EXPECT_TRUE(LockIcon(*box, 1));
+
+    box->resize(1300, 500);
+    box->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box.get()));
+    const QRect cell = box->Grid()->visualRect(box->Model()->index(0, kColLock));
+    QTest::mouseClick(box->Grid()->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(Lock(1), 30);
+    EXPECT_EQ(box->Model()->Cell(0, kColDataLock), "30");
+    EXPECT_TRUE(LockIcon(*box, 0));
+    EXPECT_EQ(box->result(), 0);
+
+    // Locked, the dataset cannot be chosen.
+    box->FocusRow(0);
+    box->AcceptFocused();
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0], "選択データの状態|【データフォルダ】\n　" + SlotPath(1) +
+                             "\n\n【オペレータ】\n　30\n\n【オペレータ名】\n　髙橋 一郎\n"
+                             "このデータはデータロック中のため処理が行えません。\n");
+    EXPECT_EQ(box->result(), 0);
+
+    box->LockClicked(0);
+    EXPECT_EQ(Lock(1), 0);
+    EXPECT_EQ(box->Model()->Cell(0, kColDataLock), "0");
+    EXPECT_FALSE(LockIcon(*box, 0));
+    box->AcceptFocused();
+    EXPECT_EQ(box->result(), 1);
+    EXPECT_EQ(platform::AppSettings().DatasetFolder, SlotPath(1));
+    // (The embedded engine cannot count other attachments here; its reports
+    // are no part of the check.)
+    for (const std::string& text : Texts()) {
+        EXPECT_NE(text, kNoDataMessage);
+    }
+}
+
+TEST_F(SentakuServerModeTest, AnotherOperatorsLockIsExplainedAndKept) {
+    auto box = Open({"SyoriType=0"});
+    box->LockClicked(1);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0], "ロックデータの状態|【データフォルダ】\n　" + SlotPath(2) +
+                             "\n\n【オペレータ】\n　1005\n\n【オペレータ名】\n　鈴木 次郎\n"
+                             "このデータは違うオペレータによりロックされているため解除は行えません"
+                             "。\n");
+    EXPECT_EQ(Lock(2), 1005);
+    EXPECT_EQ(box->Model()->Cell(1, kColDataLock), "1005");
+}
+
+// Without a database, or when the server cannot say, nothing is locked; in
+// stand-alone mode the column does nothing.
+TEST_F(SentakuServerModeTest, NoLockWithoutADatabaseOrAnAnswer) {
+    auto box = Open({"SyoriType=3"});
+    SetFileState(1, 0);
+    box->LockClicked(0);
+    EXPECT_EQ(Texts(), std::vector<std::string>{std::string(kNoDataMessage)});
+    EXPECT_EQ(Lock(1), 0);
+
+    sink_.Clear();
+    SetFileState(1, -1);
+    box->LockClicked(0);
+    ASSERT_FALSE(Texts().empty());
+    EXPECT_EQ(Texts().back(), kNoDataMessage);
+    EXPECT_EQ(Lock(1), 0);
+    EXPECT_EQ(box->Model()->Cell(0, kColDataLock), "0");
+
+    platform::AppSettings().PlaceKind = platform::kPlaceLocal;
+    SetFileState(1, 1);
+    box->LockClicked(0);
+    EXPECT_EQ(Lock(1), 0);
+}
+
+// F12 while the server cannot say whether the database exists: refused, and
+// the row, the catalogue and the files stay as they were.
+TEST_F(SentakuServerModeTest, AcceptWithoutAnAnswerFromTheServerLeavesTheRow) {
+    auto box = Open({"SyoriType=3"});
+    SetFileState(1, -1);
+    box->FocusRow(0);
+    box->AcceptFocused();
+    EXPECT_EQ(box->result(), 0);
+    EXPECT_EQ(platform::AppSettings().DatasetFolder, "");
+    EXPECT_EQ(box->Model()->Cell(0, kColCode), "001");
+    EXPECT_EQ(box->Model()->Cell(0, kColKikan), "2024/04/01 ～ 2025/03/31");
+    EXPECT_EQ(Query(SystemDb(), "SELECT ENTTEXT FROM DATALIST WHERE REC=1"), "株式会社一葉");
+    EXPECT_EQ(QueryInt(SystemDb(), "SELECT NENDO FROM DATALIST WHERE REC=1"), 35);
+    EXPECT_TRUE(fs::exists(TDataInfomation::IniPath(SlotPath(1))));
+
+    // A database the server says is missing: the warning, and the row is
+    // read again (it becomes a free slot).
+    sink_.Clear();
+    SetFileState(1, 0);
+    box->AcceptFocused();
+    EXPECT_EQ(box->result(), 0);
+    EXPECT_EQ(Texts(), std::vector<std::string>{std::string(kNoDataMessage)});
+    EXPECT_EQ(Query(SystemDb(), "SELECT ENTTEXT FROM DATALIST WHERE REC=1"), "");
+}
+
 }  // namespace
 }  // namespace ruvato::datasel::test
 
