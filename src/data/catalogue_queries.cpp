@@ -405,6 +405,35 @@ void UpdateChildCatalogueRow(TIBTransaction& tra, const CatalogueRow& row,
     st.execute(tra.Handle());
 }
 
+void InsertChildCatalogueRow(TIBTransaction& tra, const CatalogueRow& row,
+                             CatalogueColumns columns) {
+    std::string names =
+        "REC,ROWNO,GROUPID,PASNAME,ENTTEXT,SHOUGOU,NETDRIVE,DATATYPE,CODETYPE,NENDO,KISHU,KIMATU,"
+        "DATALOCK,KYOYULOCK,TANTOU,"
+        "VER_MAJOR,VER_MINOR1,VER_MINOR2,VER_TEXT,GASSAN,DATACODE,DATA_STATUS,YOBI1,YOBI2,YOBI3,"
+        "UPDATE_LOCK";
+    std::string values =
+        ":REC,:ROWNO,:GROUPID,:PASNAME,:ENTTEXT,:SHOUGOU,:NETDRIVE,:DATATYPE,:CODETYPE,:NENDO,"
+        ":KISHU,:KIMATU,:DATALOCK,:KYOYULOCK,:TANTOU,"
+        ":VER_MAJOR,:VER_MINOR1,:VER_MINOR2,:VER_TEXT,:GASSAN,:DATACODE,:DATA_STATUS,:YOBI1,"
+        ":YOBI2,:YOBI3,:UPDATE_LOCK";
+    if (columns.Cloud) {
+        names += ",CLOUD";
+        values += ",:CLOUD";
+    }
+    if (columns.ReadOnly) {
+        names += ",READ_ONLY";
+        values += ",:READ_ONLY";
+    }
+    fb::Statement st =
+        tra.Prepare("INSERT INTO CHILD_DATALIST(" + names + ")\nVALUES(" + values + ")");
+    st.setInt("REC", row.Rec);
+    st.setInt("ROWNO", row.RowNo);
+    st.setInt("GROUPID", row.GroupId);
+    BindRowValues(st, row, columns);
+    st.execute(tra.Handle());
+}
+
 void DeleteChildCatalogueRow(TIBTransaction& tra, int rec, int rowNo, int groupId) {
     fb::Statement st = tra.Prepare(
         "DELETE FROM CHILD_DATALIST\n"

@@ -114,6 +114,8 @@ void UpdateCatalogueRow(TIBTransaction& tra, const CataloguePlace& place, const 
 void DeleteChildCatalogueRows(TIBTransaction& tra, int rec, int groupId);
 void UpdateChildCatalogueRow(TIBTransaction& tra, const CatalogueRow& row,
                              CatalogueColumns columns);
+void InsertChildCatalogueRow(TIBTransaction& tra, const CatalogueRow& row,
+                             CatalogueColumns columns);
 void DeleteChildCatalogueRow(TIBTransaction& tra, int rec, int rowNo, int groupId);
 
 // Removes the rows of a folder whose REC is above `maxRec` (the slots added

@@ -8,6 +8,7 @@
 // Paths are native paths without a trailing separator; the catalogue's PASNAME
 // holds them as they are. Text is UTF-8; mracc.ini is CP932 on disk.
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -222,6 +223,25 @@ class TDataInfomation {
 
     bool UpdateDataInfomation(const std::string& server, const std::string& path,
                               const TDataInfomationRec& rec);
+
+    // --- shared-server copies (stand-alone mode). sharePath is the folder on the
+    // shared server, localPath its working copy; both must lie inside the data
+    // roots (the share root included, RegisterShareRoot). The dataset's files
+    // ("mracc.*") move as one group; a failed copy leaves every target file as
+    // it was. Quiet: no message of their own and nothing raised.
+
+    // 1 taken (both sides share status 2, status 1), 0 failed, -1 refused: damaged
+    // on the share (raises the damaged text unless quiet), taken elsewhere (the
+    // working copy is refreshed from the share anyway), or the share copy is
+    // being written (status 7). Raises TShareError with the unreachable text
+    // (unless quiet) when the share folder is missing or cannot be read.
+    int CopyFromShare(const std::string& sharePath, const std::string& localPath, bool quiet);
+    // 1 stored (both sides share status 1, status 1), 0 failed: the share copy is
+    // untouched and both sides stay marked taken (share status 2).
+    int CopyToShare(const std::string& sharePath, const std::string& localPath, bool quiet);
+    // Writes SHARE_STATUS (with SetShareStatus) only when the folder's
+    // information holds another value; true when it wrote.
+    bool ChangeShareStatus(const std::string& path, int status);
     bool IsDataPasswordAuth(const std::string& path);
     bool IsDataSiyouKengen(const std::string& path);
 
@@ -229,12 +249,48 @@ class TDataInfomation {
     bool StandAlone() const { return PlaceKind == 0; }
     void ReadIniInto(const std::string& path, TDataInfomationRec& out) const;
     void FillFromLock(const data::CatalogueLockRow& lock, TDataInfomationRec& out) const;
-    void SetStatusKeys(const std::string& path, std::string_view statusKey, std::string_view opKey,
+    // False when the file could not be read or written.
+    bool SetStatusKeys(const std::string& path, std::string_view statusKey, std::string_view opKey,
                        std::string_view nameKey, int status);
 
     TDataInfomationRec rec_;
     TSeihinVersionList versions_;
 };
+
+// --- shared-server datasets
+
+// Raised by the shared-server copies with the text to show the user.
+class TShareError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+inline constexpr std::string_view kShareDamagedText =
+    "共有サーバー上のデータが破損しているため、共有データの取得を中止します。\rデータのバックアップ"
+    "を行っ"
+    "ている場合は、適正な方法で破損前の状態へ戻して下さい。";
+inline constexpr std::string_view kShareUnreachableText =
+    "共有サーバーが起動していない、接続が切断されている \rまたは "
+    "共有サーバー上のデータ領域が削除された可能性があります。\r処理を中止します。";
+// The same in one line, for the boxes.
+inline constexpr std::string_view kShareUnreachableLine =
+    "共有サーバーが起動していない、接続が切断されている または "
+    "共有サーバー上のデータ領域が削除された可能性があります。";
+inline constexpr std::string_view kShareInUseText = "共有データは現在使用されています。";
+inline constexpr std::string_view kShareRecreateText =
+    "共有サーバー上のデータ領域が削除された可能性があります。\r現在の領域設定情報でデータ領域を作成"
+    "します。";
+
+// The folder of the shared server's datasets: ShareDir of AppInfo.ini, taken
+// as it is when absolute, else under DataFolder; empty when neither is set.
+std::string ShareRootFolder();
+// Adds ShareRootFolder() to the data roots (once); deletions on the share are
+// refused outside it.
+void RegisterShareRoot();
+// Whether a shared-server path and its working copy may be copied and cleaned:
+// both lie inside the data roots after RegisterShareRoot. A refused pair shows
+// "指定ディレクトリ[%s->%s]の複写・移動はできません。 " as an error unless quiet.
+bool CheckSharePair(const std::string& sharePath, const std::string& localPath, bool quiet);
 
 // The "\DATA\" test of the client/server look-up: a folder outside the standard
 // data folders ("/DATA/" nowhere in the upper-cased path) is looked up in DATALIST_EX.

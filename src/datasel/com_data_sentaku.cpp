@@ -1,6 +1,10 @@
 #include "datasel/com_data_sentaku.h"
 
+#include <QCoreApplication>
+#include <chrono>
 #include <filesystem>
+#include <set>
+#include <thread>
 #include <tuple>
 #include <unordered_map>
 
@@ -9,9 +13,13 @@
 #include "data/fb/fb.h"
 #include "data/operator_settings.h"
 #include "platform/app_settings.h"
+#include "platform/folder_ops.h"
+#include "platform/folders.h"
 #include "util/sjis.h"
 #include "util/text.h"
 #include "util/version.h"
+#include "widgets/message_box2.h"
+#include "widgets/qt_message_sink.h"
 
 namespace ruvato::datasel {
 
@@ -929,6 +937,364 @@ void TDatasetUsageRecorder::DatasetReleasing(const std::string& folder, bool rec
     row.Gassan = rec.GassanKbn;
     row.Cloud = rec.CloudShare;
     ctl.UpdateDataListRecord(row);
+}
+
+// --- shared-server datasets
+
+platform::MsgResult ShowShareBox(const widgets::TMessage2InfoRec& info) {
+    platform::IMessageSink& sink = platform::Messages();
+    auto* windows = dynamic_cast<widgets::QtMessageSink*>(&sink);
+    if (windows != nullptr && QCoreApplication::instance() != nullptr) {
+        return widgets::ShowMessageBox2(info, windows->Parent());
+    }
+    std::string text;
+    for (const auto& line : info.lines) {
+        if (!text.empty()) {
+            text += '\r';
+        }
+        text += line.text;
+    }
+    return sink.Show(info.kind, text, platform::MsgButtons::Ok);
+}
+
+namespace {
+
+inline constexpr std::string_view kStateBoxCaption = "選択データの状態";
+
+class QuietSink final : public platform::IMessageSink {
+  public:
+    platform::MsgResult Show(platform::MsgKind, std::string_view,
+                             platform::MsgButtons buttons) override {
+        return platform::DefaultAnswer(buttons);
+    }
+};
+
+bool HasDatabase(const std::string& folder) {
+    std::error_code ec;
+    return fs::is_regular_file(TDataInfomation::DbPath(folder), ec);
+}
+
+std::string LastName(const std::string& path) {
+    const std::vector<std::string> parts = Components(path);
+    return parts.empty() ? std::string() : parts.back();
+}
+
+// A child's working folder: its share path with the parent's share path
+// replaced by the parent's working path.
+std::string ChildLocalPath(const std::string& childShare, const std::string& share,
+                           const std::string& local) {
+    const std::string prefix = share + "/";
+    if (childShare.size() > prefix.size() &&
+        AsciiUpper(childShare).rfind(AsciiUpper(prefix), 0) == 0) {
+        return local + "/" + childShare.substr(prefix.size());
+    }
+    return local + "/" + LastName(childShare);
+}
+
+// The state box of a share copy: the folder, the operator of its status and
+// the reason in red.
+void ShowShareStateBox(const std::string& folder, const TDataInfomationRec& info,
+                       std::string_view reason) {
+    widgets::TMessage2InfoRec box;
+    box.kind = platform::MsgKind::Information;
+    box.caption = std::string(kStateBoxCaption);
+    box.Add("【データフォルダ】").Add("　" + folder).Add("");
+    box.Add("【オペレータ】");
+    const int code = info.OpCode % 10000;
+    if (code > 0) {
+        box.Add("　" + std::to_string(code));
+    }
+    box.Add("").Add("【オペレータ名】").Add("　" + info.OpName);
+    box.Add(std::string(reason), widgets::clRed);
+    ShowShareBox(box);
+}
+
+bool IsFreeShareSlot(const TDataListRec& row) {
+    return row.DispName.empty() || row.DispName == kFreeAreaName || row.DispName == kNewAreaName;
+}
+
+}  // namespace
+
+bool TDataSentakuListCtl::ReadShareRecord(const std::string& localPath, TDataSentakuRec& row) {
+    row = TDataSentakuRec{};
+    if (Busy) {
+        return false;
+    }
+    const std::string local = StripSlash(localPath);
+    row.LocalPath = local;
+    int netDrive = 0;
+    int kyoyuLock = 0;
+    if (!ConvLocalPathToSharePath(local, row.PasName, netDrive, kyoyuLock)) {
+        row = TDataSentakuRec{};
+        return false;
+    }
+    row.NetDrive = netDrive;
+    row.KyoyuLock = kyoyuLock;
+    int slot = 0;
+    if (const auto split = SplitSlotPath(local)) {
+        slot = split->first;
+    }
+    data::TDM& dm = DM();
+    const int group = platform::AppSettings().OperatorBase;
+    if (slot <= 0) {
+        try {
+            data::TOwnTransaction own(dm.IBTransactionDEF);
+            const auto found =
+                data::ReadCatalogueRowByPath(dm.IBTransactionDEF, place_, group, local);
+            own.Commit();
+            slot = found ? found->Rec : 0;
+        } catch (const std::exception&) {
+            slot = 0;
+        }
+    }
+    if (slot <= 0) {
+        row = TDataSentakuRec{};
+        return false;
+    }
+    TDataSentakuRec read;
+    read.Rec = slot;
+    if (!GetDataListRecord(0, "", read)) {
+        row = TDataSentakuRec{};
+        return false;
+    }
+    try {
+        data::TOwnTransaction own(dm.IBTransactionDEF);
+        for (const data::CatalogueRow& c :
+             data::ReadChildCatalogueRows(dm.IBTransactionDEF, group, place_.Columns)) {
+            if (c.Rec == slot) {
+                read.Children.push_back(MakeDataListRec(c));
+            }
+        }
+        own.Commit();
+    } catch (const std::exception& e) {
+        Report(e, "ReadShareRecord", "(子)データリストの取得に失敗しました。");
+    }
+    read.ChildCount = static_cast<std::int32_t>(read.Children.size());
+    row = std::move(read);
+    return true;
+}
+
+int TDataSentakuListCtl::ReceiveFromShare(TDataSentakuRec& row, bool quiet) {
+    const std::string share = StripSlash(row.PasName);
+    const std::string local = StripSlash(row.LocalPath);
+    if (Busy || share.empty() || local.empty()) {
+        return 0;
+    }
+    if (!CheckSharePair(share, local, quiet)) {
+        return 0;
+    }
+    TDataInfomation info;
+    info.PlaceKind = PlaceKind;
+
+    std::error_code ec;
+    const fs::file_status st = fs::status(share, ec);
+    const bool missing =
+        st.type() == fs::file_type::not_found || (!ec && st.type() != fs::file_type::directory);
+    const bool unknown = !missing && ec;
+    if ((missing || unknown) && !IsFreeShareSlot(row)) {
+        // The share cannot be read: the row and its children stay as they are.
+        if (unknown) {
+            if (!quiet) {
+                widgets::TMessage2InfoRec box;
+                box.kind = platform::MsgKind::Information;
+                box.caption = std::string(kStateBoxCaption);
+                box.Add("【共有データパス】").Add(share);
+                box.Add(std::string(kShareUnreachableLine), widgets::clRed);
+                ShowShareBox(box);
+            }
+            return 0;
+        }
+        if (!quiet) {
+            throw TShareError(std::string(kShareUnreachableText));
+        }
+        return 0;
+    }
+
+    TDataInfomationRec rec;
+    info.ReadIniFile(share, rec);
+    const std::string fallback = row.EntText.empty() ? std::string(kFreeAreaName) : row.EntText;
+    if (rec.DataListName.empty()) {
+        rec.DataListName = fallback;
+    }
+    if (rec.Shougou.empty()) {
+        rec.Shougou = fallback;
+    }
+    CopyInformation(rec, row);
+    row.EntText = row.DispName = rec.DataListName;
+    row.KyoyuLock = 0;
+    UpdateDataListRecord(row);
+    data::TDM& dm = DM();
+    try {
+        data::TOwnTransaction own(dm.IBTransactionDEF);
+        data::DeleteChildCatalogueRows(dm.IBTransactionDEF, row.Rec, row.GroupId);
+        own.Commit();
+    } catch (const std::exception& e) {
+        Report(e, "DeleteDataListChildRecord", "(子)データリストの削除に失敗しました。");
+    }
+    row.Children.clear();
+    row.ChildCount = 0;
+
+    bool damaged = rec.Status == kStatusBroken;
+    const bool aggregated =
+        row.Gassan == kGassanAggregated || row.Gassan == kGassanAggregatedBranches;
+    if (!damaged && aggregated) {
+        const std::vector<std::string> subs = platform::ListSubfolders(share, false);
+        for (std::size_t i = 0; i < subs.size(); ++i) {
+            if (!HasDatabase(subs[i])) {
+                continue;
+            }
+            TDataInfomationRec childInfo;
+            info.ReadIniFile(subs[i], childInfo);
+            TDataListRec child;
+            CopyInformation(childInfo, child);
+            child.Rec = row.Rec;
+            child.RowNo = static_cast<std::int32_t>(i + 1);
+            child.GroupId = row.GroupId;
+            child.PasName = StripSlash(subs[i]);
+            child.Gassan = kGassanDispersed;
+            child.NetDrive = row.NetDrive;
+            child.UpdateLock = row.UpdateLock;
+            child.ReadOnly = row.ReadOnly;
+            child.KyoyuLock = 0;
+            child.LocalPath = ChildLocalPath(child.PasName, share, local);
+            try {
+                data::TOwnTransaction own(dm.IBTransactionDEF);
+                data::InsertChildCatalogueRow(dm.IBTransactionDEF, ToCatalogueRow(child),
+                                              place_.Columns);
+                own.Commit();
+            } catch (const std::exception& e) {
+                Report(e, "UpdateDataListChildRecord", "(子)データリストの更新に失敗しました。");
+            }
+            row.Children.push_back(child);
+            if (childInfo.Status == kStatusBroken) {
+                damaged = true;
+            }
+        }
+        row.ChildCount = static_cast<std::int32_t>(row.Children.size());
+    }
+    if (damaged) {
+        ShowShareStateBox(share, rec, kShareDamagedText);
+        return -1;
+    }
+
+    const int r = info.CopyFromShare(share, local, quiet);
+    if (r == 0) {
+        if (fs::is_directory(share, ec)) {
+            info.SetShareStatus(share, kStatusFree);
+        }
+        return 0;
+    }
+    if (r == -1) {
+        ShowShareStateBox(share, rec,
+                          rec.Status == kStatusBroken ? kShareDamagedText : kShareInUseText);
+    }
+    row.KyoyuLock = r == 1 ? 1 : 0;
+    UpdateDataListRecord(row);
+    if (!aggregated) {
+        return r;
+    }
+    // The children go into their working folders first (replacing the files
+    // there); working folders of children the share no longer has are removed
+    // only once every child arrived.
+    std::set<std::string> arrived;
+    std::vector<TDataListRec*> taken;
+    bool complete = true;
+    for (TDataListRec& child : row.Children) {
+        if (!HasDatabase(child.PasName)) {
+            continue;
+        }
+        const std::string childLocal = ChildLocalPath(child.PasName, share, local);
+        const int cr = info.CopyFromShare(child.PasName, childLocal, true);
+        if (cr == 0) {
+            complete = false;
+            break;
+        }
+        arrived.insert(LastName(childLocal));
+        if (cr == 1) {
+            taken.push_back(&child);
+        }
+        child.KyoyuLock = row.KyoyuLock;
+        UpdateDataListRecord(child);
+    }
+    if (!complete) {
+        if (r == 1) {
+            // Half a dataset is not a working copy: the take is undone.
+            for (TDataListRec* child : taken) {
+                info.ChangeShareStatus(child->PasName, kStatusFree);
+                info.SetShareStatus(ChildLocalPath(child->PasName, share, local), kStatusFree);
+                child->KyoyuLock = 0;
+                UpdateDataListRecord(*child);
+            }
+            info.ChangeShareStatus(share, kStatusFree);
+            info.SetShareStatus(local, kStatusFree);
+            row.KyoyuLock = 0;
+            UpdateDataListRecord(row);
+        }
+        return 0;
+    }
+    for (const std::string& sub : platform::ListSubfolders(local, false)) {
+        if (HasDatabase(sub) && arrived.count(LastName(sub)) == 0) {
+            platform::DeleteOrRenameFolder(sub, platform::kFolderDelete, "", false, true);
+        }
+    }
+    return r;
+}
+
+int TDataSentakuListCtl::SendToShare(TDataSentakuRec& row, bool quiet) {
+    const std::string share = StripSlash(row.PasName);
+    const std::string local = StripSlash(row.LocalPath);
+    if (Busy || share.empty() || local.empty()) {
+        return 0;
+    }
+    if (!CheckSharePair(share, local, quiet)) {
+        return 0;
+    }
+    TDataInfomation info;
+    info.PlaceKind = PlaceKind;
+    const bool aggregated =
+        row.Gassan == kGassanAggregated || row.Gassan == kGassanAggregatedBranches;
+    std::vector<TDataListRec*> stored;
+    if (aggregated) {
+        // While the children are written the parent's share copy reads "being
+        // pasted", so that no other computer takes a mix of old and new.
+        std::error_code ec;
+        const bool shareThere = fs::is_directory(share, ec);
+        if (shareThere) {
+            info.SetDataStatus(share, kStatusPasting);
+        }
+        for (TDataListRec& child : row.Children) {
+            const std::string childLocal = ChildLocalPath(StripSlash(child.PasName), share, local);
+            if (!HasDatabase(childLocal)) {
+                continue;
+            }
+            if (info.CopyToShare(StripSlash(child.PasName), childLocal, true) == 0) {
+                if (shareThere) {
+                    info.SetDataStatus(share, kStatusFree);
+                }
+                return 0;
+            }
+            stored.push_back(&child);
+        }
+    }
+    if (info.CopyToShare(share, local, quiet) == 0) {
+        return 0;
+    }
+    row.KyoyuLock = 0;
+    UpdateDataListRecord(row);
+    for (TDataListRec* child : stored) {
+        child->KyoyuLock = row.KyoyuLock;
+        UpdateDataListRecord(*child);
+    }
+    // Dispersed datasets removed from the working copy leave the share too.
+    QuietSink quietSink;
+    for (const std::string& sub : platform::ListSubfolders(share, false)) {
+        if (!HasDatabase(sub) || HasDatabase(local + "/" + LastName(sub))) {
+            continue;
+        }
+        platform::DeleteOrRenameFolder(sub, platform::kFolderDelete, "", false, false, &quietSink);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    return 1;
 }
 
 }  // namespace ruvato::datasel

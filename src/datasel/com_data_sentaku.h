@@ -15,6 +15,11 @@
 
 #include "data/catalogue_queries.h"
 #include "datasel/acc_classes.h"
+#include "platform/message_sink.h"
+
+namespace ruvato::widgets {
+struct TMessage2InfoRec;
+}
 
 namespace ruvato::datasel {
 
@@ -165,6 +170,26 @@ class TDataSentakuListCtl {
     TRefreshResult RefreshRow(TDataInfomation& info, TDataSentakuRecArray& rows,
                               std::size_t parentIndex, int childIndex = -1);
 
+    // --- shared-server datasets (stand-alone mode)
+
+    // The catalogue row of a working path with its children; false (and a
+    // reset row) when no slot was found.
+    bool ReadShareRecord(const std::string& localPath, TDataSentakuRec& row);
+    // Takes the row's dataset from the shared server to its working copy: the
+    // result of TDataInfomation::CopyFromShare (1, 0 or -1). The row is first
+    // refreshed from the share's information and its children rebuilt from the
+    // share's sub-folders; a damaged share copy is refused (-1, state box, also
+    // when quiet). Taken: KYOYULOCK 1 on the row and its children. The working
+    // copies of the children are replaced only after every child was copied.
+    // TShareError from the copy passes to the caller.
+    int ReceiveFromShare(TDataSentakuRec& row, bool quiet);
+    // Stores the working copy back (1 stored, 0 not). The children are copied
+    // first and the parent last; only after all of it succeeded are the share's
+    // marks set free, KYOYULOCK 0 written, and the share's child folders that no
+    // longer exist in the working copy deleted. A failed store leaves the share
+    // copy as it was and the dataset taken.
+    int SendToShare(TDataSentakuRec& row, bool quiet);
+
   private:
     bool Report(const std::exception& e, std::string_view operation, std::string_view message);
     TRefreshResult RefreshOne(TDataInfomation& info, TDataListRec& row);
@@ -191,6 +216,11 @@ class TDatasetUsageRecorder final : public data::IDatasetUsageRecorder {
     // list: the folder's catalogue row takes that information.
     void DatasetReleasing(const std::string& folder, bool record, bool list) override;
 };
+
+// The multi-line boxes of the share operations (caption "選択データの状態"):
+// shown as the program's multi-line box when the installed message sink is the
+// window one, else handed to the sink as one text (lines joined with "\r").
+platform::MsgResult ShowShareBox(const widgets::TMessage2InfoRec& info);
 
 // The words a refreshed row's display name is replaced by its trade name for.
 inline constexpr std::string_view kFreeAreaName = "空き領域";

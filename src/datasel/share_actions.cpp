@@ -1,8 +1,15 @@
 #include "datasel/share_actions.h"
 
+#include "data/data_module.h"
 #include "datasel/com_data_sentaku.h"
+#include "platform/app_settings.h"
+#include "platform/message_sink.h"
+#include "widgets/message_box2.h"
 
 namespace ruvato::datasel {
+
+// The answer of the dataset verification for a damaged database.
+inline constexpr int kVerifyDamagedAnswer = 0;
 
 IShareProgress::~IShareProgress() = default;
 
@@ -48,16 +55,122 @@ TShareActions::TShareActions(TDataSentakuListCtl& list, TDataInfomation& info,
                              IShareProgress* progress)
     : list_(list), info_(info), progress_(progress) {}
 
-int TShareActions::Take(TDataSentakuRecArray&, std::size_t, bool) {
-    return kShareFailed;
+namespace {
+
+using platform::MsgButtons;
+using platform::MsgKind;
+using platform::MsgResult;
+
+bool Ask(std::string_view question) {
+    return platform::Messages().Show(MsgKind::Confirmation, question, MsgButtons::OkCancel) ==
+           MsgResult::Ok;
 }
 
-int TShareActions::Store(TDataSentakuRecArray&, std::size_t, bool) {
-    return kShareFailed;
+void ShowTransferError(const std::exception& e) {
+    platform::Messages().Show(MsgKind::Warning, e.what(), MsgButtons::Ok);
 }
 
-bool TShareActions::VerifyForStore(const TDataSentakuRec&, bool) {
-    return false;
+}  // namespace
+
+int TShareActions::Take(TDataSentakuRecArray& rows, std::size_t index, bool quiet) {
+    if (index >= rows.size()) {
+        return kShareFailed;
+    }
+    TDataSentakuRec& row = rows[index];
+    if (row.NetDrive != 1) {
+        if (!row.DispName.empty() && row.DispName != kFreeAreaName &&
+            row.DispName != kNewAreaName) {
+            platform::Messages().Show(MsgKind::Information,
+                                      "選択したフォルダには既にデータが登録されています。\r",
+                                      MsgButtons::Ok);
+            return kShareFailed;
+        }
+        return ServerDataDialog ? ServerDataDialog(rows, index) : kShareFailed;
+    }
+    if (!quiet && !Ask("共有データの取得を行います。よろしいですか？")) {
+        return kShareFailed;
+    }
+    int result = kShareFailed;
+    try {
+        TShareProgressScope scope(progress_, kShareReceiveCaption, kShareReceiveText);
+        result = list_.ReceiveFromShare(row, quiet);
+    } catch (const TShareError& e) {
+        ShowTransferError(e);
+        result = kShareFailed;
+    }
+    if (result == kShareDone) {
+        row.KyoyuLock = 1;
+        for (TDataListRec& child : row.Children) {
+            child.KyoyuLock = 1;
+        }
+        list_.RefreshRow(info_, rows, index);
+    } else {
+        info_.SetShareStatus(row.LocalPath, kStatusFree);
+    }
+    return result;
+}
+
+bool TShareActions::VerifyForStore(const TDataSentakuRec& row, bool quiet) {
+    const std::string& host = platform::AppSettings().HostName;
+    const int silent = quiet ? 1 : 0;
+    bool damaged = row.DataStatus == 1;
+    bool undetermined = false;
+    auto verify = [&](const std::string& folder) {
+        const int answer = data::DM().CallDatasetVerifyHook(host, folder, 0, silent);
+        damaged = damaged || answer == kVerifyDamagedAnswer;
+        undetermined = undetermined || (answer != kVerifyDamagedAnswer && answer != 1);
+    };
+    if (!damaged) {
+        verify(row.LocalPath);
+    }
+    if (row.Gassan == kGassanAggregated || row.Gassan == kGassanAggregatedBranches) {
+        for (const TDataListRec& child : row.Children) {
+            if (child.DataStatus == 1) {
+                damaged = true;
+            } else {
+                verify(child.LocalPath);
+            }
+        }
+    }
+    if (damaged) {
+        if (!quiet) {
+            widgets::TMessage2InfoRec box;
+            box.kind = MsgKind::Information;
+            box.Add(
+                "合算・分散データに破損したデータが存在するため、共有データの保管を中止します。");
+            box.Add(
+                "データのバックアップを行っている場合は、適正な方法で破損前の状態へ戻して下さい。");
+            box.Add("ご不明な点がございましたら、お問い合わせ先をご確認の上ご連絡下さい。");
+            ShowShareBox(box);
+        }
+        return false;
+    }
+    // A verification that could not tell (the database did not open for another
+    // reason) refuses this time; it reported its reason itself.
+    return !undetermined;
+}
+
+int TShareActions::Store(TDataSentakuRecArray& rows, std::size_t index, bool quiet) {
+    if (index >= rows.size()) {
+        return kShareFailed;
+    }
+    TDataSentakuRec& row = rows[index];
+    if (!VerifyForStore(row, quiet)) {
+        return kShareFailed;
+    }
+    if (!quiet && !Ask("共有データの保管を行います。よろしいですか？")) {
+        return kShareFailed;
+    }
+    int result = kShareFailed;
+    try {
+        TShareProgressScope scope(progress_, kShareSendCaption, kShareSendText);
+        result = list_.SendToShare(row, quiet);
+    } catch (const TShareError& e) {
+        ShowTransferError(e);
+        result = kShareFailed;
+    }
+    list_.RefreshRow(info_, rows, index);
+    return result;
 }
 
 }  // namespace ruvato::datasel
