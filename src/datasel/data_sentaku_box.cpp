@@ -25,6 +25,7 @@
 #include "datasel/data_place_box.h"
 #include "datasel/data_syosai_info_box.h"
 #include "datasel/data_syosai_logic.h"
+#include "datasel/share_actions.h"
 #include "platform/app_settings.h"
 #include "platform/folders.h"
 #include "util/text.h"
@@ -494,6 +495,8 @@ void TDataSentakuBox::BuildUi() {
         connect(keys_[static_cast<std::size_t>(n)], &QPushButton::clicked, this,
                 [this, n] { FunctionKeyPressed(n); });
     }
+    connect(shareTakeButton_, &QPushButton::clicked, this, [this] { TakeShare(); });
+    connect(shareStoreButton_, &QPushButton::clicked, this, [this] { StoreShare(); });
     connect(searchButton_, &QPushButton::clicked, this, [this] { OpenSearch(); });
     connect(searchClearButton_, &QPushButton::clicked, this, [this] { ClearSearch(); });
 
@@ -839,6 +842,7 @@ void TDataSentakuBox::UpdateFunctionKeys() {
     searchClearButton_->setEnabled(syoriType_ != 3);
     const int row = FocusedRow();
     const TDataListRec* rec = RowRecord(row);
+    UpdateShareButtons(rec);
     for (int n = 1; n <= 8; ++n) {
         SetKey(n, true);
     }
@@ -1455,6 +1459,88 @@ void TDataSentakuBox::RedrawRow(int row) {
     for (int c = 0; c < kSentakuColumnCount; ++c) {
         model_->SetCell(row, c, fresh.Cells[static_cast<std::size_t>(c)]);
     }
+}
+
+namespace {
+
+// The progress window of a share transfer.
+class TShareProgressWindow final : public IShareProgress {
+  public:
+    explicit TShareProgressWindow(QWidget* owner) : owner_(owner) {}
+    void Show(std::string_view caption, std::string_view text) override {
+        window_ = std::make_unique<widgets::TxAnimeProgressDialog>();
+        window_->SetCaption(widgets::ToQString(caption));
+        window_->SetInfoLabel(widgets::ToQString(text));
+        window_->SetCancelBtnShow(false);
+        window_->Show(owner_);
+        QApplication::processEvents();
+    }
+    void Close() override {
+        if (window_) {
+            window_->Close();
+            window_.reset();
+        }
+    }
+
+  private:
+    QWidget* owner_;
+    std::unique_ptr<widgets::TxAnimeProgressDialog> window_;
+};
+
+}  // namespace
+
+void TDataSentakuBox::UpdateShareButtons(const TDataListRec* focused) {
+    if (platform::AppSettings().PlaceKind != platform::kPlaceLocal) {
+        return;  // hidden in client/server mode
+    }
+    // The share is taken and stored per dataset: a dispersed row counts as its parent.
+    const int row = FocusedRow();
+    if (focused != nullptr && row >= 0) {
+        const TSentakuRow& shown = model_->Rows()[static_cast<std::size_t>(row)];
+        if (shown.Child >= 0) {
+            focused = &list_->Parents()[static_cast<std::size_t>(shown.Parent)];
+        }
+    }
+    const TShareButtons current{shareTakeButton_->isEnabled(), shareStoreButton_->isEnabled()};
+    const TShareButtons b =
+        ShareButtonsFor(focused, data::OperatorSettings().AutoShareData(), current);
+    shareTakeButton_->setEnabled(b.Take);
+    shareStoreButton_->setEnabled(b.Store);
+}
+
+void TDataSentakuBox::TakeShare() {
+    RunShareAction(true);
+}
+
+void TDataSentakuBox::StoreShare() {
+    RunShareAction(false);
+}
+
+void TDataSentakuBox::RunShareAction(bool take) {
+    QPushButton* button = take ? shareTakeButton_ : shareStoreButton_;
+    const int row = FocusedRow();
+    if (platform::AppSettings().PlaceKind != platform::kPlaceLocal || !button->isEnabled() ||
+        RowRecord(row) == nullptr) {
+        return;
+    }
+    const auto parent =
+        static_cast<std::size_t>(model_->Rows()[static_cast<std::size_t>(row)].Parent);
+    TShareProgressWindow progress(this);
+    TShareActions actions(*list_, *info_, &progress);
+    if (take) {
+        actions.Take(list_->Parents(), parent, false);
+    } else {
+        actions.Store(list_->Parents(), parent, false);
+    }
+    FillGrid();
+    for (int i = 0; i < model_->rowCount(); ++i) {
+        const TSentakuRow& r = model_->Rows()[static_cast<std::size_t>(i)];
+        if (r.Parent == static_cast<int>(parent) && r.Child < 0) {
+            FocusRow(i);
+            break;
+        }
+    }
+    UpdateFunctionKeys();
 }
 
 void TDataSentakuBox::LockClicked(int row) {

@@ -184,6 +184,12 @@ class TDataSentakuBox final : public QDialog, public IProcessForm {
     // operator's stored conditions stay as they are.
     void ClearSearch();
 
+    // Stand-alone mode, "共有取得" / "共有保管" on the focused row's dataset (a
+    // dispersed row acts through its parent); nothing while the button is
+    // disabled. The row is shown again afterwards.
+    void TakeShare();
+    void StoreShare();
+
     // Client/server mode, a click on the lock column of a row: locks a free
     // row for the current operator, unlocks the operator's own lock, and
     // explains another operator's lock or any other status in a box; the
@@ -263,6 +269,8 @@ class TDataSentakuBox final : public QDialog, public IProcessForm {
                                            const TDataInfomationRec& rec) const;
     void ShowStateBox(const std::string& path, const TDataInfomationRec& rec, int status);
     void RedrawRow(int row);
+    void UpdateShareButtons(const TDataListRec* focused);
+    void RunShareAction(bool take);
     void ApplyConditions();
     void SetHint(QWidget* widget, std::string_view hint);
     void RefreshRowFromFolder(int row, bool damaged);

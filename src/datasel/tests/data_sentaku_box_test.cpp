@@ -988,6 +988,60 @@ TEST_F(SentakuTest, TheAutomaticSharingBoxSetsTheOperatorSetting) {
     EXPECT_FALSE(server.CloudButton()->isHidden());
 }
 
+// The share buttons in stand-alone mode (the wizard's selection keeps them):
+// take a shared-server dataset not yet taken or a free slot, store a taken
+// one; both ask first.
+TEST_F(SentakuTest, TheShareButtonsFollowTheFocusedRowAndAskFirst) {
+    AddDataset(Spec(1, "株式会社一葉", "001"));
+    AddFreeSlot(2);
+    std::vector<std::string> sql;
+    for (int slot : {3, 4}) {
+        sql.push_back(
+            "INSERT INTO DATALIST (REC,GROUPID,ENTTEXT,SHOUGOU,PASNAME,NETDRIVE,KYOYULOCK,DATATYPE,"
+            "NENDO,KISHU,KIMATU,DATACODE) VALUES (" +
+            std::to_string(slot) + ",10000,'共有','共有','" +
+            (root_ / "share" / fixture::SlotFolderName(slot)).string() + "',1," +
+            std::to_string(slot - 3) + ",1,35,'2024-04-01','2025-03-31','00" +
+            std::to_string(slot) + "')");
+    }
+    Exec(SystemDb(), sql);
+    auto box = Open({"SyoriType=3"});
+    EXPECT_FALSE(box->ShareTakeButton()->isHidden());
+    EXPECT_FALSE(box->ShareStoreButton()->isHidden());
+    const struct {
+        int row;
+        bool take, store;
+    } cases[] = {{0, false, false}, {1, true, false}, {2, true, false}, {3, false, true}};
+    for (const auto& c : cases) {
+        box->FocusRow(c.row);
+        EXPECT_EQ(box->ShareTakeButton()->isEnabled(), c.take) << c.row;
+        EXPECT_EQ(box->ShareStoreButton()->isEnabled(), c.store) << c.row;
+    }
+    // With automatic sharing the buttons stay as they are.
+    data::OperatorSettings().Reserve4Bits[1] = 1;
+    box->FocusRow(0);
+    EXPECT_FALSE(box->ShareTakeButton()->isEnabled());
+    EXPECT_TRUE(box->ShareStoreButton()->isEnabled());
+    data::OperatorSettings().Reserve4Bits[1] = 0;
+
+    box->FocusRow(2);
+    sink_.QueueAnswer(MsgResult::Cancel);
+    box->ShareTakeButton()->click();
+    EXPECT_EQ(Texts(), std::vector<std::string>{"共有データの取得を行います。よろしいですか？"});
+    EXPECT_EQ(QueryInt(SystemDb(), "SELECT KYOYULOCK FROM DATALIST WHERE REC=3"), 0);
+    EXPECT_EQ(box->Model()->Cell(box->FocusedRow(), kColCode), "003");
+
+    data::SetDatasetVerifyHook([](const std::string&, const std::string&, int) { return 1; });
+    box->FocusRow(3);
+    sink_.QueueAnswer(MsgResult::Cancel);
+    box->ShareStoreButton()->click();
+    ASSERT_EQ(Texts().size(), 2u);
+    EXPECT_EQ(Texts()[1], "共有データの保管を行います。よろしいですか？");
+    EXPECT_EQ(QueryInt(SystemDb(), "SELECT KYOYULOCK FROM DATALIST WHERE REC=4"), 1);
+    EXPECT_EQ(box->result(), 0);
+    data::SetDatasetVerifyHook({});
+}
+
 // --- client/server mode on embedded databases
 
 // Client/server mode on the embedded fixture databases. The server's file
