@@ -1,11 +1,18 @@
 #include "wizard/data_layer_steps.h"
 
+#include <QApplication>
+#include <filesystem>
+
 #include "data/company_info.h"
 #include "data/operator_settings.h"
 #include "datasel/acc_classes.h"
 #include "datasel/com_data_sentaku.h"
+#include "datasel/share_actions.h"
 #include "platform/app_settings.h"
 #include "platform/message_sink.h"
+#include "widgets/anime_progress_dialog.h"
+#include "widgets/message_box2.h"
+#include "widgets/qt_convert.h"
 #include "wizard/wizard_hooks.h"
 
 namespace ruvato::wizard {
@@ -20,6 +27,39 @@ namespace {
 datasel::TDatasetUsageRecorder& UsageRecorder() {
     static datasel::TDatasetUsageRecorder recorder;
     return recorder;
+}
+
+// The program's progress window for a transfer, over the active window.
+class WindowShareProgress final : public datasel::IShareProgress {
+  public:
+    void Show(std::string_view caption, std::string_view text) override {
+        dialog_.SetCaption(widgets::ToQString(std::string(caption)));
+        dialog_.SetInfoLabel(widgets::ToQString(std::string(text)));
+        dialog_.SetCommonAvi(widgets::TxAnimeProgressDialog::CommonAvi::aviCopyFiles);
+        dialog_.SetCancelBtnShow(false);
+        dialog_.Show(QApplication::activeWindow());
+    }
+    void Close() override { dialog_.Close(); }
+
+  private:
+    widgets::TxAnimeProgressDialog dialog_;
+};
+
+bool HasWindows() {
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
+void Inform(std::string_view text) {
+    platform::Messages().Show(MsgKind::Information, text, MsgButtons::Ok);
+}
+
+void InformLines(std::initializer_list<std::string> lines) {
+    widgets::TMessage2InfoRec box;
+    box.kind = MsgKind::Information;
+    for (const std::string& line : lines) {
+        box.Add(line);
+    }
+    datasel::ShowShareBox(box);
 }
 
 }  // namespace
@@ -83,28 +123,7 @@ bool TDataLayerSteps::EnterShared() {
     const platform::TSystemDef& settings = platform::AppSettings();
     if (IsConnected())
         Disconnect(settings.DatasetFolder);
-    bool ok = true;
-    if (settings.PlaceKind == platform::kPlaceLocal && !settings.DatasetFolder.empty()) {
-        int netDrive = 0;
-        int kyoyuLock = 0;
-        std::string sharePath;
-        if (!SharedState(netDrive, kyoyuLock, sharePath)) {
-            platform::Messages().Show(
-                MsgKind::Information,
-                "共有データパスの変換に失敗しました。データ選択画面を開きます。", MsgButtons::Ok);
-            ok = false;
-        } else if (netDrive == 1 && kyoyuLock == 0) {
-            if (!data::OperatorSettings().AutoShareData()) {
-                platform::Messages().Show(
-                    MsgKind::Information,
-                    "このデータは共有取得が行われていません。データ選択画面を開きます。",
-                    MsgButtons::Ok);
-            }
-            // Receiving from the shared server is not part of this program yet:
-            // a dataset that needs it is not opened.
-            ok = false;
-        }
-    }
+    bool ok = ReceiveSharedData(data::OperatorSettings().AutoShareData());
     if (ok)
         ok = CloudShareStep(false);
     if (IsConnected())
@@ -112,11 +131,66 @@ bool TDataLayerSteps::EnterShared() {
     return ok;
 }
 
+bool TDataLayerSteps::ReceiveSharedData(bool autoShare) {
+    const platform::TSystemDef& settings = platform::AppSettings();
+    if (settings.PlaceKind != platform::kPlaceLocal || settings.DatasetFolder.empty())
+        return true;
+    const std::string folder = settings.DatasetFolder;
+    int netDrive = 0;
+    int kyoyuLock = 0;
+    std::string sharePath;
+    if (!SharedState(netDrive, kyoyuLock, sharePath)) {
+        Inform("共有データパスの変換に失敗しました。データ選択画面を開きます。");
+        return false;
+    }
+    if (netDrive != 1 || kyoyuLock != 0)
+        return true;
+    if (!autoShare) {
+        Inform("このデータは共有取得が行われていません。データ選択画面を開きます。");
+        return false;
+    }
+    int received = 0;
+    try {
+        WindowShareProgress window;
+        datasel::IShareProgress* progress =
+            ShareProgress != nullptr ? ShareProgress : (HasWindows() ? &window : nullptr);
+        datasel::TShareProgressScope scope(progress, datasel::kShareReceiveCaption,
+                                           datasel::kShareReceiveText);
+        datasel::TDataSentakuRec row;
+        if (list_->ReadShareRecord(folder, row))
+            received = list_->ReceiveFromShare(row, true);
+    } catch (const std::exception& e) {
+        platform::Messages().Show(MsgKind::Warning, e.what(), MsgButtons::Ok);
+        return false;
+    }
+    // Taken by another computer: the box was shown; a working copy that is not
+    // held here is not opened.
+    if (received == -1)
+        return false;
+    std::error_code ec;
+    if (received != 1 ||
+        !std::filesystem::is_regular_file(datasel::TDataInfomation::DbPath(folder), ec)) {
+        InformLines({std::string(datasel::kShareUnreachableLine), "共有データパス: " + sharePath});
+        return false;
+    }
+    const bool opened = Connect(folder, false);
+    dm_.AccDatDisconnect(folder, 0, 0);
+    if (!opened) {
+        Inform("このデータは破損している可能性があり、基本情報が取得できませんでした。");
+        return false;
+    }
+    return true;
+}
+
 bool TDataLayerSteps::CloudSend() {
     return CloudShareStep(true);
 }
 
 bool TDataLayerSteps::StoreShared() {
+    return StoreSharedData();
+}
+
+bool TDataLayerSteps::StoreSharedData() {
     const platform::TSystemDef& settings = platform::AppSettings();
     if (settings.PlaceKind != platform::kPlaceLocal || settings.DatasetFolder.empty())
         return true;
@@ -124,18 +198,46 @@ bool TDataLayerSteps::StoreShared() {
         return false;
     if (!data::OperatorSettings().AutoShareData())
         return true;
+    const std::string folder = settings.DatasetFolder;
     int netDrive = 0;
     int kyoyuLock = 0;
     std::string sharePath;
     if (!SharedState(netDrive, kyoyuLock, sharePath)) {
-        platform::Messages().Show(
-            MsgKind::Information,
-            "共有データパスの変換に失敗しました。共有データの自動保管は行えませんでした。",
-            MsgButtons::Ok);
+        Inform("共有データパスの変換に失敗しました。共有データの自動保管は行えませんでした。");
         return false;
     }
-    // Sending to the shared server is not part of this program yet.
-    return !(netDrive == 1 && kyoyuLock == 1);
+    if (netDrive != 1 || kyoyuLock != 1)
+        return true;
+    try {
+        WindowShareProgress window;
+        datasel::IShareProgress* progress =
+            ShareProgress != nullptr ? ShareProgress : (HasWindows() ? &window : nullptr);
+        datasel::TShareProgressScope scope(progress, datasel::kShareSendCaption,
+                                           datasel::kShareSendText);
+        datasel::TDataSentakuRec row;
+        if (!list_->ReadShareRecord(folder, row))
+            return false;
+        bool sound = dm_.CallDatasetVerifyHook(settings.HostName, row.LocalPath, 0, 1) == 1;
+        if (row.Gassan == datasel::kGassanAggregated ||
+            row.Gassan == datasel::kGassanAggregatedBranches) {
+            for (const datasel::TDataListRec& child : row.Children) {
+                sound = dm_.CallDatasetVerifyHook(settings.HostName, child.LocalPath, 0, 1) == 1 &&
+                        sound;
+            }
+        }
+        if (!sound) {
+            InformLines(
+                {"合算・分散データに破損したデータが存在するため、共有データの自動保管を中止します"
+                 "。",
+                 "データのバックアップを行っている場合は、適正な方法で破損前の状態へ戻して下さい"
+                 "。"});
+            return false;
+        }
+        return list_->SendToShare(row, true) == 1;
+    } catch (const std::exception& e) {
+        platform::Messages().Show(MsgKind::Warning, e.what(), MsgButtons::Ok);
+        return false;
+    }
 }
 
 bool TDataLayerSteps::CloudShareStep(bool) {

@@ -10,7 +10,8 @@
 
 namespace ruvato::datasel {
 class TDataSentakuListCtl;
-}
+class IShareProgress;
+}  // namespace ruvato::datasel
 
 namespace ruvato::wizard {
 
@@ -41,6 +42,18 @@ class TDataLayerSteps final : public IDatasetSteps {
     // The catalogue's share values of the current dataset; false when the path
     // could not be translated (the message was shown).
     bool SharedState(int& netDrive, int& kyoyuLock, std::string& sharePath);
+
+    // Stand-alone mode, a dataset kept on the shared server and not yet taken:
+    // with automatic sharing it is taken to its working copy (quietly) and
+    // must then open; without, the user is sent back to the selection.
+    bool ReceiveSharedData(bool autoShare);
+    // On leaving a dataset that was taken with automatic sharing: verified
+    // (quietly, with its dispersed datasets) and stored back.
+    bool StoreSharedData();
+
+    // The progress window of the two transfers. Null: the program's progress
+    // window over the active window when there is a user interface, else none.
+    datasel::IShareProgress* ShareProgress = nullptr;
 
   private:
     data::TDM& dm_;
