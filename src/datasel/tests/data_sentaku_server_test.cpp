@@ -1,0 +1,219 @@
+// The data selection dialog in client/server mode against the private Firebird
+// server of the test run (scripts/fbserver.sh): the list, a dataset in use by
+// another attachment, the lock column and a database missing on the server.
+// Skipped when no server answers.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/data_module.h"
+#include "data/fb/fb.h"
+#include "data/operator_settings.h"
+#include "datasel/acc_classes.h"
+#include "datasel/data_sentaku_box.h"
+#include "logon_test_support.h"
+#include "platform/app_settings.h"
+#include "util/date.h"
+#include "util/ini_file.h"
+#include "widgets/qt_convert.h"
+
+namespace ruvato::datasel {
+namespace {
+
+namespace fs = std::filesystem;
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "selection_server_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+// The routine declarations of schema/server_routines.sql, statement by statement.
+void LoadServerRoutines(data::fb::Attachment& att) {
+    const std::string script =
+        util::ReadWholeFile(std::string(RUVATO_SOURCE_DIR) + "/schema/server_routines.sql")
+            .value_or("");
+    const auto begin = script.find("SET TERM ^ ;");
+    const auto end = script.find("SET TERM ; ^");
+    ASSERT_NE(begin, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    const std::string body = script.substr(begin + 12, end - begin - 12);
+    std::size_t start = 0;
+    for (std::size_t caret; (caret = body.find('^', start)) != std::string::npos;
+         start = caret + 1) {
+        att.execute(body.substr(start, caret - start));
+    }
+}
+
+// Datasets 001 and 002 in slots 1 and 2 of a system database below the
+// server's data root, slot 3 free; the program runs as operator 45.
+class SelectionOnServer : public test::LogonTest {
+  protected:
+    void SetUp() override {
+        server_ = test::FindServer();
+        if (server_.host.empty()) {
+            GTEST_SKIP() << "no private Firebird server (RUVATO_FB_SERVER_DIR, RUVATO_FB_PORT)";
+        }
+        App();
+        LogonTest::SetUp();
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        serverDir_ = fs::path(server_.dir) / "data" /
+                     ("sentaku-" + std::to_string(getpid()) + "-" + info->name());
+        fs::remove_all(serverDir_);
+        BuildSystemDb(serverDir_, test::StandardSystem());
+        // Built with the embedded engine before the server opens any of them.
+        cache_ = std::make_unique<fixture::SchemaCache>(root_ / "schema-cache");
+        for (int slot : {1, 2}) {
+            fixture::DatasetSpec spec;
+            spec.slot = slot;
+            spec.company = "株式会社サーバー" + std::to_string(slot);
+            spec.code = "00" + std::to_string(slot);
+            spec.nendo = 35;
+            spec.kishu = util::EncodeDate(2024, 4, 1);
+            spec.kimatu = util::EncodeDate(2025, 3, 31);
+            spec.operatorCodes = {123, 45};
+            fixture::BuildDataset(SlotPath(slot), spec, serverDir_ / "mraccdef.fdb", cache_.get());
+        }
+        fixture::RegisterFreeSlot(serverDir_ / "mraccdef.fdb", 3, SlotPath(3));
+        {
+            data::fb::Attachment att = Open(Remote());
+            LoadServerRoutines(att);
+        }
+        auto& app = platform::AppSettings();
+        app.SystemDataFolder = serverDir_.string();
+        app.HostName = server_.host;
+        app.PlaceKind = platform::kPlaceServer;
+        app.OperatorCode = 100000045;
+        app.DataFolder = (serverDir_ / "DATA").string();
+        data::LogonOperator().OperatorName = "山田花子";
+        data::OperatorSettings() = data::TOperatorSettings{};
+        SelectedDataset() = TSelectedDataset{};
+        ASSERT_TRUE(data::DM().fnAccDefConnected("", 1)) << ::testing::PrintToString(Texts());
+        data::DM().GetSystemDbVersion();
+        app.SystemDataFolder = (serverDir_ / "DATA").string();
+        // The server lists the attachments of its databases (the in-use
+        // status) only to its administrator: the program's own connections
+        // from here on use that account.
+        app.DatabaseUser = "SYSDBA";
+        app.DatabasePassword = "masterkey";
+    }
+    void TearDown() override {
+        if (server_.host.empty()) {
+            return;
+        }
+        LogonTest::TearDown();
+        cache_.reset();
+        std::error_code ec;
+        fs::remove_all(serverDir_, ec);
+    }
+    std::string Remote() const {
+        return server_.host + ":" + (serverDir_ / "mraccdef.fdb").string();
+    }
+    std::string SlotPath(int slot) const {
+        return (serverDir_ / "DATA" / fixture::SlotFolderName(slot)).string();
+    }
+    int Lock(int slot) {
+        return QueryInt(Remote(),
+                        "SELECT DATALOCK FROM DATALIST WHERE REC=" + std::to_string(slot));
+    }
+    std::unique_ptr<TDataSentakuBox> OpenBox(const std::vector<std::string>& lines) {
+        auto box = std::make_unique<TDataSentakuBox>();
+        box->SetParameters(lines);
+        EXPECT_TRUE(box->Prepare());
+        box->ShowBox2 = [this](const widgets::TMessage2InfoRec& info) {
+            std::string text;
+            for (const auto& l : info.lines) {
+                text += l.text + "\n";
+            }
+            boxes_.push_back(info.caption + "|" + text);
+            return platform::MsgResult::Ok;
+        };
+        return box;
+    }
+    static std::vector<std::string> Codes(const TDataSentakuBox& box) {
+        std::vector<std::string> out;
+        for (int r = 0; r < box.Model()->rowCount(); ++r) {
+            out.push_back(box.Model()->Cell(r, kColCode));
+        }
+        return out;
+    }
+
+    test::ServerPlace server_;
+    fs::path serverDir_;
+    std::unique_ptr<fixture::SchemaCache> cache_;
+    std::vector<std::string> boxes_;
+};
+
+// A dataset another program has open reads as in use, and client/server mode
+// accepts it.
+TEST_F(SelectionOnServer, TheListAndADatasetInUseIsAccepted) {
+    auto box = OpenBox({"SyoriType=3"});
+    EXPECT_EQ(box->windowTitle(), widgets::ToQString("データ選択（サーバー）"));
+    EXPECT_EQ(Codes(*box), (std::vector<std::string>{"001", "002", ""}));
+    auto wizard = OpenBox({"SyoriType=3", "JyokenSet=1", "DataType=-13", "DataVerMajor=16"});
+    EXPECT_EQ(Codes(*wizard), (std::vector<std::string>{"001", "002"}));
+    EXPECT_EQ(box->Model()->Cell(0, kColFolder), "~/0001");
+    EXPECT_EQ(box->Model()->Cell(0, kColKikan), "2024/04/01 ～ 2025/03/31");
+
+    data::fb::Attachment other = Open(server_.host + ":" + TDataInfomation::DbPath(SlotPath(1)));
+    {
+        TDataInfomation info;
+        TDataInfomationRec rec;
+        info.ReadIniFile(SlotPath(1), rec);
+        EXPECT_EQ(rec.Status, kStatusInUse);
+    }
+    box->FocusRow(0);
+    box->AcceptFocused();
+    EXPECT_EQ(box->result(), 1);
+    EXPECT_EQ(platform::AppSettings().DatasetFolder, SlotPath(1));
+    EXPECT_TRUE(boxes_.empty());
+    EXPECT_TRUE(Texts().empty()) << ::testing::PrintToString(Texts());
+}
+
+TEST_F(SelectionOnServer, TheLockColumnWritesTheCatalogueOnTheServer) {
+    Exec(Remote(), {"UPDATE DATALIST SET DATALOCK=123 WHERE REC=2"});
+    auto box = OpenBox({"SyoriType=0"});
+    box->LockClicked(0);
+    EXPECT_EQ(Lock(1), 45);
+    EXPECT_EQ(box->Model()->Cell(0, kColDataLock), "45");
+    box->LockClicked(0);
+    EXPECT_EQ(Lock(1), 0);
+
+    box->LockClicked(1);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0], "ロックデータの状態|【データフォルダ】\n　" + SlotPath(2) +
+                             "\n\n【オペレータ】\n　123\n\n【オペレータ名】\n　経理　太郎\n" +
+                             std::string(kOtherOperatorLockMessage) + "\n");
+    EXPECT_EQ(Lock(2), 123);
+    EXPECT_TRUE(Texts().empty()) << ::testing::PrintToString(Texts());
+}
+
+// The server says the database is gone: the warning, the choice refused, and
+// the row read again from the server (a free slot now).
+TEST_F(SelectionOnServer, ADatabaseMissingOnTheServerIsRefusedWithTheWarning) {
+    auto box = OpenBox({"SyoriType=3"});
+    fs::remove(TDataInfomation::DbPath(SlotPath(2)));
+    box->FocusRow(1);
+    box->AcceptFocused();
+    EXPECT_EQ(box->result(), 0);
+    EXPECT_EQ(Texts(), std::vector<std::string>{"このフォルダには財務データがありません。\r"});
+    EXPECT_EQ(platform::AppSettings().DatasetFolder, "");
+    EXPECT_EQ(box->Model()->Cell(1, kColKikan), "～");
+    EXPECT_EQ(QueryInt(Remote(), "SELECT NENDO FROM DATALIST WHERE REC=2"), 0);
+
+    // The lock column says the same and locks nothing.
+    sink_.Clear();
+    box->LockClicked(1);
+    EXPECT_EQ(Texts(), std::vector<std::string>{"このフォルダには財務データがありません。\r"});
+    EXPECT_EQ(Lock(2), 0);
+}
+
+}  // namespace
+}  // namespace ruvato::datasel
