@@ -4,7 +4,9 @@
 #include "datasel/com_data_sentaku.h"
 #include "platform/app_settings.h"
 #include "platform/message_sink.h"
+#include "widgets/anime_progress_dialog.h"
 #include "widgets/message_box2.h"
+#include "widgets/qt_convert.h"
 
 namespace ruvato::datasel {
 
@@ -12,6 +14,23 @@ namespace ruvato::datasel {
 inline constexpr int kVerifyDamagedAnswer = 0;
 
 IShareProgress::~IShareProgress() = default;
+
+TWindowShareProgress::TWindowShareProgress(QWidget* owner)
+    : owner_(owner), dialog_(std::make_unique<widgets::TxAnimeProgressDialog>()) {}
+
+TWindowShareProgress::~TWindowShareProgress() = default;
+
+void TWindowShareProgress::Show(std::string_view caption, std::string_view text) {
+    dialog_->SetCaption(widgets::ToQString(caption));
+    dialog_->SetInfoLabel(widgets::ToQString(text));
+    dialog_->SetCommonAvi(widgets::TxAnimeProgressDialog::CommonAvi::aviCopyFiles);
+    dialog_->SetCancelBtnShow(false);
+    dialog_->Show(owner_);
+}
+
+void TWindowShareProgress::Close() {
+    dialog_->Close();
+}
 
 TShareProgressScope::TShareProgressScope(IShareProgress* progress, std::string_view caption,
                                          std::string_view text)

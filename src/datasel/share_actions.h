@@ -6,10 +6,17 @@
 // buttons and the progress window; it hands both in here.
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "datasel/acc_classes.h"
+
+class QWidget;
+
+namespace ruvato::widgets {
+class TxAnimeProgressDialog;
+}
 
 namespace ruvato::datasel {
 
@@ -23,6 +30,20 @@ class IShareProgress {
     virtual ~IShareProgress();
     virtual void Show(std::string_view caption, std::string_view text) = 0;
     virtual void Close() = 0;
+};
+
+// The program's progress window (copy animation, no cancel button) over
+// `owner`'s window (null: centred on the screen).
+class TWindowShareProgress final : public IShareProgress {
+  public:
+    explicit TWindowShareProgress(QWidget* owner);
+    ~TWindowShareProgress() override;
+    void Show(std::string_view caption, std::string_view text) override;
+    void Close() override;
+
+  private:
+    QWidget* owner_;
+    std::unique_ptr<widgets::TxAnimeProgressDialog> dialog_;
 };
 
 // Enabled state of the two buttons.

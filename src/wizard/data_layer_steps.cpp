@@ -10,9 +10,7 @@
 #include "datasel/share_actions.h"
 #include "platform/app_settings.h"
 #include "platform/message_sink.h"
-#include "widgets/anime_progress_dialog.h"
 #include "widgets/message_box2.h"
-#include "widgets/qt_convert.h"
 #include "wizard/wizard_hooks.h"
 
 namespace ruvato::wizard {
@@ -28,22 +26,6 @@ datasel::TDatasetUsageRecorder& UsageRecorder() {
     static datasel::TDatasetUsageRecorder recorder;
     return recorder;
 }
-
-// The program's progress window for a transfer, over the active window.
-class WindowShareProgress final : public datasel::IShareProgress {
-  public:
-    void Show(std::string_view caption, std::string_view text) override {
-        dialog_.SetCaption(widgets::ToQString(std::string(caption)));
-        dialog_.SetInfoLabel(widgets::ToQString(std::string(text)));
-        dialog_.SetCommonAvi(widgets::TxAnimeProgressDialog::CommonAvi::aviCopyFiles);
-        dialog_.SetCancelBtnShow(false);
-        dialog_.Show(QApplication::activeWindow());
-    }
-    void Close() override { dialog_.Close(); }
-
-  private:
-    widgets::TxAnimeProgressDialog dialog_;
-};
 
 bool HasWindows() {
     return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
@@ -151,7 +133,7 @@ bool TDataLayerSteps::ReceiveSharedData(bool autoShare) {
     }
     int received = 0;
     try {
-        WindowShareProgress window;
+        datasel::TWindowShareProgress window(QApplication::activeWindow());
         datasel::IShareProgress* progress =
             ShareProgress != nullptr ? ShareProgress : (HasWindows() ? &window : nullptr);
         datasel::TShareProgressScope scope(progress, datasel::kShareReceiveCaption,
@@ -209,7 +191,7 @@ bool TDataLayerSteps::StoreSharedData() {
     if (netDrive != 1 || kyoyuLock != 1)
         return true;
     try {
-        WindowShareProgress window;
+        datasel::TWindowShareProgress window(QApplication::activeWindow());
         datasel::IShareProgress* progress =
             ShareProgress != nullptr ? ShareProgress : (HasWindows() ? &window : nullptr);
         datasel::TShareProgressScope scope(progress, datasel::kShareSendCaption,
