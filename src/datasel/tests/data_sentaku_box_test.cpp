@@ -12,7 +12,9 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
+#include <fstream>
 
 #include "catalogue_test_support.h"
 #include "data/operator_settings.h"
@@ -1040,6 +1042,99 @@ TEST_F(SentakuTest, TheShareButtonsFollowTheFocusedRowAndAskFirst) {
     EXPECT_EQ(QueryInt(SystemDb(), "SELECT KYOYULOCK FROM DATALIST WHERE REC=4"), 1);
     EXPECT_EQ(box->result(), 0);
     data::SetDatasetVerifyHook({});
+}
+
+// --- bad catalogue rows and folders
+
+// Slot 2 spoiled one way or another; slot 1 is sound throughout. The wizard's
+// selection (type 3) refuses a spoiled row without touching anything outside
+// the row, and accepts what is only old or elsewhere.
+TEST_F(SentakuTest, SpoiledFoldersAreRefusedAndLeaveTheRestAlone) {
+    const fs::path elsewhere = root_ / "elsewhere" / "0002";
+    const struct {
+        const char* name;
+        std::function<void()> spoil;
+        bool accepted;
+        bool noDataWarning;
+        std::string nameAfter;  // catalogue ENTTEXT of slot 2 afterwards
+    } cases[] = {
+        {"missing folder", [this] { fs::remove_all(SlotPath(2)); }, false, true, ""},
+        // A folder that cannot be looked into (a link to itself): whether the
+        // database exists cannot be told, so the row stays as it is.
+        {"folder that cannot be read",
+         [this] {
+             fs::remove_all(SlotPath(2));
+             fs::create_directory_symlink(SlotPath(2), SlotPath(2));
+         },
+         false, true, "会社002"},
+        // A database that does not open: refused, nothing marked damaged
+        // (only a verification marks damage).
+        {"damaged database",
+         [this] {
+             fs::remove(TDataInfomation::IniPath(SlotPath(2)));
+             std::ofstream(TDataInfomation::DbPath(SlotPath(2)), std::ios::trunc)
+                 << "not a database";
+         },
+         false, false, "会社002"},
+        {"information file of garbage",
+         [this] {
+             std::ofstream(TDataInfomation::IniPath(SlotPath(2)),
+                           std::ios::binary | std::ios::trunc)
+                 << std::string("\x81\xff\x00[DATASTS\r\nSTATUS=\x82\r\n==\n[", 30);
+         },
+         true, false, "会社002"},
+        {"old schema without information file",
+         [this] {
+             fs::remove_all(SlotPath(2));
+             Exec(SystemDb(), {"DELETE FROM DATALIST WHERE REC=2"});
+             fixture::DatasetSpec old = Versioned(2, "002", {});
+             old.variant = "dataset_old";
+             fixture::BuildDataset(SlotPath(2), old, SystemDb(), cache_.get());
+             fs::remove(TDataInfomation::IniPath(SlotPath(2)));
+         },
+         true, false, "会社002"},
+        {"folder outside the data folder",
+         [this, elsewhere] {
+             fs::remove_all(SlotPath(2));
+             Exec(SystemDb(), {"DELETE FROM DATALIST WHERE REC=2"});
+             fixture::BuildDataset(elsewhere, Versioned(2, "002", {}), SystemDb(), cache_.get());
+         },
+         true, false, "会社002"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        sink_.Clear();
+        AddDataset(Versioned(1, "001", {}));
+        AddDataset(Versioned(2, "002", {}));
+        c.spoil();
+        const bool outside = std::string(c.name) == "folder outside the data folder";
+        const std::string path = outside ? elsewhere.string() : SlotPath(2);
+        auto box = Open({"SyoriType=3"});
+        ASSERT_EQ(box->Model()->rowCount(), 2);
+        EXPECT_EQ(box->Model()->Cell(1, kColFolder), outside ? path : "~/0002");
+        box->FocusRow(1);
+        box->AcceptFocused();
+        EXPECT_EQ(box->result(), c.accepted ? 1 : 0);
+        EXPECT_EQ(platform::AppSettings().DatasetFolder, c.accepted ? path : "");
+        const auto texts = Texts();
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), std::string(kNoDataMessage)),
+                  c.noDataWarning ? 1 : 0)
+            << ::testing::PrintToString(texts);
+        EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+        EXPECT_EQ(Query(SystemDb(), "SELECT ENTTEXT FROM DATALIST WHERE REC=2"), c.nameAfter);
+        EXPECT_EQ(QueryInt(SystemDb(), "SELECT DATA_STATUS FROM DATALIST WHERE REC=2"), 0);
+        EXPECT_EQ(Query(SystemDb(), "SELECT ENTTEXT FROM DATALIST WHERE REC=1"), "会社001");
+        EXPECT_TRUE(fs::exists(TDataInfomation::DbPath(SlotPath(1))));
+        if (std::string(c.name) == "missing folder") {
+            EXPECT_FALSE(fs::exists(SlotPath(2)));  // nothing is created for the wizard
+        }
+        if (c.accepted) {
+            EXPECT_EQ(IniStatus(2), kStatusFree);
+        }
+        boxes_.clear();
+    }
 }
 
 // --- client/server mode on embedded databases

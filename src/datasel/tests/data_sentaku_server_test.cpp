@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -213,6 +215,35 @@ TEST_F(SelectionOnServer, ADatabaseMissingOnTheServerIsRefusedWithTheWarning) {
     box->LockClicked(1);
     EXPECT_EQ(Texts(), std::vector<std::string>{"このフォルダには財務データがありません。\r"});
     EXPECT_EQ(Lock(2), 0);
+}
+
+// A catalogue row naming a folder outside the roots the server's file
+// routines may look into: refused, and neither the row nor the folder touched.
+TEST_F(SelectionOnServer, AFolderOutsideTheServersDataRootsIsRefusedAndLeftAlone) {
+    const fs::path outside = root_ / "outside" / "0004";
+    fs::create_directories(outside);
+    std::ofstream(outside / "mracc.fdb") << "someone else's file";
+    Exec(Remote(), {"INSERT INTO DATALIST (REC,GROUPID,ENTTEXT,SHOUGOU,PASNAME,NETDRIVE,DATATYPE,"
+                    "NENDO,KISHU,KIMATU,DATACODE) VALUES (4,10000,'外部','外部','" +
+                    outside.string() + "',0,1,35,'2024-04-01','2025-03-31','004')"});
+    auto box = OpenBox({"SyoriType=3"});
+    ASSERT_EQ(Codes(*box), (std::vector<std::string>{"001", "002", "", "004"}));
+    box->FocusRow(3);
+    box->AcceptFocused();
+    EXPECT_EQ(box->result(), 0);
+    EXPECT_EQ(platform::AppSettings().DatasetFolder, "");
+    // The server's refusal is reported; whether the database is there stays
+    // unknown.
+    const auto texts = Texts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.front().rfind("サーバーへのファイル操作(FEXIST)に失敗しました。", 0), 0u);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "このフォルダには財務データがありません。\r"),
+              1);
+    EXPECT_EQ(box->Model()->Cell(3, kColCode), "004");
+    EXPECT_EQ(QueryInt(Remote(), "SELECT NENDO FROM DATALIST WHERE REC=4"), 35);
+    EXPECT_TRUE(fs::exists(outside / "mracc.fdb"));
+    box->LockClicked(3);
+    EXPECT_EQ(Lock(4), 0);
 }
 
 }  // namespace
