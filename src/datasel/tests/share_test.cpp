@@ -393,6 +393,32 @@ TEST_F(ShareTest, StoreRecreatesAVanishedShareFolder) {
     EXPECT_TRUE(Texts().empty());
 }
 
+TEST_F(ShareTest, WorkingFolderThatCannotBeMade) {
+    AddShared(1, "株式会社さくら精機");
+    WriteBytes(SlotPath(1), "a file where the working folder must go");
+    for (const bool quiet : {false, true}) {
+        TDataInfomation info;
+        sink_.Clear();
+        EXPECT_EQ(info.CopyFromShare(SharePath(1), SlotPath(1), quiet), 0);
+        EXPECT_EQ(AllTexts(), quiet ? "" : "\"" + SlotPath(1) + "\"の作成に失敗しました。\n");
+        EXPECT_EQ(IniText(SharePath(1), "DATASTS", "STATUS"), "1");
+        EXPECT_EQ(IniText(SharePath(1), "DATASTS", "SHARE_STATUS"), "1");
+    }
+    EXPECT_EQ(Bytes(SlotPath(1)), "a file where the working folder must go");
+}
+
+TEST_F(ShareTest, ChangeShareStatusWritesOnlyAChange) {
+    AddShared(1, "株式会社さくら精機");
+    TDataInfomation info;
+    EXPECT_FALSE(info.ChangeShareStatus(SharePath(1), 1));
+    EXPECT_TRUE(info.ChangeShareStatus(SharePath(1), 2));
+    EXPECT_EQ(IniText(SharePath(1), "DATASTS", "SHARE_STATUS"), "2");
+    EXPECT_EQ(IniText(SharePath(1), "DATASTS", "SHARE_OPERATOR"), "髙橋 一郎");
+    EXPECT_FALSE(info.ChangeShareStatus(SharePath(1), 2));
+    EXPECT_TRUE(info.ChangeShareStatus(SharePath(1), 1));
+    EXPECT_EQ(IniText(SharePath(1), "DATASTS", "SHARE_OPERATOR"), "<missing>");
+}
+
 TEST_F(ShareTest, ReadShareRecordOfAnUnknownPath) {
     TDataSentakuListCtl list;
     TDataSentakuRec row;
