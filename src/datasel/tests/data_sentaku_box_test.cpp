@@ -1309,3 +1309,33 @@ TEST_F(SentakuTest, Screenshot) {
 
 }  // namespace
 }  // namespace ruvato::datasel::test
+
+namespace ruvato::datasel::test {
+namespace {
+
+// A picture of the search-condition dialog for review (RUVATO_SCREENSHOT_DIR),
+// with conditions entered.
+TEST_F(SentakuTest, ScreenshotSearchConditions) {
+    const char* dir = std::getenv("RUVATO_SCREENSHOT_DIR");
+    if (dir == nullptr || *dir == '\0') {
+        GTEST_SKIP() << "RUVATO_SCREENSHOT_DIR not set";
+    }
+    TDataInfomation info;
+    TDataListKensakuBox box(info.VersionList());
+    TDataKensakuRec rec;
+    rec.DataCode = "01";
+    rec.DataType = 1;
+    rec.CodeType = 1;
+    rec.DataName = "商事";
+    rec.Tanto = 12;
+    rec.DataVer = "16";
+    rec.SeihinName = "24版";
+    rec.JyokenUse = 1;
+    box.SetConditions(rec);
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    ASSERT_TRUE(box.grab().save(QString::fromStdString(std::string(dir) + "/data-kensaku.png")));
+}
+
+}  // namespace
+}  // namespace ruvato::datasel::test
