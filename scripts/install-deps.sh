@@ -9,6 +9,7 @@ packages=(
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
   qt6-base-dev libxml2-dev
   xvfb xauth fonts-ipafont-gothic
+  clang-14 libclang-rt-14-dev
 )
 if [ "${RUVATO_EXTRA_PACKAGES:-}" != "" ]; then
   read -r -a extra <<<"$RUVATO_EXTRA_PACKAGES"
