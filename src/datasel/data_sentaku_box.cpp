@@ -1355,10 +1355,6 @@ void TDataSentakuBox::keyPressEvent(QKeyEvent* event) {
     }
 }
 
-}  // namespace ruvato::datasel
-
-namespace ruvato::datasel {
-
 void TDataSentakuBox::SetHint(QWidget* widget, std::string_view hint) {
     widget->setProperty(kHintProperty, widgets::ToQString(hint));
     widget->installEventFilter(this);
