@@ -1,0 +1,220 @@
+// The rebuild of the dataset detail dialog in client/server mode against the
+// private Firebird server of the test run (scripts/fbserver.sh): the checks
+// before it, the catalogue lock it holds while it runs, the backup and the
+// safety copy written and removed on the server, and the database put back
+// when the restore fails. Skipped when no server answers.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/data_module.h"
+#include "data/fb/fb.h"
+#include "data/operator_settings.h"
+#include "datasel/com_data_sentaku.h"
+#include "datasel/data_syosai_logic.h"
+#include "logon_test_support.h"
+#include "platform/app_settings.h"
+#include "util/date.h"
+#include "util/ini_file.h"
+
+namespace ruvato::datasel {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The routine declarations of schema/server_routines.sql, statement by statement.
+void LoadServerRoutines(data::fb::Attachment& att) {
+    const std::string script =
+        util::ReadWholeFile(std::string(RUVATO_SOURCE_DIR) + "/schema/server_routines.sql")
+            .value_or("");
+    const auto begin = script.find("SET TERM ^ ;");
+    const auto end = script.find("SET TERM ; ^");
+    ASSERT_NE(begin, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    const std::string body = script.substr(begin + 12, end - begin - 12);
+    std::size_t start = 0;
+    for (std::size_t caret; (caret = body.find('^', start)) != std::string::npos;
+         start = caret + 1) {
+        att.execute(body.substr(start, caret - start));
+    }
+}
+
+// Dataset 001 in slot 1 of a system database below the server's data root;
+// the program runs as operator 45 in client/server mode.
+class RebuildOnServer : public test::LogonTest {
+  protected:
+    void SetUp() override {
+        server_ = test::FindServer();
+        if (server_.host.empty()) {
+            GTEST_SKIP() << "no private Firebird server (RUVATO_FB_SERVER_DIR, RUVATO_FB_PORT)";
+        }
+        LogonTest::SetUp();
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        serverDir_ = fs::path(server_.dir) / "data" /
+                     ("syosai-" + std::to_string(getpid()) + "-" + info->name());
+        fs::remove_all(serverDir_);
+        BuildSystemDb(serverDir_, test::StandardSystem());
+        cache_ = std::make_unique<fixture::SchemaCache>(root_ / "schema-cache");
+        fixture::DatasetSpec spec;
+        spec.slot = 1;
+        spec.company = "株式会社サーバー1";
+        spec.code = "001";
+        spec.nendo = 35;
+        spec.kishu = util::EncodeDate(2024, 4, 1);
+        spec.kimatu = util::EncodeDate(2025, 3, 31);
+        spec.operatorCodes = {123, 45};
+        spec.journalEntries = 30;
+        fixture::BuildDataset(SlotPath(), spec, serverDir_ / "mraccdef.fdb", cache_.get());
+        {
+            data::fb::Attachment att = Open(Remote());
+            LoadServerRoutines(att);
+        }
+        auto& app = platform::AppSettings();
+        app.SystemDataFolder = serverDir_.string();
+        app.HostName = server_.host;
+        app.PlaceKind = platform::kPlaceServer;
+        app.OperatorCode = 100000045;
+        app.DataFolder = (serverDir_ / "DATA").string();
+        data::LogonOperator().OperatorName = "山田花子";
+        data::OperatorSettings() = data::TOperatorSettings{};
+        SelectedDataset() = TSelectedDataset{};
+        ASSERT_TRUE(data::DM().fnAccDefConnected("", 1)) << ::testing::PrintToString(Texts());
+        data::DM().GetSystemDbVersion();
+        app.SystemDataFolder = (serverDir_ / "DATA").string();
+        // The attachment lists of the server are given to its administrator only.
+        app.DatabaseUser = "SYSDBA";
+        app.DatabasePassword = "masterkey";
+    }
+    void TearDown() override {
+        if (server_.host.empty()) {
+            return;
+        }
+        LogonTest::TearDown();
+        cache_.reset();
+        std::error_code ec;
+        fs::remove_all(serverDir_, ec);
+    }
+
+    std::string Remote() const {
+        return server_.host + ":" + (serverDir_ / "mraccdef.fdb").string();
+    }
+    std::string SlotPath() const { return (serverDir_ / "DATA" / "0001").string(); }
+    std::string Db() const { return TDataInfomation::DbPath(SlotPath()); }
+    std::string RemoteDb() const { return server_.host + ":" + Db(); }
+    int Lock() { return QueryInt(Remote(), "SELECT DATALOCK FROM DATALIST WHERE REC=1"); }
+    int Journal() { return QueryInt(RemoteDb(), "SELECT COUNT(*) FROM SIWAKE"); }
+    // Work files of a rebuild left beside the database.
+    int WorkFiles() const {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator(SlotPath())) {
+            const std::string ext = e.path().extension().string();
+            n += ext == ".fd_" || ext == ".fb_" || ext == ".fbk" ? 1 : 0;
+        }
+        return n;
+    }
+    TDataSyosaiInput Input() {
+        TDataSentakuListCtl list;
+        EXPECT_TRUE(list.Execute(0, 1, "", false));
+        for (const auto& p : list.Parents()) {
+            if (p.Rec == 1) {
+                return DataSyosaiInputFromRow(p);
+            }
+        }
+        ADD_FAILURE() << "no row 1";
+        return {};
+    }
+
+    test::ServerPlace server_;
+    fs::path serverDir_;
+    std::unique_ptr<fixture::SchemaCache> cache_;
+};
+
+TEST_F(RebuildOnServer, RebuildHoldsTheCatalogueLockAndCleansUp) {
+    const int journal = Journal();
+    TDataInfomation info;
+    TDataRebuild rebuild(Input(), TDataInfomationRec{});
+    ASSERT_EQ(rebuild.Check(info), TRebuildRefusal::None) << ::testing::PrintToString(Texts());
+    int lockWhileRunning = -1;
+    std::string backup;
+    auto worker = rebuild.GetHooks().RunWorker;
+    rebuild.GetHooks().RunWorker = [&](const TBackupRestoreParams& p) {
+        lockWhileRunning = Lock();
+        backup = p.BackupFile;
+        EXPECT_EQ(p.Host, server_.host);
+        EXPECT_EQ(p.DatabaseFile, Db());
+        EXPECT_EQ(p.RestoreTarget, Db());
+        // The backup is written by the server, beside the database.
+        EXPECT_EQ(fs::path(p.BackupFile).parent_path().string(), SlotPath());
+        EXPECT_TRUE(fs::exists(rebuild.SafetyCopy()));
+        return worker(p);
+    };
+    ASSERT_TRUE(rebuild.Run(info)) << ::testing::PrintToString(Texts());
+    EXPECT_EQ(lockWhileRunning, 45);
+    EXPECT_EQ(Lock(), 0);
+    EXPECT_EQ(WorkFiles(), 0);
+    EXPECT_FALSE(fs::exists(backup));
+    EXPECT_EQ(Journal(), journal);
+    EXPECT_TRUE(Texts().empty()) << ::testing::PrintToString(Texts());
+}
+
+TEST_F(RebuildOnServer, FailedRestorePutsTheDatabaseBack) {
+    const int journal = Journal();
+    TDataInfomation info;
+    TDataRebuild rebuild(Input(), TDataInfomationRec{});
+    ASSERT_EQ(rebuild.Check(info), TRebuildRefusal::None);
+    std::string before;
+    auto worker = rebuild.GetHooks().RunWorker;
+    rebuild.GetHooks().RunWorker = [&](const TBackupRestoreParams& p) {
+        before = Bytes(Db());
+        EXPECT_TRUE(worker(p));
+        // A restore that broke off part way, after a good backup.
+        std::ofstream(p.RestoreTarget, std::ios::binary | std::ios::trunc) << "broken";
+        return false;
+    };
+    EXPECT_FALSE(rebuild.Run(info));
+    EXPECT_EQ(Texts(), std::vector<std::string>{std::string(kRebuildFailedMessage)});
+    EXPECT_EQ(Bytes(Db()), before);
+    EXPECT_EQ(Journal(), journal);
+    EXPECT_EQ(Lock(), 0);
+    EXPECT_EQ(WorkFiles(), 0);
+}
+
+TEST_F(RebuildOnServer, RefusedWhileAnotherUserIsAttached) {
+    data::fb::Attachment other = Open(RemoteDb());
+    TDataInfomation info;
+    TDataRebuild rebuild(Input(), TDataInfomationRec{});
+    const TRebuildRefusal refusal = rebuild.Check(info);
+    // In use on the server reads as status 2, which client/server mode allows
+    // to be shown; the attachment itself refuses the rebuild.
+    EXPECT_EQ(refusal, TRebuildRefusal::OtherUser);
+    EXPECT_EQ(Texts(), std::vector<std::string>{std::string(kOtherUserMessage)});
+    EXPECT_EQ(Lock(), 0);
+    EXPECT_EQ(WorkFiles(), 0);
+}
+
+// A row the operator has locked already keeps its lock after the rebuild.
+TEST_F(RebuildOnServer, AnExistingLockIsLeftInPlace) {
+    Exec(Remote(), {"UPDATE DATALIST SET DATALOCK=45 WHERE REC=1"});
+    TDataInfomation info;
+    TDataRebuild rebuild(Input(), TDataInfomationRec{});
+    TDataInfomationRec now;
+    info.ReadIniFile(SlotPath(), now);
+    EXPECT_EQ(now.Status, kStatusLocked);
+    ASSERT_TRUE(rebuild.Run(info)) << ::testing::PrintToString(Texts());
+    EXPECT_EQ(Lock(), 45);
+    EXPECT_EQ(WorkFiles(), 0);
+}
+
+}  // namespace
+}  // namespace ruvato::datasel
