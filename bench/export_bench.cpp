@@ -48,14 +48,27 @@ double Median(std::vector<double> v) {
 }
 
 // CPU seconds of the whole process (all threads, the embedded engine's included):
-// steadier than wall time on a machine that others load.
-double CpuSeconds() {
+// steadier than wall time on a machine that others load. User and system time apart:
+// the kernel's share (page cache copies of the file, page faults) is not the code's.
+struct Cpu {
+    double user = 0;
+    double sys = 0;
+    double faults = 0;  // minor page faults: fresh memory touched
+    double total() const { return user + sys; }
+};
+
+Cpu CpuNow() {
     rusage ru{};
     ::getrusage(RUSAGE_SELF, &ru);
     auto sec = [](const timeval& t) {
         return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
     };
-    return sec(ru.ru_utime) + sec(ru.ru_stime);
+    return Cpu{sec(ru.ru_utime), sec(ru.ru_stime), static_cast<double>(ru.ru_minflt)};
+}
+
+Cpu CpuSince(const Cpu& from) {
+    const Cpu now = CpuNow();
+    return Cpu{now.user - from.user, now.sys - from.sys, now.faults - from.faults};
 }
 
 double PeakMegabytes() {
@@ -185,26 +198,34 @@ int main(int argc, char** argv) {
 
     std::vector<double> fetchTimes;
     std::vector<double> exportTimes;
-    std::vector<double> fetchCpu;
-    std::vector<double> exportCpu;
+    std::vector<double> fetchCpu, fetchUser, fetchSys, fetchFaults;
+    std::vector<double> exportCpu, exportUser, exportSys, exportFaults;
     std::size_t rows = 0;
     std::uintmax_t fileSize = 0;
     try {
         BareFetch(database, spec.kishu, spec.kimatu);  // page cache warm for both
         for (long long r = 0; r < runs; ++r) {
             auto t0 = Clock::now();
-            double c0 = CpuSeconds();
+            Cpu c0 = CpuNow();
             rows = BareFetch(database, spec.kishu, spec.kimatu);
             fetchTimes.push_back(Seconds(t0));
-            fetchCpu.push_back(CpuSeconds() - c0);
+            Cpu used = CpuSince(c0);
+            fetchCpu.push_back(used.total());
+            fetchUser.push_back(used.user);
+            fetchSys.push_back(used.sys);
+            fetchFaults.push_back(used.faults);
 
             const fs::path target = work / "out.xml";
             t0 = Clock::now();
-            c0 = CpuSeconds();
+            c0 = CpuNow();
             const auto outcome =
                 exportrun::ExportDataset(ex, folder.string(), target, true, messages);
             exportTimes.push_back(Seconds(t0));
-            exportCpu.push_back(CpuSeconds() - c0);
+            used = CpuSince(c0);
+            exportCpu.push_back(used.total());
+            exportUser.push_back(used.user);
+            exportSys.push_back(used.sys);
+            exportFaults.push_back(used.faults);
             if (!outcome.Opened || outcome.Run.Result != exportrun::kRunCreated) {
                 std::cerr << "ruvato-export-bench: the export failed:\n";
                 for (const auto& m : messages.Entries())
@@ -226,11 +247,26 @@ int main(int argc, char** argv) {
     const double exportedC = Median(exportCpu);
     std::printf("rows fetched:   %zu\n", rows);
     std::printf("file:           %.1f MB\n", static_cast<double>(fileSize) / 1e6);
-    std::printf("                 wall      cpu   (medians of %lld runs)\n", runs);
-    std::printf("bare fetch:     %6.3f s %6.3f s\n", fetch, fetchC);
-    std::printf("export to file: %6.3f s %6.3f s\n", exported, exportedC);
-    std::printf("ratio:          %6.2f   %6.2f\n", fetch > 0 ? exported / fetch : 0.0,
-                fetchC > 0 ? exportedC / fetchC : 0.0);
+    const double fetchU = Median(fetchUser);
+    const double exportedU = Median(exportUser);
+    auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+    std::printf(
+        "                 wall      cpu       user      sys    faults  (medians of %lld runs)\n",
+        runs);
+    std::printf("bare fetch:     %6.3f s %6.3f s  %6.3f s %6.3f s %7.0f\n", fetch, fetchC, fetchU,
+                Median(fetchSys), Median(fetchFaults));
+    std::printf("export to file: %6.3f s %6.3f s  %6.3f s %6.3f s %7.0f\n", exported, exportedC,
+                exportedU, Median(exportSys), Median(exportFaults));
+    std::printf("ratio:          %6.2f   %6.2f    %6.2f\n", ratio(exported, fetch),
+                ratio(exportedC, fetchC), ratio(exportedU, fetchU));
+    // Each run's own ratio, so that a slow moment of the machine shows as one outlier.
+    std::vector<double> runRatios;
+    for (std::size_t i = 0; i < exportCpu.size(); ++i)
+        runRatios.push_back(ratio(exportCpu[i], fetchCpu[i]));
+    std::printf("cpu ratio by run:");
+    for (const double r : runRatios)
+        std::printf(" %.2f", r);
+    std::printf("  (median %.2f)\n", Median(runRatios));
     std::printf("peak memory:    %.1f MB (ru_maxrss)\n", PeakMegabytes());
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "hojin_zei_genka19_data_make.h"
 
+#include <charconv>
 #include <stdexcept>
 
 #include "link/data_export_error.h"
@@ -42,45 +43,51 @@ template <typename Build>
 void THojinZeiGenka19DataMake::ReadMethod(int method, int block, Build build) {
     TRowList& rows = rows_[static_cast<std::size_t>(block)];
     rows.Reset(TagList(block).size());
-    source_.ReadAssets(method, [&](const TAssetRecord& asset) { rows.Append(build(asset)); });
+    TRowBuffer line;
+    source_.ReadAssets(method, [&](const TAssetRecord& asset) {
+        build(asset, line);
+        rows.Append(line);
+    });
     if (!rows.Empty())
         resultCode_ = kMakeLinesWritten;
 }
 
 void THojinZeiGenka19DataMake::MakeTeigaku() {
-    ReadMethod(kMethodTeigaku, kBlockTeigaku,
-               [this](const TAssetRecord& a) { return BuildTeigakuRow(a, settings_); });
+    ReadMethod(kMethodTeigaku, kBlockTeigaku, [this](const TAssetRecord& a, TRowBuffer& row) {
+        BuildTeigakuRow(a, settings_, row);
+    });
 }
 
 void THojinZeiGenka19DataMake::MakeTeiritu() {
-    ReadMethod(kMethodTeiritu, kBlockTeiritu,
-               [this](const TAssetRecord& a) { return BuildTeirituRow(a, settings_); });
+    ReadMethod(kMethodTeiritu, kBlockTeiritu, [this](const TAssetRecord& a, TRowBuffer& row) {
+        BuildTeirituRow(a, settings_, row);
+    });
 }
 
 void THojinZeiGenka19DataMake::MakeKintou() {
     ReadMethod(kMethodKintou, kBlockKintou,
-               [](const TAssetRecord& a) { return BuildKintouRow(a); });
+               [](const TAssetRecord& a, TRowBuffer& row) { BuildKintouRow(a, row); });
 }
 
 void THojinZeiGenka19DataMake::MakeShougaku() {
     ReadMethod(kMethodShougaku, kBlockShougaku,
-               [](const TAssetRecord& a) { return BuildShougakuRow(a); });
+               [](const TAssetRecord& a, TRowBuffer& row) { BuildShougakuRow(a, row); });
 }
 
 void THojinZeiGenka19DataMake::MakeIkkatu() {
     ikkatuTotals_.clear();
     util::Amount total = 0;
-    ReadMethod(kMethodIkkatu, kBlockIkkatu, [&total](const TAssetRecord& a) {
-        TRow row = BuildIkkatuRow(a);
+    ReadMethod(kMethodIkkatu, kBlockIkkatu, [&total](const TAssetRecord& a, TRowBuffer& row) {
+        BuildIkkatuRow(a, row);
         total = AddToIkkatuTotal(total, a);
-        return row;
     });
     if (!rows_[kBlockIkkatu].Empty())
         ikkatuTotals_ = BuildIkkatuTotals(total, settings_.SDAI_HASUU1);
 }
 
 void THojinZeiGenka19DataMake::MakeLease() {
-    ReadMethod(kMethodLease, kBlockLease, [](const TAssetRecord& a) { return BuildLeaseRow(a); });
+    ReadMethod(kMethodLease, kBlockLease,
+               [](const TAssetRecord& a, TRowBuffer& row) { BuildLeaseRow(a, row); });
 }
 
 void THojinZeiGenka19DataMake::Discard() {
@@ -141,15 +148,18 @@ void THojinZeiGenka19DataMake::WriteBlocks(TXmlSaveDoc& doc) {
         const TRowList& rows = rows_[static_cast<std::size_t>(block)];
         if (rows.Empty())
             continue;
-        const std::vector<std::string>& tagNames = TagList(block);
+        const TXmlNameList tagNames = doc.PrepareNames(TagList(block));
+        std::vector<std::string_view> cells(rows.Width());
         const TXmlNode blockNode = doc.AddElement(data, GetFormCode(block));
         const std::string_view lineName = GetLineNodeName(block, 0);
+        char number[24];
         for (std::size_t i = 0; i < rows.Count(); ++i) {
+            const auto [end, ec] = std::to_chars(number, number + sizeof number, i + 1);
             const TXmlNode line =
-                doc.AddElement(blockNode, lineName, "line", std::to_string(i + 1));
-            for (std::size_t t = 0; t < tagNames.size(); ++t) {
-                doc.AddTextElement(line, tagNames[t], rows.Cell(i, t));
-            }
+                doc.AddElement(blockNode, lineName, "line",
+                               std::string_view(number, static_cast<std::size_t>(end - number)));
+            rows.RowCells(i, cells);
+            doc.AddTextElements(line, tagNames, cells);
         }
         if (block == kBlockLease) {
             const TXmlNode other = doc.AddElement(blockNode, GetLineNodeName(block, 1));

@@ -81,13 +81,9 @@ Amount RoundYen0(Amount fourDecimals) {
     return util::RoundYen(fourDecimals, 0);
 }
 
-std::string Int(long long v) {
-    return std::to_string(v);
-}
-
 // SYOUKIKANEND - SYOUKIKANSTR + 1, in 64 bits so that no stored pair overflows.
-std::string MonthCount(const TAssetRecord& a) {
-    return Int(static_cast<long long>(a.SYOUKIKANEND) - a.SYOUKIKANSTR + 1);
+long long MonthCount(const TAssetRecord& a) {
+    return static_cast<long long>(a.SYOUKIKANEND) - a.SYOUKIKANSTR + 1;
 }
 
 // The acquisition date in era form; export error 4 when the asset has none.
@@ -114,10 +110,9 @@ std::string FixedWidthName(std::string_view name) {
     return util::FixedWidthLeft(name, kNameWidth);
 }
 
-std::vector<std::string> SplitNameLines(std::string_view name, std::size_t width) {
-    std::vector<std::string> lines(1);
+std::size_t NameLineEnd(std::string_view name, std::size_t from, std::size_t width) {
     std::size_t used = 0;
-    std::size_t i = 0;
+    std::size_t i = from;
     while (i < name.size()) {
         auto b = static_cast<unsigned char>(name[i]);
         std::size_t len = b < 0x80           ? 1
@@ -126,100 +121,119 @@ std::vector<std::string> SplitNameLines(std::string_view name, std::size_t width
                           : (b >> 3) == 0x1E ? 4
                                              : 1;
         len = std::min(len, name.size() - i);
-        std::string_view ch = name.substr(i, len);
-        std::size_t w = std::max<std::size_t>(1, util::Cp932Length(ch));
-        if (used + w > width && used > 0) {
-            lines.emplace_back();
-            used = 0;
-        }
-        lines.back().append(ch);
+        std::size_t w = std::max<std::size_t>(1, util::Cp932Length(name.substr(i, len)));
+        if (used + w > width && used > 0)
+            break;
         used += w;
         i += len;
     }
+    return i;
+}
+
+std::vector<std::string> SplitNameLines(std::string_view name, std::size_t width) {
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    do {
+        const std::size_t end = NameLineEnd(name, from, width);
+        lines.emplace_back(name.substr(from, end - from));
+        from = end;
+    } while (from < name.size());
     return lines;
 }
 
-TRow BuildTeigakuRow(const TAssetRecord& a, const TDepreciationSettings& s) {
+void BuildTeigakuRow(const TAssetRecord& a, const TDepreciationSettings& s, TRowBuffer& row) {
     using tags::At;
     constexpr auto& T = tags::kTeigaku;
-    TRow row(T.size());
-    row[At(T, "ZOKUSEI")] = "2";
-    row[At(T, "0100")] = FixedWidthName(a.KNAME);
-    row[At(T, "0300")] = FixedWidthName(a.MEISYOU);
+    row.Reset(T.size());
+    row.Set(At(T, "ZOKUSEI"), "2");
+    row.Set(At(T, "0100"), FixedWidthName(a.KNAME));
+    row.Set(At(T, "0300"), FixedWidthName(a.MEISYOU));
     const util::TWarekiRec w = AcquisitionEra(a);
-    row[At(T, "0410")] = row[At(T, "0510")] = w.eraName;
-    row[At(T, "0420")] = row[At(T, "0520")] = Int(w.year);
-    row[At(T, "0430")] = row[At(T, "0530")] = Int(w.month);
-    row[At(T, "0440")] = Int(w.day);
-    row[At(T, "0540")] = MonthCount(a);
-    row[At(T, "0550")] = Int(s.PeriodMonths);
-    row[At(T, "0600")] = Int(a.TAIYOUYY);
-    row[At(T, "0700")] = row[At(T, "0900")] = util::FormatAmountOptional(a.SYUTOKIN);
-    row[At(T, "1000")] = row[At(T, "1300")] = util::FormatAmountOptional(a.MATUMISYOUKIN);
-    row[At(T, "1400")] = util::FormatAmountOptional(a.SYOUKINKEI);
-    row[At(T, "1600")] = util::FormatAmountOptional(Add(a.MATUMISYOUKIN, a.SYOUKINKEI, a));
+    row.Set(At(T, "0410"), w.eraName);
+    row.Copy(At(T, "0510"), At(T, "0410"));
+    row.SetInt(At(T, "0420"), w.year);
+    row.Copy(At(T, "0520"), At(T, "0420"));
+    row.SetInt(At(T, "0430"), w.month);
+    row.Copy(At(T, "0530"), At(T, "0430"));
+    row.SetInt(At(T, "0440"), w.day);
+    row.SetInt(At(T, "0540"), MonthCount(a));
+    row.SetInt(At(T, "0550"), s.PeriodMonths);
+    row.SetInt(At(T, "0600"), a.TAIYOUYY);
+    row.Set(At(T, "0700"), util::FormatAmountOptional(a.SYUTOKIN));
+    row.Copy(At(T, "0900"), At(T, "0700"));
+    row.Set(At(T, "1000"), util::FormatAmountOptional(a.MATUMISYOUKIN));
+    row.Copy(At(T, "1300"), At(T, "1000"));
+    row.Set(At(T, "1400"), util::FormatAmountOptional(a.SYOUKINKEI));
+    row.Set(At(T, "1600"), util::FormatAmountOptional(Add(a.MATUMISYOUKIN, a.SYOUKINKEI, a)));
 
-    std::string charge;
+    std::size_t charge = 0;
     if (Day(a.SYUTODATE) < NewMethodStart()) {
         const Amount tenPercent = RoundYen0(util::MulRate(a.SYUTOKIN, kTenPercent));
         const Amount fivePercent = RoundYen0(util::MulRate(a.SYUTOKIN, kFivePercent));
-        row[At(T, "1700")] = util::FormatAmountOptional(tenPercent);
-        row[At(T, "1800")] = util::FormatAmountOptional(fivePercent);
+        row.Set(At(T, "1700"), util::FormatAmountOptional(tenPercent));
+        row.Set(At(T, "1800"), util::FormatAmountOptional(fivePercent));
         if (AtFivePercentFloor(a, s, fivePercent)) {
-            charge = row[At(T, "2400")] = util::FormatAmountShown(a.SYOUKINKEI);
+            charge = At(T, "2400");
         } else {
-            row[At(T, "1900")] = util::FormatAmountOptional(Sub(a.SYUTOKIN, tenPercent, a));
-            row[At(T, "2000")] = util::FormatRate3(ToRate(a.SYOURITU, a));
-            row[At(T, "2100")] = util::FormatAmountOptional(a.FUTUSYOUKIN);
-            row[At(T, "2220")] = util::FormatAmountOptional(a.WARISYOUKIN);
-            row[At(T, "2310")] = kOldMethodCharge;
-            charge = row[At(T, "2320")] = util::FormatAmountShown(a.SYOUKINKEI);
+            row.Set(At(T, "1900"), util::FormatAmountOptional(Sub(a.SYUTOKIN, tenPercent, a)));
+            row.Set(At(T, "2000"), util::FormatRate3(ToRate(a.SYOURITU, a)));
+            row.Set(At(T, "2100"), util::FormatAmountOptional(a.FUTUSYOUKIN));
+            row.Set(At(T, "2220"), util::FormatAmountOptional(a.WARISYOUKIN));
+            row.Set(At(T, "2310"), kOldMethodCharge);
+            charge = At(T, "2320");
         }
     } else {
-        row[At(T, "2500")] = util::FormatAmountOptional(a.KISOKIN);
-        row[At(T, "2600")] = util::FormatRate3(ToRate(a.SYOURITU, a));
-        row[At(T, "2700")] = util::FormatAmountOptional(a.FUTUSYOUKIN);
-        row[At(T, "2820")] = util::FormatAmountOptional(a.WARISYOUKIN);
-        charge = row[At(T, "2900")] = util::FormatAmountShown(a.SYOUKINKEI);
+        row.Set(At(T, "2500"), util::FormatAmountOptional(a.KISOKIN));
+        row.Set(At(T, "2600"), util::FormatRate3(ToRate(a.SYOURITU, a)));
+        row.Set(At(T, "2700"), util::FormatAmountOptional(a.FUTUSYOUKIN));
+        row.Set(At(T, "2820"), util::FormatAmountOptional(a.WARISYOUKIN));
+        charge = At(T, "2900");
     }
-    row[At(T, "3000")] = row[At(T, "3400")] = row[At(T, "3500")] = charge;
-    return row;
+    row.Set(charge, util::FormatAmountShown(a.SYOUKINKEI));
+    row.Copy(At(T, "3000"), charge);
+    row.Copy(At(T, "3400"), charge);
+    row.Copy(At(T, "3500"), charge);
 }
 
-TRow BuildTeirituRow(const TAssetRecord& a, const TDepreciationSettings& s) {
+void BuildTeirituRow(const TAssetRecord& a, const TDepreciationSettings& s, TRowBuffer& row) {
     using tags::At;
     constexpr auto& T = tags::kTeiritu;
-    TRow row(T.size());
-    row[At(T, "ZOKUSEI")] = "2";
-    row[At(T, "0100")] = FixedWidthName(a.KNAME);
-    row[At(T, "0300")] = FixedWidthName(a.MEISYOU);
+    row.Reset(T.size());
+    row.Set(At(T, "ZOKUSEI"), "2");
+    row.Set(At(T, "0100"), FixedWidthName(a.KNAME));
+    row.Set(At(T, "0300"), FixedWidthName(a.MEISYOU));
     const util::TWarekiRec w = AcquisitionEra(a);
-    row[At(T, "0410")] = row[At(T, "0510")] = w.eraName;
-    row[At(T, "0420")] = row[At(T, "0520")] = Int(w.year);
-    row[At(T, "0430")] = row[At(T, "0530")] = Int(w.month);
-    row[At(T, "0440")] = Int(w.day);
-    row[At(T, "0450")] = Int(a.TEIRITU250);
-    row[At(T, "0540")] = MonthCount(a);
-    row[At(T, "0550")] = Int(s.PeriodMonths);
-    row[At(T, "0600")] = Int(a.TAIYOUYY);
-    row[At(T, "0700")] = row[At(T, "0900")] = util::FormatAmountOptional(a.SYUTOKIN);
-    row[At(T, "1000")] = row[At(T, "1300")] = util::FormatAmountOptional(a.MATUMISYOUKIN);
-    row[At(T, "1400")] = util::FormatAmountOptional(a.SYOUKINKEI);
-    row[At(T, "1600")] = util::FormatAmountOptional(Add(a.MATUMISYOUKIN, a.SYOUKINKEI, a));
-    row[At(T, "1800")] = util::FormatAmountOptional(a.KISOKIN);
+    row.Set(At(T, "0410"), w.eraName);
+    row.Copy(At(T, "0510"), At(T, "0410"));
+    row.SetInt(At(T, "0420"), w.year);
+    row.Copy(At(T, "0520"), At(T, "0420"));
+    row.SetInt(At(T, "0430"), w.month);
+    row.Copy(At(T, "0530"), At(T, "0430"));
+    row.SetInt(At(T, "0440"), w.day);
+    row.SetInt(At(T, "0450"), a.TEIRITU250);
+    row.SetInt(At(T, "0540"), MonthCount(a));
+    row.SetInt(At(T, "0550"), s.PeriodMonths);
+    row.SetInt(At(T, "0600"), a.TAIYOUYY);
+    row.Set(At(T, "0700"), util::FormatAmountOptional(a.SYUTOKIN));
+    row.Copy(At(T, "0900"), At(T, "0700"));
+    row.Set(At(T, "1000"), util::FormatAmountOptional(a.MATUMISYOUKIN));
+    row.Copy(At(T, "1300"), At(T, "1000"));
+    row.Set(At(T, "1400"), util::FormatAmountOptional(a.SYOUKINKEI));
+    row.Set(At(T, "1600"), util::FormatAmountOptional(Add(a.MATUMISYOUKIN, a.SYOUKINKEI, a)));
+    row.Set(At(T, "1800"), util::FormatAmountOptional(a.KISOKIN));
 
-    std::string charge;
+    std::size_t charge = 0;
     if (Day(a.SYUTODATE) < NewMethodStart()) {
         const Amount fivePercent = RoundYen0(util::MulRate(a.SYUTOKIN, kFivePercent));
-        row[At(T, "1900")] = util::FormatAmountOptional(fivePercent);
+        row.Set(At(T, "1900"), util::FormatAmountOptional(fivePercent));
         if (AtFivePercentFloor(a, s, fivePercent)) {
-            charge = row[At(T, "2400")] = util::FormatAmountShown(a.SYOUKINKEI);
+            charge = At(T, "2400");
         } else {
-            row[At(T, "2000")] = util::FormatRate3(ToRate(a.SYOURITU, a));
-            row[At(T, "2100")] = util::FormatAmountOptional(a.FUTUSYOUKIN);
-            row[At(T, "2220")] = util::FormatAmountOptional(a.WARISYOUKIN);
-            row[At(T, "2310")] = kOldMethodCharge;
-            charge = row[At(T, "2320")] = util::FormatAmountShown(a.SYOUKINKEI);
+            row.Set(At(T, "2000"), util::FormatRate3(ToRate(a.SYOURITU, a)));
+            row.Set(At(T, "2100"), util::FormatAmountOptional(a.FUTUSYOUKIN));
+            row.Set(At(T, "2220"), util::FormatAmountOptional(a.WARISYOUKIN));
+            row.Set(At(T, "2310"), kOldMethodCharge);
+            charge = At(T, "2320");
         }
     } else {
         // 200 % table for assets moved to it by the flag and for assets acquired from
@@ -243,99 +257,139 @@ TRow BuildTeirituRow(const TAssetRecord& a, const TDepreciationSettings& s) {
         Amount guarantee = util::MulRate(a.SYUTOKIN, g);
         if (a.TEIRITU200 == 1) {
             guarantee = RoundYen0(util::MulRate(a.SYUTOKUKAGAKUCHOSEI, g));
-            row[At(T, "0910")] =
-                util::FormatAmountOptional(Sub(a.SYUTOKIN, a.SYUTOKUKAGAKUCHOSEI, a));
+            row.Set(At(T, "0910"),
+                    util::FormatAmountOptional(Sub(a.SYUTOKIN, a.SYUTOKUKAGAKUCHOSEI, a)));
         }
         const Amount unadjusted = Mul(a.KISOKIN, rate, a);
 
-        row[At(T, "2500")] = util::FormatRate3(rate);
-        row[At(T, "2600")] = util::FormatAmountOptional(RoundYen0(unadjusted));
-        row[At(T, "2700")] = util::FormatRate5(g);
-        row[At(T, "2800")] = util::FormatAmountOptional(RoundYen0(guarantee));
+        row.Set(At(T, "2500"), util::FormatRate3(rate));
+        row.Set(At(T, "2600"), util::FormatAmountOptional(RoundYen0(unadjusted)));
+        row.Set(At(T, "2700"), util::FormatRate5(g));
+        row.Set(At(T, "2800"), util::FormatAmountOptional(RoundYen0(guarantee)));
         if (guarantee > unadjusted) {
             const Amount revisedCost = a.ISINPKAITEISYUTOKUKAGAKU == 1 ? a.KAITEISYUTOKUKAGAKU_INPUT
                                                                        : a.KAITEISYUTOKUKAGAKU;
-            row[At(T, "2900")] = util::FormatAmountOptional(revisedCost);
-            row[At(T, "3000")] = util::FormatRate3(r);
-            row[At(T, "3100")] = util::FormatAmountOptional(a.FUTUSYOUKIN);
+            row.Set(At(T, "2900"), util::FormatAmountOptional(revisedCost));
+            row.Set(At(T, "3000"), util::FormatRate3(r));
+            row.Set(At(T, "3100"), util::FormatAmountOptional(a.FUTUSYOUKIN));
         }
-        row[At(T, "3220")] = util::FormatAmountOptional(a.WARISYOUKIN);
-        charge = row[At(T, "3300")] = util::FormatAmountShown(a.SYOUKINKEI);
+        row.Set(At(T, "3220"), util::FormatAmountOptional(a.WARISYOUKIN));
+        charge = At(T, "3300");
     }
-    row[At(T, "3400")] = row[At(T, "3800")] = row[At(T, "3900")] = charge;
-    return row;
+    row.Set(charge, util::FormatAmountShown(a.SYOUKINKEI));
+    row.Copy(At(T, "3400"), charge);
+    row.Copy(At(T, "3800"), charge);
+    row.Copy(At(T, "3900"), charge);
+}
+
+void BuildLeaseRow(const TAssetRecord& a, TRowBuffer& row) {
+    using tags::At;
+    constexpr auto& T = tags::kLease;
+    row.Reset(T.size());
+    row.Set(At(T, "ZOKUSEI"), "1");
+    row.Set(At(T, "0100"), FixedWidthName(a.KNAME));
+    row.Set(At(T, "0300"), FixedWidthName(a.MEISYOU));
+    const util::TWarekiRec w = AcquisitionEra(a);
+    row.Set(At(T, "0410"), w.eraName);
+    row.Copy(At(T, "0510"), At(T, "0410"));
+    row.SetInt(At(T, "0420"), w.year);
+    row.Copy(At(T, "0520"), At(T, "0420"));
+    row.SetInt(At(T, "0430"), w.month);
+    row.Copy(At(T, "0530"), At(T, "0430"));
+    row.SetInt(At(T, "0440"), w.day);
+    row.Set(At(T, "1700"), util::FormatAmountOptional(a.SYUTOKIN));
+    row.Set(At(T, "1800"), util::FormatAmountOptional(a.ZANKAHOSYOUGAKU));
+    row.Set(At(T, "1900"), util::FormatAmountOptional(Sub(a.SYUTOKIN, a.ZANKAHOSYOUGAKU, a)));
+    row.SetInt(At(T, "2420"), a.TAIYOUYY);
+    row.SetInt(At(T, "2500"), MonthCount(a));
+    row.Set(At(T, "2600"), util::FormatAmountOptional(a.FUTUSYOUKIN));
+}
+
+void BuildKintouRow(const TAssetRecord& a, TRowBuffer& row) {
+    using tags::At;
+    constexpr auto& T = tags::kKintou;
+    row.Reset(T.size());
+    row.Set(At(T, "ZOKUSEI"), "1");
+    row.Set(At(T, "0110"), FixedWidthName(a.KNAME));
+    row.Set(At(T, "0130"), FixedWidthName(a.MEISYOU));
+    const util::TWarekiRec w = AcquisitionEra(a);
+    row.Set(At(T, "0210"), w.eraName);
+    row.SetInt(At(T, "0220"), w.year);
+    row.SetInt(At(T, "0230"), w.month);
+    row.Set(At(T, "0300"), util::FormatAmountOptional(a.KISOKIN));
+    row.SetInt(At(T, "0400"), static_cast<long long>(a.TAIYOUYY) * 12);
+    row.SetInt(At(T, "0500"), MonthCount(a));
+    row.Set(At(T, "0600"), util::FormatAmountOptional(a.SYOUKINKEI));
+    row.Copy(At(T, "0700"), At(T, "0600"));
+}
+
+void BuildShougakuRow(const TAssetRecord& a, TRowBuffer& row) {
+    using tags::At;
+    constexpr auto& T = tags::kShougaku;
+    row.Reset(T.size());
+    // Two cells per name: a name of more than two lines keeps its first two lines
+    // (each cell holds at most 16 bytes on the form).
+    auto twoLines = [&row](std::string_view name, std::size_t first, std::size_t second) {
+        const std::size_t end = NameLineEnd(name, 0, 16);
+        row.Set(first, name.substr(0, end));
+        if (end < name.size())
+            row.Set(second, name.substr(end, NameLineEnd(name, end, 16) - end));
+    };
+    twoLines(a.KNAME, At(T, "0110"), At(T, "0120"));
+    twoLines(a.MEISYOU, At(T, "0310"), At(T, "0320"));
+    const util::TWarekiRec w = AcquisitionEra(a);
+    row.Set(At(T, "0410"), w.eraName);
+    row.SetInt(At(T, "0420"), w.year);
+    row.SetInt(At(T, "0430"), w.month);
+    row.Set(At(T, "0500"), util::FormatAmountOptional(a.SYUTOKIN));
+    row.Copy(At(T, "0700"), At(T, "0500"));
+}
+
+void BuildIkkatuRow(const TAssetRecord& a, TRowBuffer& row) {
+    using tags::At;
+    constexpr auto& T = tags::kIkkatu;
+    row.Reset(T.size());
+    // The acquisition date is not part of this schedule: a missing one stops nothing.
+    row.Set(At(T, "0200"), util::FormatAmountOptional(a.KISOKIN));
+    row.SetInt(At(T, "0300"), MonthCount(a));
+    row.Set(At(T, "0400"), util::FormatAmountOptional(a.SYOUKINKEI));
+    row.Copy(At(T, "0500"), At(T, "0400"));
+}
+
+TRow BuildTeigakuRow(const TAssetRecord& a, const TDepreciationSettings& s) {
+    TRowBuffer row;
+    BuildTeigakuRow(a, s, row);
+    return row.ToRow();
+}
+
+TRow BuildTeirituRow(const TAssetRecord& a, const TDepreciationSettings& s) {
+    TRowBuffer row;
+    BuildTeirituRow(a, s, row);
+    return row.ToRow();
 }
 
 TRow BuildLeaseRow(const TAssetRecord& a) {
-    using tags::At;
-    constexpr auto& T = tags::kLease;
-    TRow row(T.size());
-    row[At(T, "ZOKUSEI")] = "1";
-    row[At(T, "0100")] = FixedWidthName(a.KNAME);
-    row[At(T, "0300")] = FixedWidthName(a.MEISYOU);
-    const util::TWarekiRec w = AcquisitionEra(a);
-    row[At(T, "0410")] = row[At(T, "0510")] = w.eraName;
-    row[At(T, "0420")] = row[At(T, "0520")] = Int(w.year);
-    row[At(T, "0430")] = row[At(T, "0530")] = Int(w.month);
-    row[At(T, "0440")] = Int(w.day);
-    row[At(T, "1700")] = util::FormatAmountOptional(a.SYUTOKIN);
-    row[At(T, "1800")] = util::FormatAmountOptional(a.ZANKAHOSYOUGAKU);
-    row[At(T, "1900")] = util::FormatAmountOptional(Sub(a.SYUTOKIN, a.ZANKAHOSYOUGAKU, a));
-    row[At(T, "2420")] = Int(a.TAIYOUYY);
-    row[At(T, "2500")] = MonthCount(a);
-    row[At(T, "2600")] = util::FormatAmountOptional(a.FUTUSYOUKIN);
-    return row;
+    TRowBuffer row;
+    BuildLeaseRow(a, row);
+    return row.ToRow();
 }
 
 TRow BuildKintouRow(const TAssetRecord& a) {
-    using tags::At;
-    constexpr auto& T = tags::kKintou;
-    TRow row(T.size());
-    row[At(T, "ZOKUSEI")] = "1";
-    row[At(T, "0110")] = FixedWidthName(a.KNAME);
-    row[At(T, "0130")] = FixedWidthName(a.MEISYOU);
-    const util::TWarekiRec w = AcquisitionEra(a);
-    row[At(T, "0210")] = w.eraName;
-    row[At(T, "0220")] = Int(w.year);
-    row[At(T, "0230")] = Int(w.month);
-    row[At(T, "0300")] = util::FormatAmountOptional(a.KISOKIN);
-    row[At(T, "0400")] = Int(static_cast<long long>(a.TAIYOUYY) * 12);
-    row[At(T, "0500")] = MonthCount(a);
-    row[At(T, "0600")] = row[At(T, "0700")] = util::FormatAmountOptional(a.SYOUKINKEI);
-    return row;
+    TRowBuffer row;
+    BuildKintouRow(a, row);
+    return row.ToRow();
 }
 
 TRow BuildShougakuRow(const TAssetRecord& a) {
-    using tags::At;
-    constexpr auto& T = tags::kShougaku;
-    TRow row(T.size());
-    // Two cells per name: a name of more than two lines keeps its first two lines
-    // (each cell holds at most 16 bytes on the form).
-    const auto account = SplitNameLines(a.KNAME, 16);
-    row[At(T, "0110")] = account[0];
-    if (account.size() > 1)
-        row[At(T, "0120")] = account[1];
-    const auto name = SplitNameLines(a.MEISYOU, 16);
-    row[At(T, "0310")] = name[0];
-    if (name.size() > 1)
-        row[At(T, "0320")] = name[1];
-    const util::TWarekiRec w = AcquisitionEra(a);
-    row[At(T, "0410")] = w.eraName;
-    row[At(T, "0420")] = Int(w.year);
-    row[At(T, "0430")] = Int(w.month);
-    row[At(T, "0500")] = row[At(T, "0700")] = util::FormatAmountOptional(a.SYUTOKIN);
-    return row;
+    TRowBuffer row;
+    BuildShougakuRow(a, row);
+    return row.ToRow();
 }
 
 TRow BuildIkkatuRow(const TAssetRecord& a) {
-    using tags::At;
-    constexpr auto& T = tags::kIkkatu;
-    TRow row(T.size());
-    // The acquisition date is not part of this schedule: a missing one stops nothing.
-    row[At(T, "0200")] = util::FormatAmountOptional(a.KISOKIN);
-    row[At(T, "0300")] = MonthCount(a);
-    row[At(T, "0400")] = row[At(T, "0500")] = util::FormatAmountOptional(a.SYOUKINKEI);
-    return row;
+    TRowBuffer row;
+    BuildIkkatuRow(a, row);
+    return row.ToRow();
 }
 
 Amount AddToIkkatuTotal(Amount total, const TAssetRecord& asset) {

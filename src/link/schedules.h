@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "link/asset_record.h"
+#include "link/row_list.h"
 #include "util/amount.h"
 
 namespace ruvato::link {
@@ -43,6 +44,17 @@ TRow BuildIkkatuRow(const TAssetRecord& asset);
 // roundingMode is SDAI_HASUU1 (0 truncate, 2 up, otherwise half away from zero).
 TRow BuildIkkatuTotals(util::Amount kisokinSum, std::int32_t roundingMode);
 
+// The same lines written into a reusable buffer (Reset to the block's width first):
+// the form the export uses, without a string per text.
+void BuildTeigakuRow(const TAssetRecord& asset, const TDepreciationSettings& settings,
+                     TRowBuffer& row);
+void BuildTeirituRow(const TAssetRecord& asset, const TDepreciationSettings& settings,
+                     TRowBuffer& row);
+void BuildLeaseRow(const TAssetRecord& asset, TRowBuffer& row);
+void BuildKintouRow(const TAssetRecord& asset, TRowBuffer& row);
+void BuildShougakuRow(const TAssetRecord& asset, TRowBuffer& row);
+void BuildIkkatuRow(const TAssetRecord& asset, TRowBuffer& row);
+
 // Adds KISOKIN to a running lump-sum total; export error 6 on overflow.
 util::Amount AddToIkkatuTotal(util::Amount total, const TAssetRecord& asset);
 
@@ -54,5 +66,7 @@ std::string FixedWidthName(std::string_view name);
 // not padded; an empty name gives one empty line. A character CP932 cannot hold
 // counts as one byte.
 std::vector<std::string> SplitNameLines(std::string_view name, std::size_t width = 16);
+// The end of the line of SplitNameLines that starts at byte `from` of `name`.
+std::size_t NameLineEnd(std::string_view name, std::size_t from, std::size_t width = 16);
 
 }  // namespace ruvato::link

@@ -273,6 +273,13 @@ class OutBuffer {
             Grow(1);
         data_[size_++] = c;
     }
+    // Room for `n` more bytes at the end; commit() keeps those written there.
+    char* room(std::size_t n) {
+        if (n > cap_ - size_)
+            Grow(n);
+        return data_.get() + size_;
+    }
+    void commit(std::size_t n) { size_ += n; }
     // `text` must not lie in this buffer unless reserve() made room for it first.
     void append(std::string_view text) {
         if (text.size() > cap_ - size_)
@@ -690,6 +697,85 @@ void TXmlSaveDoc::AddTextElement(TXmlNode parent, std::string_view name, std::st
         CloseDownTo(ResolveParent(parent));
     ++nextId_;
     impl_->TextElement(name, text, attrName, attrValue);
+}
+
+TXmlNameList TXmlSaveDoc::PrepareNames(std::span<const std::string> names) const {
+    Impl& im = *impl_;
+    TXmlNameList list;
+    list.doc_ = this;
+    list.entries_.reserve(names.size());
+    for (const std::string& name : names) {
+        TXmlNameList::Entry& e = list.entries_.emplace_back();
+        e.name = name;
+        if (im.failed) {
+            continue;  // nothing more reaches the file
+        }
+        // Converted at the end of the pending bytes and taken back out; a name that
+        // fails the document here is left to AddTextElements, which fails it then.
+        const std::size_t at = im.out.size();
+        im.out.push_back('<');
+        im.Put(name, kName);
+        const std::size_t written = im.out.size() - at - 1;
+        if (im.failed) {
+            im.failed = false;
+            im.error.clear();
+        } else {
+            e.tags.assign(im.out.data() + at, written + 1).append(">");
+            e.tags.append("</").append(im.out.data() + at + 1, written).append(">");
+            e.openLen = written + 2;
+        }
+        im.out.resize(at);
+    }
+    return list;
+}
+
+void TXmlSaveDoc::AddTextElements(TXmlNode parent, const TXmlNameList& names,
+                                  std::span<const std::string_view> texts) {
+    if (names.doc_ != this) {
+        throw std::logic_error("TXmlSaveDoc: name list of another document");
+    }
+    if (texts.size() != names.entries_.size()) {
+        throw std::invalid_argument("TXmlSaveDoc: one text per name expected");
+    }
+    EnsureOpen();
+    if (open_.empty() || open_.back() != parent.id_)
+        CloseDownTo(ResolveParent(parent));
+    nextId_ += texts.size();
+    Impl& im = *impl_;
+    im.CloseStartTag();
+    const auto& plain = kEscapes.plain[kContent];
+    const bool asciiSame = im.asciiSame;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const TXmlNameList::Entry& e = names.entries_[i];
+        const std::string_view text = texts[i];
+        if (e.openLen == 0) {
+            im.TextElement(e.name, text, {}, {});
+            continue;
+        }
+        // Most texts are short runs of bytes that stay as they are (digits, commas):
+        // tags and text go straight into place; the first byte that needs more is
+        // left with the rest of the text to Put.
+        const std::size_t closeLen = e.tags.size() - e.openLen;
+        char* w = im.out.room(e.tags.size() + text.size());
+        std::memcpy(w, e.tags.data(), e.openLen);
+        w += e.openLen;
+        std::size_t k = 0;
+        if (asciiSame) {
+            while (k < text.size() && plain[static_cast<unsigned char>(text[k])] != 0) {
+                w[k] = text[k];
+                ++k;
+            }
+        }
+        if (k == text.size()) {
+            std::memcpy(w + k, e.tags.data() + e.openLen, closeLen);
+            im.out.commit(e.tags.size() + k);
+        } else {
+            im.out.commit(e.openLen + k);
+            im.Put(text.substr(k), kContent);
+            im.out.append(e.tags.data() + e.openLen, closeLen);
+        }
+    }
+    im.MaybeFlush();
 }
 
 void TXmlSaveDoc::SaveAs(const fs::path& path) {

@@ -23,6 +23,7 @@
 // file ends with a line feed; there is no other whitespace between elements.
 #include <cstddef>
 #include <filesystem>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -47,6 +48,25 @@ class TXmlNode {
     friend class TXmlSaveDoc;
     explicit TXmlNode(std::size_t id) : id_(id) {}
     std::size_t id_ = 0;
+};
+
+// A fixed list of element names with their tags in the output encoding, made once by
+// TXmlSaveDoc::PrepareNames for the lines of texts a caller writes many times. Valid
+// only with the document that made it.
+class TXmlNameList {
+  public:
+    TXmlNameList() = default;
+    std::size_t Size() const { return entries_.size(); }
+
+  private:
+    friend class TXmlSaveDoc;
+    struct Entry {
+        std::string name;         // as the caller gave it
+        std::string tags;         // "<" name ">" then "</" name ">", escaped and encoded
+        std::size_t openLen = 0;  // length of the start tag; 0: the name fails the document
+    };
+    const void* doc_ = nullptr;
+    std::vector<Entry> entries_;
 };
 
 class TXmlSaveDoc {
@@ -81,6 +101,16 @@ class TXmlSaveDoc {
     // element is written as a start and an end tag).
     void AddTextElement(TXmlNode parent, std::string_view name, std::string_view text,
                         std::string_view attrName = {}, std::string_view attrValue = {});
+
+    // The tags of `names`, escaped and encoded as AddTextElement writes them, for
+    // AddTextElements. Does not change the document.
+    TXmlNameList PrepareNames(std::span<const std::string> names) const;
+    // Appends, for each name of `names` in order, an element with the text at the
+    // same position of `texts`: the same bytes as one AddTextElement per pair, without
+    // an attribute. std::invalid_argument when the sizes differ, std::logic_error
+    // when `names` was prepared by another document.
+    void AddTextElements(TXmlNode parent, const TXmlNameList& names,
+                         std::span<const std::string_view> texts);
 
     // Finishes the document and puts it at `path`, replacing an existing file there.
     // Throws EXmlSaveError when any write failed or the file cannot be placed; the

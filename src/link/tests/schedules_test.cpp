@@ -794,6 +794,66 @@ TEST(Schedules, MissingAcquisitionDateStopsEveryDatedSchedule) {
     EXPECT_NO_THROW(BuildIkkatuRow(a));
 }
 
+// The export builds every line of a method into one reused buffer: each line must
+// come out as it does from a fresh one, whatever the line before it held.
+TEST(Schedules, ReusedLineBufferGivesTheLinesOfFreshOnes) {
+    const auto settings = Year2024();
+    std::vector<TAssetRecord> assets;
+    for (int i = 0; i < 6; ++i) {
+        TAssetRecord a = Asset();
+        a.SYUTODATE = i % 2 == 0 ? EncodeDate(2005, 1, 10) : EncodeDate(2020, 6, 15);
+        a.SYUTOKIN = Yen(1000000 + 37 * i);
+        a.KISOKIN = Yen(900000 - i);
+        a.SYOUKINKEI = Yen(i == 3 ? 0 : 50000 * i);
+        a.MATUMISYOUKIN = Yen(10000 * i);
+        a.SYOURITU = 2500;
+        a.KNAME = i == 4 ? "" : "器具備品とても長い勘定科目の名前";
+        a.MEISYOU = i == 5 ? "A" : "パソコン一式 & 周辺機器 <16>";
+        a.TEIRITU200 = i == 1 ? 1 : 0;
+        a.SYUTOKUKAGAKUCHOSEI = Yen(800000);
+        assets.push_back(a);
+    }
+    const std::pair<const char*, std::function<void(const TAssetRecord&, TRowBuffer&)>> reused[] = {
+        {"teigaku", [&](const TAssetRecord& a, TRowBuffer& r) { BuildTeigakuRow(a, settings, r); }},
+        {"teiritu", [&](const TAssetRecord& a, TRowBuffer& r) { BuildTeirituRow(a, settings, r); }},
+        {"lease", [](const TAssetRecord& a, TRowBuffer& r) { BuildLeaseRow(a, r); }},
+        {"kintou", [](const TAssetRecord& a, TRowBuffer& r) { BuildKintouRow(a, r); }},
+        {"shougaku", [](const TAssetRecord& a, TRowBuffer& r) { BuildShougakuRow(a, r); }},
+        {"ikkatu", [](const TAssetRecord& a, TRowBuffer& r) { BuildIkkatuRow(a, r); }},
+    };
+    const std::function<TRow(const TAssetRecord&)> fresh[] = {
+        [&](const TAssetRecord& a) { return BuildTeigakuRow(a, settings); },
+        [&](const TAssetRecord& a) { return BuildTeirituRow(a, settings); },
+        [](const TAssetRecord& a) { return BuildLeaseRow(a); },
+        [](const TAssetRecord& a) { return BuildKintouRow(a); },
+        [](const TAssetRecord& a) { return BuildShougakuRow(a); },
+        [](const TAssetRecord& a) { return BuildIkkatuRow(a); },
+    };
+    TRowBuffer buffer;
+    for (std::size_t b = 0; b < std::size(reused); ++b) {
+        SCOPED_TRACE(reused[b].first);
+        for (const TAssetRecord& a : assets) {
+            reused[b].second(a, buffer);
+            EXPECT_EQ(buffer.ToRow(), fresh[b](a)) << a.MEISYOU;
+        }
+    }
+}
+
+TEST(Schedules, NameLinesEndWhereTheSplitEnds) {
+    for (const std::string name :
+         {"", "A", "器具備品とても長い勘定科目の名前", "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+          "ABCDEFGHIJKLMNO器具", "€€€€€€€€€€€€€€€€€€€"}) {
+        const auto lines = SplitNameLines(name, 16);
+        std::size_t from = 0;
+        for (const auto& line : lines) {
+            const std::size_t end = NameLineEnd(name, from, 16);
+            EXPECT_EQ(name.substr(from, end - from), line) << name;
+            from = end;
+        }
+        EXPECT_EQ(from, name.size()) << name;
+    }
+}
+
 TEST(Schedules, FixedWidthNames) {
     struct Case {
         std::string name, expected;

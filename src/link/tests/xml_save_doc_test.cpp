@@ -264,6 +264,82 @@ TEST(XmlSaveDoc, FailedSaveLeavesNoFileAndTheTargetUntouched) {
     EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"existing.xml", "folder"}));
 }
 
+// A line written from a prepared name list is byte for byte the line written one
+// element at a time, whatever the texts hold and whichever encoding is written.
+TEST(XmlSaveDoc, PreparedNamesWriteTheSameBytesAsSingleElements) {
+    const std::vector<std::string> names = {
+        "TEIGAKU_MEISAI_19_ZOKUSEI", "N&<>'\"", "名前_0100", "E", "X", "Y", "Z", "W", "V", "U"};
+    const std::vector<std::string> texts = {
+        "1,234,567",     "",
+        "①㈱～髙テスト", "A&B<C>\"D'E",
+        "12\r\n34\t",    std::string("ab\0cd", 5),  // a text ends at its first NUL
+        "€😀 and more",   "&",
+        "令和",          "0123456789012345678901234567890123456789012345678901234567890123456789",
+    };
+    for (const char* encoding : {"Shift_JIS", "UTF-8", "EUC-JP"}) {
+        SCOPED_TRACE(encoding);
+        TempFolder dir;
+        auto write = [&](const fs::path& target, bool prepared) {
+            TXmlSaveDoc doc("1.0", "", encoding, target);
+            const TXmlNode root = doc.AddRootElement("R");
+            const TXmlNameList list = doc.PrepareNames(names);
+            EXPECT_EQ(list.Size(), names.size());
+            for (int line = 1; line <= 3; ++line) {
+                const TXmlNode l = doc.AddElement(root, "L", "line", std::to_string(line));
+                if (prepared) {
+                    std::vector<std::string_view> views(texts.begin(), texts.end());
+                    doc.AddTextElements(l, list, views);
+                } else {
+                    for (std::size_t i = 0; i < names.size(); ++i)
+                        doc.AddTextElement(l, names[i], texts[i]);
+                }
+            }
+            doc.AddTextElement(root, "AFTER", "x");
+            doc.SaveAs(target);
+        };
+        write(dir / "single.xml", false);
+        write(dir / "prepared.xml", true);
+        const std::string single = ReadBytes(dir / "single.xml");
+        EXPECT_EQ(ReadBytes(dir / "prepared.xml"), single);
+        EXPECT_NE(single.find("<L line=\"2\"><TEIGAKU_MEISAI_19_ZOKUSEI>1,234,567<"),
+                  std::string::npos);
+    }
+}
+
+TEST(XmlSaveDoc, PreparedNamesFailAndRefuseAsSingleElementsDo) {
+    TempFolder dir;
+    const fs::path target = dir / "out.xml";
+    WriteBytes(target, "previous run");
+    {
+        // A name that is not UTF-8 fails the document when the line is written.
+        TXmlSaveDoc doc("1.0", "", "Shift_JIS", target);
+        const TXmlNode root = doc.AddRootElement("R");
+        const std::vector<std::string> names = {"A", "B\xFF"};
+        const TXmlNameList list = doc.PrepareNames(names);
+        const std::vector<std::string_view> two = {"1", "2"};
+        const std::vector<std::string_view> one = {"1"};
+        EXPECT_THROW(doc.AddTextElements(root, list, one), std::invalid_argument);
+
+        TXmlSaveDoc other("1.0", "", "Shift_JIS", dir / "other.xml");
+        other.AddRootElement("R");
+        EXPECT_THROW(other.AddTextElements({}, list, two), std::logic_error);
+
+        const TXmlNode a = doc.AddElement(root, "A");
+        doc.AddElement(root, "B");  // closes A
+        EXPECT_THROW(doc.AddTextElements(a, list, two), std::logic_error);
+
+        doc.AddTextElements(root, list, two);
+        try {
+            doc.SaveAs(target);
+            ADD_FAILURE() << "saved";
+        } catch (const EXmlSaveError& e) {
+            EXPECT_STREQ(e.what(), "XML writer failed at text: not UTF-8");
+        }
+    }
+    EXPECT_EQ(ReadBytes(target), "previous run");
+    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"out.xml"});
+}
+
 TEST(XmlSaveDoc, UnknownEncodingIsRefused) {
     TempFolder dir;
     EXPECT_THROW(TXmlSaveDoc("1.0", "", "NO-SUCH-ENCODING-X", dir / "out.xml"), EXmlSaveError);
