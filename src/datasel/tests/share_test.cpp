@@ -419,6 +419,46 @@ TEST_F(ShareTest, ChangeShareStatusWritesOnlyAChange) {
     EXPECT_EQ(IniText(SharePath(1), "DATASTS", "SHARE_OPERATOR"), "<missing>");
 }
 
+// A copy that breaks off part way (here: a folder stands where one of the
+// group's files must go) replaces no file of the target: the dataset there is
+// the one it was, and the marks say what really happened.
+TEST_F(ShareTest, CopyThatBreaksOffReplacesNothing) {
+    AddShared(1, "株式会社さくら精機");
+    ASSERT_EQ(Receive(1, true), 1);
+    WriteBytes(SlotPath(1) + "/mracc.fdb", "the working copy's database");
+    WriteBytes(SlotPath(1) + "/mracc.fbk", "the working copy's backup");
+    const std::string shareDb = Bytes(SharePath(1) + "/mracc.fdb");
+    fs::create_directories(SharePath(1) + "/mracc.fbk/inside");
+
+    EXPECT_EQ(Send(1, false), 0);
+    EXPECT_EQ(Bytes(SharePath(1) + "/mracc.fdb"), shareDb);
+    EXPECT_TRUE(fs::is_directory(SharePath(1) + "/mracc.fbk/inside"));
+    EXPECT_EQ(IniText(SharePath(1), "DATASTS", "SHARE_STATUS"), "2");
+    EXPECT_EQ(IniText(SharePath(1), "DATASTS", "STATUS"), "1");
+    EXPECT_EQ(IniText(SlotPath(1), "DATASTS", "SHARE_STATUS"), "2");
+    EXPECT_EQ(KyoyuLock(1), 1);
+
+    // The other way: a take over a working copy with such a folder.
+    fs::remove_all(SharePath(1) + "/mracc.fbk");
+    WriteBytes(SharePath(1) + "/mracc.fbk", "the share's backup");
+    Exec(SystemDb(), {"UPDATE DATALIST SET KYOYULOCK=0 WHERE REC=1"});
+    SetIni(SharePath(1), "DATASTS", "SHARE_STATUS", "1");
+    SetIni(SlotPath(1), "DATASTS", "SHARE_STATUS", "1");
+    fs::remove(SlotPath(1) + "/mracc.fbk");
+    fs::create_directories(SlotPath(1) + "/mracc.fbk/inside");
+    EXPECT_EQ(Receive(1, true), 0);
+    EXPECT_EQ(Bytes(SlotPath(1) + "/mracc.fdb"), "the working copy's database");
+    EXPECT_EQ(IniText(SharePath(1), "DATASTS", "SHARE_STATUS"), "1");
+    EXPECT_EQ(IniText(SharePath(1), "DATASTS", "STATUS"), "1");
+    EXPECT_EQ(KyoyuLock(1), 0);
+    for (const auto& folder : {SharePath(1), SlotPath(1)}) {
+        for (const auto& e : fs::directory_iterator(folder)) {
+            EXPECT_EQ(e.path().filename().string().rfind(".ruvato-copy", 0), std::string::npos)
+                << e.path();
+        }
+    }
+}
+
 TEST_F(ShareTest, ReadShareRecordOfAnUnknownPath) {
     TDataSentakuListCtl list;
     TDataSentakuRec row;
