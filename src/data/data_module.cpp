@@ -11,6 +11,7 @@
 
 #include "data/db_error.h"
 #include "data/module_internal.h"
+#include "data/syosai_queries.h"
 #include "platform/app_settings.h"
 #include "platform/folder_ops.h"
 #include "platform/folders.h"
@@ -404,13 +405,29 @@ bool TDM::AccDatInConnection(int kind, const std::string& host, int keepOwn,
         const bool tcp = app.PlaceKind != platform::kPlaceLocal && h != "127.0.0.1";
         fb::AttachOptions options;
         options.user(app.DatabaseUser).password(app.DatabasePassword).embedded(!tcp);
-        fb::Service service = fb::AttachService(tcp ? h : std::string(), options);
-        const fb::AttachedDatabases attached = service.attachedDatabases();
-        service.detach();
-        for (const auto& path : attached.paths) {
-            if (detail::Lower(DataShortFileName(detail::Lower(path), app.PlaceKind)) == target) {
-                inUse = true;
+        try {
+            fb::Service service = fb::AttachService(tcp ? h : std::string(), options);
+            const fb::AttachedDatabases attached = service.attachedDatabases();
+            service.detach();
+            for (const auto& path : attached.paths) {
+                if (detail::Lower(DataShortFileName(detail::Lower(path), app.PlaceKind)) ==
+                    target) {
+                    inUse = true;
+                }
             }
+        } catch (const fb::Error& e) {
+            // The services manager lists attachments to SYSDBA only. The product
+            // account owns its databases, and the owner sees every attachment in
+            // the database's monitoring tables; an account that sees only its own
+            // gets the services manager's refusal.
+            if (!e.hasCode(kInsufficientPrivileges)) {
+                throw;
+            }
+            fb::Attachment probe = fb::Attach(DatabaseNameFor(host, folder, file), options);
+            fb::Transaction tra = probe.startTransaction();
+            inUse = CountOtherAttachments(probe, tra) > 0;
+            tra.commit();
+            probe.detach();
         }
     } catch (const fb::Error& e) {
         ReportDatabaseError(e, kPlace, kMessage, true);

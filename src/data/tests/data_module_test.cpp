@@ -405,10 +405,18 @@ TEST_F(DataModule, InUseCheckAndDrop) {
     EXPECT_FALSE(dm.AccDatInConnection(1, "", 1, ""));
     ASSERT_TRUE(dm.fnAccDatConnected("", "", 0));
 
-    // The list of attachments needs administrator rights: the failure is reported,
-    // and the own connection closed for the check is opened again.
+    // The services manager lists attachments to SYSDBA only; the product account
+    // owns its datasets and reads them from the monitoring tables instead. The own
+    // connection counts when it is kept, and is opened again when it was closed.
+    EXPECT_TRUE(dm.AccDatInConnection(1, "", 1, folder));
     EXPECT_FALSE(dm.AccDatInConnection(1, "", 0, folder));
     EXPECT_TRUE(dm.IBDatabaseDAT.Connected());
+    EXPECT_TRUE(Texts().empty());
+
+    // An account that is neither SYSDBA nor the owner would see only itself: the
+    // answer cannot be had, and the failure is reported rather than "not in use".
+    platform::AppSettings().DatabaseUser = "TARO";
+    EXPECT_FALSE(dm.AccDatInConnection(1, "", 1, folder));
     ASSERT_EQ(Texts().size(), 1u);
     EXPECT_EQ(Texts()[0].rfind("データベースの使用情報の取得に失敗しました。\r\r[詳細情報]\r"
                                "IBXエラーコード:335544790\r",

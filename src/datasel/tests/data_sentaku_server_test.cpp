@@ -100,11 +100,6 @@ class SelectionOnServer : public test::LogonTest {
         ASSERT_TRUE(data::DM().fnAccDefConnected("", 1)) << ::testing::PrintToString(Texts());
         data::DM().GetSystemDbVersion();
         app.SystemDataFolder = (serverDir_ / "DATA").string();
-        // The server lists the attachments of its databases (the in-use
-        // status) only to its administrator: the program's own connections
-        // from here on use that account.
-        app.DatabaseUser = "SYSDBA";
-        app.DatabasePassword = "masterkey";
     }
     void TearDown() override {
         if (server_.host.empty()) {
