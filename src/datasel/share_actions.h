@@ -82,7 +82,8 @@ class TShareActions {
     std::function<int(TDataSentakuRecArray& rows, std::size_t index)> ServerDataDialog;
 
     // "共有取得" on parent row `index` of `rows` (the list's parents). Quiet
-    // (automatic transfer): no question and no warnings of the copy. Result 1:
+    // (automatic transfer): no question and no warnings of the copy; the state
+    // box of a refused take (damaged, in use elsewhere) shows in any case. Result 1:
     // the row and its children are marked taken and the row is refreshed from
     // its working copy; any other result writes share status 1 into the
     // working copy. An error of the transfer is shown as a warning (result 0).
@@ -90,8 +91,9 @@ class TShareActions {
 
     // "共有保管" on parent row `index`: verifies the dataset and each child not
     // yet marked damaged (silent when quiet), stops on damage (with its
-    // message unless quiet), asks unless quiet, sends the data back and
-    // refreshes the row. Result 1 stored, 0 not.
+    // message unless quiet) and when a verification could not tell (it said
+    // why itself), asks unless quiet, sends the data back and refreshes the
+    // row. Result 1 stored, 0 not.
     int Store(TDataSentakuRecArray& rows, std::size_t index, bool quiet);
 
   private:
