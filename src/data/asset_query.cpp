@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "util/sjis.h"
+
 namespace ruvato::data {
 namespace {
 
@@ -46,6 +48,20 @@ constexpr int kSmallAmountMethod = 5;
 // A text field in UTF-8. ASCII is the same in CP932 and UTF-8, so the common
 // all-ASCII value (management numbers, account codes) skips the conversion.
 void ReadText(const fb::ResultSet& rs, fb::ResultSet::Column column, std::string& out) {
+    // CHAR and VARCHAR (every text column of the register) straight from the row,
+    // into the caller's reused string.
+    std::string_view bytes;
+    bool octets = false;
+    if (rs.textBytes(column, bytes, octets)) {
+        for (const char c : bytes) {
+            if (static_cast<unsigned char>(c) >= 0x80 && !octets) {
+                out = util::FromCp932(bytes);
+                return;
+            }
+        }
+        out.assign(bytes);
+        return;
+    }
     out = rs.getBlob(column);
     for (const char c : out) {
         if (static_cast<unsigned char>(c) >= 0x80) {

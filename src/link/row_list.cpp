@@ -11,7 +11,7 @@ namespace {
 
 void CheckSize(std::size_t size) {
     if (size > std::numeric_limits<std::uint32_t>::max()) {
-        throw std::length_error("TRowList: block text exceeds 4 GiB");
+        throw std::length_error("TRowList: text exceeds 4 GiB");
     }
 }
 
@@ -65,67 +65,115 @@ std::vector<std::string> TRowBuffer::ToRow() const {
     return out;
 }
 
+namespace {
+
+constexpr std::size_t kRowBlockSize = 1 << 20;
+constexpr std::uintptr_t kWideEnds = 1;
+
+// Cell ends as stored: two bytes each, or four when `wide`.
+std::size_t EndSize(bool wide) {
+    return wide ? 4 : 2;
+}
+
+void PutEnd(char* ends, std::size_t column, std::size_t end, bool wide) {
+    if (wide) {
+        const auto v = static_cast<std::uint32_t>(end);
+        std::memcpy(ends + 4 * column, &v, 4);
+    } else {
+        const auto v = static_cast<std::uint16_t>(end);
+        std::memcpy(ends + 2 * column, &v, 2);
+    }
+}
+
+std::size_t GetEnd(const char* ends, std::size_t column, bool wide) {
+    if (wide) {
+        std::uint32_t v = 0;
+        std::memcpy(&v, ends + 4 * column, 4);
+        return v;
+    }
+    std::uint16_t v = 0;
+    std::memcpy(&v, ends + 2 * column, 2);
+    return v;
+}
+
+}  // namespace
+
 void TRowList::Reset(std::size_t width) {
     width_ = width;
-    text_.clear();
-    ends_.clear();
-    text_.shrink_to_fit();
-    ends_.shrink_to_fit();
+    blocks_.clear();
+    blocks_.shrink_to_fit();
+    rows_.clear();
+    rows_.shrink_to_fit();
+    blockUsed_ = 0;
+    blockSize_ = 0;
+}
+
+char* TRowList::NewRow(std::size_t textSize) {
+    CheckSize(textSize);
+    const bool wide = textSize > std::numeric_limits<std::uint16_t>::max();
+    const std::size_t need = width_ * EndSize(wide) + textSize;
+    blockUsed_ = (blockUsed_ + 3) & ~std::size_t{3};  // rows start on four bytes
+    if (blocks_.empty() || need > blockSize_ - std::min(blockUsed_, blockSize_)) {
+        blockSize_ = std::max(kRowBlockSize, need);
+        blocks_.push_back(std::unique_ptr<char[]>(new char[blockSize_]));
+        blockUsed_ = 0;
+    }
+    char* row = blocks_.back().get() + blockUsed_;
+    blockUsed_ += need;
+    rows_.push_back(reinterpret_cast<std::uintptr_t>(row) | (wide ? kWideEnds : 0));
+    return row;
 }
 
 void TRowList::Append(const std::vector<std::string>& row) {
     if (row.size() != width_)
         throw std::invalid_argument("TRowList: row of the wrong width");
+    if (width_ == 0)
+        return;
     std::size_t added = 0;
     for (const auto& cell : row)
         added += cell.size();
-    if (text_.size() + added > std::numeric_limits<std::uint32_t>::max()) {
-        throw std::length_error("TRowList: block text exceeds 4 GiB");
-    }
-    // One resize of each buffer per row, then plain copies: a block appends a
-    // hundred thousand rows of about sixty cells.
-    std::size_t at = text_.size();
-    text_.resize(at + added);
-    char* out = text_.data();
-    const std::size_t first = ends_.size();
-    ends_.resize(first + width_);
-    std::uint32_t* end = ends_.data() + first;
-    for (const auto& cell : row) {
+    char* ends = NewRow(added);
+    const bool wide = (rows_.back() & kWideEnds) != 0;
+    char* out = ends + width_ * EndSize(wide);
+    std::size_t at = 0;
+    for (std::size_t c = 0; c < width_; ++c) {
+        const std::string& cell = row[c];
         if (!cell.empty()) {
             std::memcpy(out + at, cell.data(), cell.size());
             at += cell.size();
         }
-        *end++ = static_cast<std::uint32_t>(at);
+        PutEnd(ends, c, at, wide);
     }
 }
 
 void TRowList::Append(const TRowBuffer& row) {
     if (row.Width() != width_)
         throw std::invalid_argument("TRowList: row of the wrong width");
-    const std::size_t added = row.TextSize();
-    CheckSize(text_.size() + added);
-    std::size_t at = text_.size();
-    text_.resize(at + added);
-    char* out = text_.data();
-    const std::size_t first = ends_.size();
-    ends_.resize(first + width_);
-    std::uint32_t* end = ends_.data() + first;
+    if (width_ == 0)
+        return;
+    char* ends = NewRow(row.TextSize());
+    const bool wide = (rows_.back() & kWideEnds) != 0;
+    char* out = ends + width_ * EndSize(wide);
     const char* text = row.text_.data();
+    std::size_t at = 0;
+    std::size_t c = 0;
     for (const TRowBuffer::Span cell : row.cells_) {
         if (cell.size != 0) {
             std::memcpy(out + at, text + cell.begin, cell.size);
             at += cell.size;
         }
-        *end++ = static_cast<std::uint32_t>(at);
+        PutEnd(ends, c++, at, wide);
     }
 }
 
 std::string_view TRowList::Cell(std::size_t row, std::size_t column) const {
     if (column >= width_ || row >= Count())
         throw std::out_of_range("TRowList: no such cell");
-    std::size_t i = row * width_ + column;
-    std::size_t begin = i == 0 ? 0 : ends_[i - 1];
-    return std::string_view(text_).substr(begin, ends_[i] - begin);
+    const bool wide = (rows_[row] & kWideEnds) != 0;
+    const char* ends = reinterpret_cast<const char*>(rows_[row] & ~kWideEnds);
+    const char* text = ends + width_ * EndSize(wide);
+    const std::size_t begin = column == 0 ? 0 : GetEnd(ends, column - 1, wide);
+    return std::string_view(text + begin, GetEnd(ends, column, wide) - begin);
 }
 
 void TRowList::RowCells(std::size_t row, std::span<std::string_view> out) const {
@@ -133,12 +181,14 @@ void TRowList::RowCells(std::size_t row, std::span<std::string_view> out) const 
         throw std::invalid_argument("TRowList: cell list of the wrong width");
     if (row >= Count())
         throw std::out_of_range("TRowList: no such row");
-    const std::uint32_t* end = ends_.data() + row * width_;
-    std::uint32_t begin = row == 0 ? 0 : end[-1];
-    const char* text = text_.data();
-    for (std::string_view& cell : out) {
-        cell = std::string_view(text + begin, *end - begin);
-        begin = *end++;
+    const bool wide = (rows_[row] & kWideEnds) != 0;
+    const char* ends = reinterpret_cast<const char*>(rows_[row] & ~kWideEnds);
+    const char* text = ends + width_ * EndSize(wide);
+    std::size_t begin = 0;
+    for (std::size_t c = 0; c < width_; ++c) {
+        const std::size_t end = GetEnd(ends, c, wide);
+        out[c] = std::string_view(text + begin, end - begin);
+        begin = end;
     }
 }
 

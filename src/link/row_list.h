@@ -1,9 +1,11 @@
 #pragma once
 // TRowList: the lines of one schedule block, kept compactly until the file is
-// written. All texts of a block share one buffer, so a hundred thousand lines of 61
-// values cost their text plus four bytes per value, not a string object each.
+// written. The texts of a block share large blocks of memory, so a hundred thousand
+// lines of 61 values cost their text plus two bytes per value, not a string object
+// each.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -45,15 +47,15 @@ class TRowList {
   public:
     explicit TRowList(std::size_t width = 0) : width_(width) {}
 
-    // Empties the list and sets the number of texts per row.
+    // Empties the list (its memory is given back) and sets the number of texts per row.
     void Reset(std::size_t width);
     // Appends a row; it must have exactly Width() texts (std::invalid_argument otherwise).
     void Append(const std::vector<std::string>& row);
     void Append(const TRowBuffer& row);
 
     std::size_t Width() const { return width_; }
-    std::size_t Count() const { return width_ == 0 ? 0 : ends_.size() / width_; }
-    bool Empty() const { return ends_.empty(); }
+    std::size_t Count() const { return rows_.size(); }
+    bool Empty() const { return rows_.empty(); }
     std::string_view Cell(std::size_t row, std::size_t column) const;
     // The Width() texts of a row into `out` (std::invalid_argument unless
     // out.size() == Width(), std::out_of_range for a row past the end).
@@ -61,9 +63,19 @@ class TRowList {
     std::vector<std::string> Row(std::size_t row) const;
 
   private:
+    // Room for a row of `textSize` bytes of text; its start is recorded as the last row.
+    // Answers where the cell ends go; the text follows them.
+    char* NewRow(std::size_t textSize);
+
+    // Rows are stored whole, one after the other, in blocks that are never moved
+    // (growing does not copy and touches only the memory it keeps): the end of every
+    // cell relative to the row's text (two bytes each, four in a row of more than
+    // 64 KiB of text), then the text.
     std::size_t width_;
-    std::string text_;
-    std::vector<std::uint32_t> ends_;  // end offset of every cell in text_, row by row
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::size_t blockUsed_ = 0;
+    std::size_t blockSize_ = 0;
+    std::vector<std::uintptr_t> rows_;  // row start; bit 0 set for four-byte ends
 };
 
 }  // namespace ruvato::link

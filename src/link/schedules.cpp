@@ -1,5 +1,7 @@
 #include "schedules.h"
 
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 
@@ -104,6 +106,51 @@ bool AtFivePercentFloor(const TAssetRecord& a, const TDepreciationSettings& s, A
     return fivePercent >= Add(a.SYOUKINKEI, a.MATUMISYOUKIN, a);
 }
 
+// FixedWidthName of names a register repeats (account names, the usual asset
+// names): the last answers are kept by the name itself, so a repeated name is cut
+// once. Direct-mapped; a name that is not kept is simply converted.
+std::string_view CachedFixedWidthName(std::string_view name) {
+    struct Entry {
+        bool used = false;
+        std::string name;
+        std::string fixed;
+    };
+    constexpr std::size_t kSlots = 256;
+    thread_local std::array<Entry, kSlots> cache;
+    std::uint64_t h = 1469598103934665603ull;
+    for (const char c : name)
+        h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    Entry& e = cache[static_cast<std::size_t>(h >> 56) % kSlots];
+    if (!e.used || e.name != name) {
+        e.fixed = FixedWidthName(name);
+        e.name.assign(name);
+        e.used = true;
+    }
+    return e.fixed;
+}
+
+// An amount cell written straight into the line: whole yen, half away from zero,
+// "-" only before a value that is not zero, as util::FormatAmountShown writes it;
+// `optional`: zero is the empty text, as util::FormatAmountOptional. (The line's
+// twenty-odd amounts are the bulk of its texts; this skips the strings those make.)
+void SetYen(TRowBuffer& row, std::size_t column, Amount amount, bool optional) {
+    const bool negative = amount < 0;
+    const unsigned long long mag = negative ? 0ULL - static_cast<unsigned long long>(amount)
+                                            : static_cast<unsigned long long>(amount);
+    constexpr auto unit = static_cast<unsigned long long>(util::kYen);
+    const unsigned long long yen = mag / unit + (2 * (mag % unit) >= unit ? 1 : 0);
+    if (yen == 0 && optional) {
+        row.Set(column, {});
+        return;
+    }
+    char text[24];
+    char* end = text;
+    if (negative && yen != 0)
+        *end++ = '-';
+    end = std::to_chars(end, text + sizeof text, yen).ptr;
+    row.Set(column, std::string_view(text, static_cast<std::size_t>(end - text)));
+}
+
 }  // namespace
 
 std::string FixedWidthName(std::string_view name) {
@@ -146,8 +193,8 @@ void BuildTeigakuRow(const TAssetRecord& a, const TDepreciationSettings& s, TRow
     constexpr auto& T = tags::kTeigaku;
     row.Reset(T.size());
     row.Set(At(T, "ZOKUSEI"), "2");
-    row.Set(At(T, "0100"), FixedWidthName(a.KNAME));
-    row.Set(At(T, "0300"), FixedWidthName(a.MEISYOU));
+    row.Set(At(T, "0100"), CachedFixedWidthName(a.KNAME));
+    row.Set(At(T, "0300"), CachedFixedWidthName(a.MEISYOU));
     const util::TWarekiRec w = AcquisitionEra(a);
     row.Set(At(T, "0410"), w.eraName);
     row.Copy(At(T, "0510"), At(T, "0410"));
@@ -159,37 +206,37 @@ void BuildTeigakuRow(const TAssetRecord& a, const TDepreciationSettings& s, TRow
     row.SetInt(At(T, "0540"), MonthCount(a));
     row.SetInt(At(T, "0550"), s.PeriodMonths);
     row.SetInt(At(T, "0600"), a.TAIYOUYY);
-    row.Set(At(T, "0700"), util::FormatAmountOptional(a.SYUTOKIN));
+    SetYen(row, At(T, "0700"), a.SYUTOKIN, true);
     row.Copy(At(T, "0900"), At(T, "0700"));
-    row.Set(At(T, "1000"), util::FormatAmountOptional(a.MATUMISYOUKIN));
+    SetYen(row, At(T, "1000"), a.MATUMISYOUKIN, true);
     row.Copy(At(T, "1300"), At(T, "1000"));
-    row.Set(At(T, "1400"), util::FormatAmountOptional(a.SYOUKINKEI));
-    row.Set(At(T, "1600"), util::FormatAmountOptional(Add(a.MATUMISYOUKIN, a.SYOUKINKEI, a)));
+    SetYen(row, At(T, "1400"), a.SYOUKINKEI, true);
+    SetYen(row, At(T, "1600"), Add(a.MATUMISYOUKIN, a.SYOUKINKEI, a), true);
 
     std::size_t charge = 0;
     if (Day(a.SYUTODATE) < NewMethodStart()) {
         const Amount tenPercent = RoundYen0(util::MulRate(a.SYUTOKIN, kTenPercent));
         const Amount fivePercent = RoundYen0(util::MulRate(a.SYUTOKIN, kFivePercent));
-        row.Set(At(T, "1700"), util::FormatAmountOptional(tenPercent));
-        row.Set(At(T, "1800"), util::FormatAmountOptional(fivePercent));
+        SetYen(row, At(T, "1700"), tenPercent, true);
+        SetYen(row, At(T, "1800"), fivePercent, true);
         if (AtFivePercentFloor(a, s, fivePercent)) {
             charge = At(T, "2400");
         } else {
-            row.Set(At(T, "1900"), util::FormatAmountOptional(Sub(a.SYUTOKIN, tenPercent, a)));
+            SetYen(row, At(T, "1900"), Sub(a.SYUTOKIN, tenPercent, a), true);
             row.Set(At(T, "2000"), util::FormatRate3(ToRate(a.SYOURITU, a)));
-            row.Set(At(T, "2100"), util::FormatAmountOptional(a.FUTUSYOUKIN));
-            row.Set(At(T, "2220"), util::FormatAmountOptional(a.WARISYOUKIN));
+            SetYen(row, At(T, "2100"), a.FUTUSYOUKIN, true);
+            SetYen(row, At(T, "2220"), a.WARISYOUKIN, true);
             row.Set(At(T, "2310"), kOldMethodCharge);
             charge = At(T, "2320");
         }
     } else {
-        row.Set(At(T, "2500"), util::FormatAmountOptional(a.KISOKIN));
+        SetYen(row, At(T, "2500"), a.KISOKIN, true);
         row.Set(At(T, "2600"), util::FormatRate3(ToRate(a.SYOURITU, a)));
-        row.Set(At(T, "2700"), util::FormatAmountOptional(a.FUTUSYOUKIN));
-        row.Set(At(T, "2820"), util::FormatAmountOptional(a.WARISYOUKIN));
+        SetYen(row, At(T, "2700"), a.FUTUSYOUKIN, true);
+        SetYen(row, At(T, "2820"), a.WARISYOUKIN, true);
         charge = At(T, "2900");
     }
-    row.Set(charge, util::FormatAmountShown(a.SYOUKINKEI));
+    SetYen(row, charge, a.SYOUKINKEI, false);
     row.Copy(At(T, "3000"), charge);
     row.Copy(At(T, "3400"), charge);
     row.Copy(At(T, "3500"), charge);
@@ -200,8 +247,8 @@ void BuildTeirituRow(const TAssetRecord& a, const TDepreciationSettings& s, TRow
     constexpr auto& T = tags::kTeiritu;
     row.Reset(T.size());
     row.Set(At(T, "ZOKUSEI"), "2");
-    row.Set(At(T, "0100"), FixedWidthName(a.KNAME));
-    row.Set(At(T, "0300"), FixedWidthName(a.MEISYOU));
+    row.Set(At(T, "0100"), CachedFixedWidthName(a.KNAME));
+    row.Set(At(T, "0300"), CachedFixedWidthName(a.MEISYOU));
     const util::TWarekiRec w = AcquisitionEra(a);
     row.Set(At(T, "0410"), w.eraName);
     row.Copy(At(T, "0510"), At(T, "0410"));
@@ -214,24 +261,24 @@ void BuildTeirituRow(const TAssetRecord& a, const TDepreciationSettings& s, TRow
     row.SetInt(At(T, "0540"), MonthCount(a));
     row.SetInt(At(T, "0550"), s.PeriodMonths);
     row.SetInt(At(T, "0600"), a.TAIYOUYY);
-    row.Set(At(T, "0700"), util::FormatAmountOptional(a.SYUTOKIN));
+    SetYen(row, At(T, "0700"), a.SYUTOKIN, true);
     row.Copy(At(T, "0900"), At(T, "0700"));
-    row.Set(At(T, "1000"), util::FormatAmountOptional(a.MATUMISYOUKIN));
+    SetYen(row, At(T, "1000"), a.MATUMISYOUKIN, true);
     row.Copy(At(T, "1300"), At(T, "1000"));
-    row.Set(At(T, "1400"), util::FormatAmountOptional(a.SYOUKINKEI));
-    row.Set(At(T, "1600"), util::FormatAmountOptional(Add(a.MATUMISYOUKIN, a.SYOUKINKEI, a)));
-    row.Set(At(T, "1800"), util::FormatAmountOptional(a.KISOKIN));
+    SetYen(row, At(T, "1400"), a.SYOUKINKEI, true);
+    SetYen(row, At(T, "1600"), Add(a.MATUMISYOUKIN, a.SYOUKINKEI, a), true);
+    SetYen(row, At(T, "1800"), a.KISOKIN, true);
 
     std::size_t charge = 0;
     if (Day(a.SYUTODATE) < NewMethodStart()) {
         const Amount fivePercent = RoundYen0(util::MulRate(a.SYUTOKIN, kFivePercent));
-        row.Set(At(T, "1900"), util::FormatAmountOptional(fivePercent));
+        SetYen(row, At(T, "1900"), fivePercent, true);
         if (AtFivePercentFloor(a, s, fivePercent)) {
             charge = At(T, "2400");
         } else {
             row.Set(At(T, "2000"), util::FormatRate3(ToRate(a.SYOURITU, a)));
-            row.Set(At(T, "2100"), util::FormatAmountOptional(a.FUTUSYOUKIN));
-            row.Set(At(T, "2220"), util::FormatAmountOptional(a.WARISYOUKIN));
+            SetYen(row, At(T, "2100"), a.FUTUSYOUKIN, true);
+            SetYen(row, At(T, "2220"), a.WARISYOUKIN, true);
             row.Set(At(T, "2310"), kOldMethodCharge);
             charge = At(T, "2320");
         }
@@ -257,26 +304,25 @@ void BuildTeirituRow(const TAssetRecord& a, const TDepreciationSettings& s, TRow
         Amount guarantee = util::MulRate(a.SYUTOKIN, g);
         if (a.TEIRITU200 == 1) {
             guarantee = RoundYen0(util::MulRate(a.SYUTOKUKAGAKUCHOSEI, g));
-            row.Set(At(T, "0910"),
-                    util::FormatAmountOptional(Sub(a.SYUTOKIN, a.SYUTOKUKAGAKUCHOSEI, a)));
+            SetYen(row, At(T, "0910"), Sub(a.SYUTOKIN, a.SYUTOKUKAGAKUCHOSEI, a), true);
         }
         const Amount unadjusted = Mul(a.KISOKIN, rate, a);
 
         row.Set(At(T, "2500"), util::FormatRate3(rate));
-        row.Set(At(T, "2600"), util::FormatAmountOptional(RoundYen0(unadjusted)));
+        SetYen(row, At(T, "2600"), RoundYen0(unadjusted), true);
         row.Set(At(T, "2700"), util::FormatRate5(g));
-        row.Set(At(T, "2800"), util::FormatAmountOptional(RoundYen0(guarantee)));
+        SetYen(row, At(T, "2800"), RoundYen0(guarantee), true);
         if (guarantee > unadjusted) {
             const Amount revisedCost = a.ISINPKAITEISYUTOKUKAGAKU == 1 ? a.KAITEISYUTOKUKAGAKU_INPUT
                                                                        : a.KAITEISYUTOKUKAGAKU;
-            row.Set(At(T, "2900"), util::FormatAmountOptional(revisedCost));
+            SetYen(row, At(T, "2900"), revisedCost, true);
             row.Set(At(T, "3000"), util::FormatRate3(r));
-            row.Set(At(T, "3100"), util::FormatAmountOptional(a.FUTUSYOUKIN));
+            SetYen(row, At(T, "3100"), a.FUTUSYOUKIN, true);
         }
-        row.Set(At(T, "3220"), util::FormatAmountOptional(a.WARISYOUKIN));
+        SetYen(row, At(T, "3220"), a.WARISYOUKIN, true);
         charge = At(T, "3300");
     }
-    row.Set(charge, util::FormatAmountShown(a.SYOUKINKEI));
+    SetYen(row, charge, a.SYOUKINKEI, false);
     row.Copy(At(T, "3400"), charge);
     row.Copy(At(T, "3800"), charge);
     row.Copy(At(T, "3900"), charge);
@@ -287,8 +333,8 @@ void BuildLeaseRow(const TAssetRecord& a, TRowBuffer& row) {
     constexpr auto& T = tags::kLease;
     row.Reset(T.size());
     row.Set(At(T, "ZOKUSEI"), "1");
-    row.Set(At(T, "0100"), FixedWidthName(a.KNAME));
-    row.Set(At(T, "0300"), FixedWidthName(a.MEISYOU));
+    row.Set(At(T, "0100"), CachedFixedWidthName(a.KNAME));
+    row.Set(At(T, "0300"), CachedFixedWidthName(a.MEISYOU));
     const util::TWarekiRec w = AcquisitionEra(a);
     row.Set(At(T, "0410"), w.eraName);
     row.Copy(At(T, "0510"), At(T, "0410"));
@@ -297,12 +343,12 @@ void BuildLeaseRow(const TAssetRecord& a, TRowBuffer& row) {
     row.SetInt(At(T, "0430"), w.month);
     row.Copy(At(T, "0530"), At(T, "0430"));
     row.SetInt(At(T, "0440"), w.day);
-    row.Set(At(T, "1700"), util::FormatAmountOptional(a.SYUTOKIN));
-    row.Set(At(T, "1800"), util::FormatAmountOptional(a.ZANKAHOSYOUGAKU));
-    row.Set(At(T, "1900"), util::FormatAmountOptional(Sub(a.SYUTOKIN, a.ZANKAHOSYOUGAKU, a)));
+    SetYen(row, At(T, "1700"), a.SYUTOKIN, true);
+    SetYen(row, At(T, "1800"), a.ZANKAHOSYOUGAKU, true);
+    SetYen(row, At(T, "1900"), Sub(a.SYUTOKIN, a.ZANKAHOSYOUGAKU, a), true);
     row.SetInt(At(T, "2420"), a.TAIYOUYY);
     row.SetInt(At(T, "2500"), MonthCount(a));
-    row.Set(At(T, "2600"), util::FormatAmountOptional(a.FUTUSYOUKIN));
+    SetYen(row, At(T, "2600"), a.FUTUSYOUKIN, true);
 }
 
 void BuildKintouRow(const TAssetRecord& a, TRowBuffer& row) {
@@ -310,16 +356,16 @@ void BuildKintouRow(const TAssetRecord& a, TRowBuffer& row) {
     constexpr auto& T = tags::kKintou;
     row.Reset(T.size());
     row.Set(At(T, "ZOKUSEI"), "1");
-    row.Set(At(T, "0110"), FixedWidthName(a.KNAME));
-    row.Set(At(T, "0130"), FixedWidthName(a.MEISYOU));
+    row.Set(At(T, "0110"), CachedFixedWidthName(a.KNAME));
+    row.Set(At(T, "0130"), CachedFixedWidthName(a.MEISYOU));
     const util::TWarekiRec w = AcquisitionEra(a);
     row.Set(At(T, "0210"), w.eraName);
     row.SetInt(At(T, "0220"), w.year);
     row.SetInt(At(T, "0230"), w.month);
-    row.Set(At(T, "0300"), util::FormatAmountOptional(a.KISOKIN));
+    SetYen(row, At(T, "0300"), a.KISOKIN, true);
     row.SetInt(At(T, "0400"), static_cast<long long>(a.TAIYOUYY) * 12);
     row.SetInt(At(T, "0500"), MonthCount(a));
-    row.Set(At(T, "0600"), util::FormatAmountOptional(a.SYOUKINKEI));
+    SetYen(row, At(T, "0600"), a.SYOUKINKEI, true);
     row.Copy(At(T, "0700"), At(T, "0600"));
 }
 
@@ -341,7 +387,7 @@ void BuildShougakuRow(const TAssetRecord& a, TRowBuffer& row) {
     row.Set(At(T, "0410"), w.eraName);
     row.SetInt(At(T, "0420"), w.year);
     row.SetInt(At(T, "0430"), w.month);
-    row.Set(At(T, "0500"), util::FormatAmountOptional(a.SYUTOKIN));
+    SetYen(row, At(T, "0500"), a.SYUTOKIN, true);
     row.Copy(At(T, "0700"), At(T, "0500"));
 }
 
@@ -350,9 +396,9 @@ void BuildIkkatuRow(const TAssetRecord& a, TRowBuffer& row) {
     constexpr auto& T = tags::kIkkatu;
     row.Reset(T.size());
     // The acquisition date is not part of this schedule: a missing one stops nothing.
-    row.Set(At(T, "0200"), util::FormatAmountOptional(a.KISOKIN));
+    SetYen(row, At(T, "0200"), a.KISOKIN, true);
     row.SetInt(At(T, "0300"), MonthCount(a));
-    row.Set(At(T, "0400"), util::FormatAmountOptional(a.SYOUKINKEI));
+    SetYen(row, At(T, "0400"), a.SYOUKINKEI, true);
     row.Copy(At(T, "0500"), At(T, "0400"));
 }
 

@@ -478,7 +478,10 @@ struct TXmlSaveDoc::Impl {
         if (e.len == 0) {
             CharRef(c, false);
         } else {
-            out.append(e.bytes.data(), e.len);
+            // All the character's bytes are copied at once; only e.len of them count.
+            char* w = out.room(e.bytes.size());
+            std::memcpy(w, e.bytes.data(), e.bytes.size());
+            out.commit(e.len);
         }
     }
     void CloseStartTag() {
@@ -723,6 +726,12 @@ TXmlNameList TXmlSaveDoc::PrepareNames(std::span<const std::string> names) const
             e.tags.assign(im.out.data() + at, written + 1).append(">");
             e.tags.append("</").append(im.out.data() + at + 1, written).append(">");
             e.openLen = written + 2;
+            e.padded = e.openLen <= TXmlNameList::kPadded &&
+                       e.tags.size() - e.openLen <= TXmlNameList::kPadded;
+            if (e.padded) {
+                std::memcpy(e.open.data(), e.tags.data(), e.openLen);
+                std::memcpy(e.close.data(), e.tags.data() + e.openLen, e.tags.size() - e.openLen);
+            }
         }
         im.out.resize(at);
     }
@@ -756,8 +765,13 @@ void TXmlSaveDoc::AddTextElements(TXmlNode parent, const TXmlNameList& names,
         // tags and text go straight into place; the first byte that needs more is
         // left with the rest of the text to Put.
         const std::size_t closeLen = e.tags.size() - e.openLen;
-        char* w = im.out.room(e.tags.size() + text.size());
-        std::memcpy(w, e.tags.data(), e.openLen);
+        const std::size_t tagRoom = e.padded ? 2 * TXmlNameList::kPadded : e.tags.size();
+        char* w = im.out.room(tagRoom + text.size());
+        if (e.padded) {
+            std::memcpy(w, e.open.data(), TXmlNameList::kPadded);
+        } else {
+            std::memcpy(w, e.tags.data(), e.openLen);
+        }
         w += e.openLen;
         std::size_t k = 0;
         if (asciiSame) {
@@ -767,7 +781,11 @@ void TXmlSaveDoc::AddTextElements(TXmlNode parent, const TXmlNameList& names,
             }
         }
         if (k == text.size()) {
-            std::memcpy(w + k, e.tags.data() + e.openLen, closeLen);
+            if (e.padded) {
+                std::memcpy(w + k, e.close.data(), TXmlNameList::kPadded);
+            } else {
+                std::memcpy(w + k, e.tags.data() + e.openLen, closeLen);
+            }
             im.out.commit(e.tags.size() + k);
         } else {
             im.out.commit(e.openLen + k);

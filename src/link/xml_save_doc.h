@@ -21,6 +21,7 @@
 // as a numeric character reference (&#8364;), so the file stays valid XML and a
 // reader gets the character back. The declaration is followed by a line feed and the
 // file ends with a line feed; there is no other whitespace between elements.
+#include <array>
 #include <cstddef>
 #include <filesystem>
 #include <span>
@@ -60,10 +61,15 @@ class TXmlNameList {
 
   private:
     friend class TXmlSaveDoc;
+    // Tags up to this length are also kept in fixed-size blocks, copied whole.
+    static constexpr std::size_t kPadded = 48;
     struct Entry {
         std::string name;         // as the caller gave it
         std::string tags;         // "<" name ">" then "</" name ">", escaped and encoded
         std::size_t openLen = 0;  // length of the start tag; 0: the name fails the document
+        bool padded = false;      // both tags fit open and close
+        std::array<char, kPadded> open{};
+        std::array<char, kPadded> close{};
     };
     const void* doc_ = nullptr;
     std::vector<Entry> entries_;

@@ -565,6 +565,25 @@ bool ResultSet::getBool(FieldRef name) const {
     return getInt64(name) != 0;
 }
 
+bool ResultSet::textBytes(FieldRef name, std::string_view& bytes, bool& octets) const {
+    const OutField& f = field(name);
+    if (f.type != SQL_TEXT && f.type != SQL_VARYING) {
+        return false;
+    }
+    octets = f.charset == kCharsetOctets;
+    if (nullAt(f)) {
+        bytes = {};
+        return true;
+    }
+    const unsigned char* p = data(f);
+    if (f.type == SQL_TEXT) {
+        bytes = std::string_view(reinterpret_cast<const char*>(p), f.length);
+    } else {
+        bytes = std::string_view(reinterpret_cast<const char*>(p + 2), Get<unsigned short>(p));
+    }
+    return true;
+}
+
 std::string ResultSet::getBlob(FieldRef name) const {
     const OutField& f = field(name);
     if (nullAt(f)) {

@@ -98,6 +98,11 @@ class ResultSet final {
     bool getBool(FieldRef field) const;
     // Raw bytes of a blob (or of a text field).
     std::string getBlob(FieldRef field) const;
+    // The stored bytes of a CHAR or VARCHAR field without a copy (empty for NULL),
+    // valid until the next fetch; `octets` tells a field of character set OCTETS,
+    // whose bytes getString also answers as they are. False, with nothing set, for a
+    // field of any other type.
+    bool textBytes(FieldRef field, std::string_view& bytes, bool& octets) const;
 
   private:
     friend class Statement;

@@ -185,6 +185,43 @@ TEST_F(Values, RawBytesFromAnotherClientReadWithoutLoss) {
     EXPECT_EQ(util::ToCp932(text), raw);  // the odd bytes survive a round trip
 }
 
+// textBytes answers the bytes getBlob copies, for CHAR and VARCHAR only.
+TEST_F(Values, TextBytesAreTheStoredBytesOfCharAndVarchar) {
+    Exec("INSERT INTO T (ID, NAME, CODE, SMALL) VALUES (1, :NAME, :CODE, 5)", [](Statement& st) {
+        st.setString("NAME", "株式会社①");
+        st.setString("CODE", "A1");
+    });
+    Exec("INSERT INTO T (ID) VALUES (2)", [](Statement&) {});
+    Transaction tra = db.att().startTransaction();
+    Statement st = db.att().prepare(
+        tra,
+        "SELECT NAME, CODE, CAST(NAME AS VARCHAR(20) CHARACTER SET OCTETS) AS RAW, SMALL, MEMO"
+        " FROM T ORDER BY ID");
+    ResultSet rs = st.openCursor(tra);
+    for (int row = 1; row <= 2; ++row) {
+        SCOPED_TRACE(row);
+        ASSERT_TRUE(rs.next());
+        for (const char* name : {"NAME", "CODE", "RAW"}) {
+            SCOPED_TRACE(name);
+            std::string_view bytes = "unset";
+            bool octets = true;
+            ASSERT_TRUE(rs.textBytes(name, bytes, octets));
+            EXPECT_EQ(std::string(bytes), rs.getBlob(name));
+            EXPECT_EQ(octets, std::string_view(name) == "RAW");
+        }
+        std::string_view bytes = "unset";
+        bool octets = true;
+        EXPECT_FALSE(rs.textBytes("SMALL", bytes, octets));
+        EXPECT_FALSE(rs.textBytes("MEMO", bytes, octets));  // a blob
+        EXPECT_EQ(bytes, "unset");
+        EXPECT_TRUE(octets);
+    }
+    std::string_view bytes;
+    bool octets = false;
+    rs.textBytes("NAME", bytes, octets);  // the second row holds NULL
+    EXPECT_TRUE(bytes.empty());
+}
+
 TEST_F(Values, AmountsAtTheLimitsAndOtherScales) {
     const std::int64_t amounts[] = {
         0, 1, -1, 12345678, -12345678, 999999999999999999, -999999999999999999};

@@ -839,6 +839,50 @@ TEST(Schedules, ReusedLineBufferGivesTheLinesOfFreshOnes) {
     }
 }
 
+// The lines write their amounts themselves: every amount cell must read as the
+// value forms of util write it, at the rounding edges and the ends of the range.
+TEST(Schedules, AmountCellsReadAsTheValueForms) {
+    std::vector<util::Amount> values = {0,
+                                        1,
+                                        4999,
+                                        5000,
+                                        5001,
+                                        9999,
+                                        10000,
+                                        14999,
+                                        15000,
+                                        25000,
+                                        -1,
+                                        -4999,
+                                        -5000,
+                                        -5001,
+                                        -9999,
+                                        -15000,
+                                        std::numeric_limits<util::Amount>::max(),
+                                        std::numeric_limits<util::Amount>::min(),
+                                        std::numeric_limits<util::Amount>::min() + 5000};
+    std::uint64_t x = 88172645463325252ull;
+    for (int i = 0; i < 2000; ++i) {  // xorshift: amounts of every size
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        values.push_back(static_cast<util::Amount>(x) >> (i % 60));
+    }
+    for (const util::Amount v : values) {
+        SCOPED_TRACE(v);
+        TAssetRecord a = Asset();
+        a.KISOKIN = v;
+        a.SYOUKINKEI = v;
+        const TRow ikkatu = BuildIkkatuRow(a);
+        EXPECT_EQ(CellOf(ikkatu, kBlockIkkatu, "0200"), util::FormatAmountOptional(v));
+        EXPECT_EQ(CellOf(ikkatu, kBlockIkkatu, "0400"), util::FormatAmountOptional(v));
+        a.SYOURITU = 0;
+        const TRow teigaku = BuildTeigakuRow(a, Year2024());  // acquired 2020: current method
+        EXPECT_EQ(CellOf(teigaku, kBlockTeigaku, "2900"), util::FormatAmountShown(v));
+        EXPECT_EQ(CellOf(teigaku, kBlockTeigaku, "2500"), util::FormatAmountOptional(v));
+    }
+}
+
 TEST(Schedules, NameLinesEndWhereTheSplitEnds) {
     for (const std::string name :
          {"", "A", "器具備品とても長い勘定科目の名前", "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
