@@ -73,5 +73,42 @@ TEST(RowList, LinesFromBuffersAndFromVectorsReadBackAlike) {
     EXPECT_EQ(fromBuffers.Count(), lines.size());  // the refused line was not added
 }
 
+// Long lists spread over several blocks of memory; a line of more than 64 KiB of
+// text (four-byte cell ends) and one larger than a block sit among ordinary ones.
+TEST(RowList, ManyLinesAndVeryLongOnesReadBack) {
+    auto line = [](std::size_t i) {
+        if (i == 700)
+            return std::vector<std::string>{std::string(70000, 'w'), "", "after wide"};
+        if (i == 1500)
+            return std::vector<std::string>{"", std::string(3 << 20, 'h'), "x"};
+        return std::vector<std::string>{"line " + std::to_string(i), std::string(i % 300, 'z'),
+                                        i % 2 == 0 ? "" : "株"};
+    };
+    TRowList rows(3);
+    TRowBuffer buffer;
+    for (std::size_t i = 0; i < 20000; ++i) {
+        const auto texts = line(i);
+        if (i % 2 == 0) {
+            rows.Append(texts);
+        } else {
+            buffer.Reset(3);
+            for (std::size_t c = 0; c < 3; ++c)
+                buffer.Set(c, texts[c]);
+            rows.Append(buffer);
+        }
+    }
+    ASSERT_EQ(rows.Count(), 20000u);
+    for (std::size_t i = 0; i < 20000; ++i) {
+        ASSERT_EQ(rows.Row(i), line(i)) << i;
+    }
+    EXPECT_EQ(rows.Cell(700, 2), "after wide");
+    EXPECT_EQ(rows.Cell(1500, 1).size(), 3u << 20);
+
+    rows.Reset(2);
+    EXPECT_TRUE(rows.Empty());
+    rows.Append(std::vector<std::string>{"a", "b"});
+    EXPECT_EQ(rows.Row(0), (std::vector<std::string>{"a", "b"}));
+}
+
 }  // namespace
 }  // namespace ruvato::link
