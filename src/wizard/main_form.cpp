@@ -83,16 +83,25 @@ QFont SummaryFont(const QFont& base) {
     return font;
 }
 
-// Splits "a|b|c|d" (description|pattern pairs) into a Qt file dialog filter.
-QString QtFilter(std::string_view filter) {
+// Splits "a|b|c|d" (description|pattern pairs) into Qt file dialog filters.
+// The dialog shows the descriptions only; file names match without regard to
+// case as they do on the system the filter texts were written for, so each
+// pattern comes in its lower- and upper-case form.
+QStringList QtFilters(std::string_view filter) {
     const QStringList parts = Q(filter).split(QLatin1Char('|'));
     QStringList out;
     for (int i = 0; i + 1 < parts.size(); i += 2) {
-        QString patterns = parts.at(i + 1);
-        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        out << parts.at(i) + QStringLiteral(" (") + patterns + QStringLiteral(")");
+        QStringList patterns;
+        for (const QString& p : parts.at(i + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            for (const QString& form : {p.toLower(), p.toUpper()}) {
+                if (!patterns.contains(form))
+                    patterns << form;
+            }
+        }
+        out << parts.at(i) + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
+                   QStringLiteral(")");
     }
-    return out.join(QStringLiteral(";;"));
+    return out;
 }
 
 }  // namespace
@@ -769,8 +778,12 @@ void TForm1::BitBtn4aClick() {
     if (ctx_.SaveDialog) {
         chosen = ctx_.SaveDialog(request);
     } else {
-        QFileDialog dialog(this, Q(request.Title), Q(request.InitialFolder),
-                           QtFilter(request.Filter));
+        // Qt's own dialog on every platform: the same look and behaviour
+        // everywhere, and reachable by the tests without a desktop session.
+        QFileDialog dialog(this, Q(request.Title), Q(request.InitialFolder));
+        dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+        dialog.setOption(QFileDialog::HideNameFilterDetails, true);
+        dialog.setNameFilters(QtFilters(request.Filter));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(Q(request.DefaultExt));
         if (!request.FileName.empty())

@@ -2,12 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
 #include <QPointer>
+#include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QTimerEvent>
 #include <memory>
+
+#include "widgets/message_box2.h"
+#include "widgets/qt_convert.h"
 
 namespace ruvato::widgets::testing {
 
@@ -77,6 +90,154 @@ void ShowActive(QWidget& window) {
     window.show();
     window.activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+}
+
+QImage WindowPicture(QWidget& window) {
+    if (!window.isVisible())
+        window.show();
+    window.raise();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(150);  // the first paint and any animation step
+    QImage body;
+    if (QGuiApplication::platformName() == QLatin1String("xcb") && window.screen() != nullptr)
+        body = window.screen()->grabWindow(window.winId()).toImage();
+    if (body.isNull())
+        body = window.grab().toImage();
+    const int strip = window.fontMetrics().height() + 10;
+    QImage out(body.width(), body.height() + strip, QImage::Format_ARGB32);
+    out.fill(QColor(0, 84, 153));
+    QPainter p(&out);
+    p.setPen(Qt::white);
+    p.setFont(window.font());
+    p.drawText(QRect(8, 0, body.width() - 8, strip), Qt::AlignVCenter | Qt::AlignLeft,
+               window.windowTitle());
+    p.drawImage(0, strip, body);
+    return out;
+}
+
+bool SaveWindowPicture(QWidget& window, const QString& dir, const char* name) {
+    return WindowPicture(window).save(QDir(dir).filePath(QString::fromLatin1(name)));
+}
+
+void Later(std::function<void()> action) {
+    QTimer::singleShot(0, qApp, std::move(action));
+}
+
+void ClickLater(QWidget* button) {
+    QPointer<QWidget> guard(button);
+    Later([guard] {
+        if (auto* b = qobject_cast<QAbstractButton*>(guard.data()); b != nullptr)
+            b->click();
+        else
+            ADD_FAILURE() << "the button to click is gone";
+    });
+}
+
+std::string BoxText(QWidget* window) {
+    if (auto* box = qobject_cast<QMessageBox*>(window); box != nullptr)
+        return FromQString(box->text());
+    if (auto* box = qobject_cast<TMessageBox2*>(window); box != nullptr) {
+        QStringList lines;
+        for (int i = 0; i < box->LineCount(); ++i)
+            lines << box->LineText(i);
+        return FromQString(lines.join(QLatin1Char('\n')));
+    }
+    return {};
+}
+
+bool AnswerBox(QWidget* window, const QString& buttonText) {
+    QList<QAbstractButton*> buttons;
+    if (auto* box = qobject_cast<QMessageBox*>(window); box != nullptr)
+        buttons = box->buttons();
+    else if (auto* box2 = qobject_cast<TMessageBox2*>(window); box2 != nullptr)
+        buttons = {box2->OkButton(), box2->CancelButton()};
+    for (QAbstractButton* b : buttons) {
+        if (b != nullptr && b->text() == buttonText) {
+            ClickLater(b);
+            return true;
+        }
+    }
+    return false;
+}
+
+TDialogScript::TDialogScript(int patienceMs) : patienceMs_(patienceMs) {}
+
+TDialogScript::~TDialogScript() {
+    if (timerId_ != 0)
+        killTimer(timerId_);
+}
+
+TDialogScript& TDialogScript::Then(std::string what, Step step) {
+    steps_.push_back(Entry{std::move(what), std::move(step)});
+    return *this;
+}
+
+void TDialogScript::Start() {
+    if (timerId_ == 0)
+        timerId_ = startTimer(10);
+}
+
+std::string TDialogScript::Waiting() const {
+    return steps_.empty() ? std::string() : steps_.front().what;
+}
+
+void TDialogScript::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == timerId_)
+        Poll();
+}
+
+void TDialogScript::Poll() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal != nullptr && !modal->isVisible())
+        modal = nullptr;
+    if (steps_.empty()) {
+        // After the last step no modal window is to stay open.
+        waitedMs_ = modal != nullptr ? waitedMs_ + 10 : 0;
+        if (waitedMs_ > patienceMs_)
+            GiveUp();
+        return;
+    }
+    if (modal != nullptr && modal == lastActedOn_) {
+        waitedMs_ += 10;
+    } else {
+        if (modal != lastActedOn_)
+            lastActedOn_ = nullptr;
+        // Steps act through Later(): a poll never waits inside a modal window.
+        if (steps_.front().step(modal)) {
+            steps_.pop_front();
+            lastActedOn_ = modal;
+            waitedMs_ = 0;
+            return;
+        }
+        waitedMs_ += 10;
+    }
+    if (waitedMs_ > patienceMs_)
+        GiveUp();
+}
+
+void TDialogScript::GiveUp() {
+    QWidget* modal = QApplication::activeModalWidget();
+    ADD_FAILURE() << (steps_.empty() ? std::string("a window stayed open after the last step")
+                                     : "the step \"" + steps_.front().what + "\" did not happen")
+                  << "; the window shown: "
+                  << (modal != nullptr ? modal->metaObject()->className() : "none") << " "
+                  << BoxText(modal);
+    steps_.clear();
+    killTimer(timerId_);
+    timerId_ = 0;
+    for (int i = 0; i < 20; ++i) {
+        QWidget* w = QApplication::activeModalWidget();
+        if (w == nullptr)
+            break;
+        if (auto* d = qobject_cast<QDialog*>(w); d != nullptr)
+            d->reject();
+        else
+            w->close();
+        QCoreApplication::processEvents();
+    }
+    for (QWidget* w : QApplication::topLevelWidgets())
+        w->close();
+    QCoreApplication::exit(3);
 }
 
 }  // namespace ruvato::widgets::testing

@@ -1,8 +1,13 @@
 #pragma once
 // Shared helpers of the widget tests: one QApplication per test process
 // (created by a gtest environment), waiting for modal windows, pumping events.
+#include <QImage>
+#include <QObject>
+#include <QPointer>
 #include <QWidget>
+#include <deque>
 #include <functional>
+#include <string>
 
 #include "util/date.h"
 
@@ -20,6 +25,70 @@ bool PumpUntil(const std::function<bool()>& done);
 // Shows a top-level window and waits until it is active (so that focus and
 // focus-dependent behaviour work under the offscreen platform).
 void ShowActive(QWidget& window);
+
+// A picture of a top-level window for review, shown first when it is not. On
+// a real display (the xcb platform, e.g. under Xvfb) it is what the display
+// shows of the window (QScreen::grabWindow on its window id); on the offscreen
+// platform the widget's own rendering. A title strip with the window's caption
+// stands above it, as no window manager draws a frame there.
+QImage WindowPicture(QWidget& window);
+// Saves WindowPicture(window) as `dir`/`name`.
+bool SaveWindowPicture(QWidget& window, const QString& dir, const char* name);
+
+// Runs `action` from the event loop, after the caller has returned. A click
+// that opens a modal window must be made this way from a script step, so that
+// the step's poll keeps running while the window waits for its answer.
+void Later(std::function<void()> action);
+void ClickLater(QWidget* button);
+
+// What a message box shows: the text of a QMessageBox, or the lines of a
+// TMessageBox2 joined with "\n". Empty for other windows.
+std::string BoxText(QWidget* window);
+// Clicks the button of a QMessageBox or TMessageBox2 whose text is
+// `buttonText` (as shown, with any "&"); false when there is none.
+bool AnswerBox(QWidget* window, const QString& buttonText);
+
+// A script for the windows a test cannot reach by a direct call: the modal
+// dialogs the code under test shows inside its own event loops, and the main
+// window between them. Every 10 ms the first step not yet done is offered the
+// active modal window (null when none is shown); a step that returns true is
+// done and the next one waits for the following poll. A modal window that a
+// step acted on is not offered again until another window was seen, so a step
+// is never given the box whose answer is still on its way. A step that waits
+// longer than `patienceMs` fails the test, and so does a modal window still
+// open that long after the last step; then every modal window and event loop
+// is closed so that the test ends. The polls end with the script object.
+class TDialogScript : public QObject {
+  public:
+    using Step = std::function<bool(QWidget* modal)>;
+
+    explicit TDialogScript(int patienceMs = 20000);
+    ~TDialogScript() override;
+
+    // Adds a step; `what` names it in a failure.
+    TDialogScript& Then(std::string what, Step step);
+    void Start();
+    bool Done() const { return steps_.empty(); }
+    // The name of the step that waits, empty when all are done.
+    std::string Waiting() const;
+
+  private:
+    void Poll();
+    void GiveUp();
+
+    struct Entry {
+        std::string what;
+        Step step;
+    };
+    std::deque<Entry> steps_;
+    QPointer<QWidget> lastActedOn_;
+    int patienceMs_;
+    int waitedMs_ = 0;
+    int timerId_ = 0;
+
+  protected:
+    void timerEvent(QTimerEvent* event) override;
+};
 
 inline util::TDateTime Date(int y, int m, int d) {
     return util::EncodeDate(y, m, d);

@@ -1,5 +1,6 @@
 // Writes pictures of the widgets with Japanese text for review. Runs only when
 // RUVATO_SCREENSHOT_DIR names a folder; normal test runs skip it.
+// scripts/screenshots.sh runs it on a virtual X display.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -7,16 +8,15 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPainter>
 #include <QTest>
 #include <QVBoxLayout>
 #include <cstdlib>
 
 #include "widgets/anime_progress_dialog.h"
-#include "wizard/kikan_panel16.h"
 #include "widgets/message_box2.h"
 #include "widgets/qt_message_sink.h"
 #include "widgets/tests/widget_test_support.h"
+#include "wizard/kikan_panel16.h"
 
 namespace ruvato::wizard {
 using namespace ruvato::widgets;
@@ -29,24 +29,8 @@ QString Q(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
 
-// A window as it is shown, with a plain title strip so that the caption can
-// be reviewed too (offscreen windows have no frame).
-QImage WithTitle(QWidget& w) {
-    const QImage body = w.grab().toImage();
-    const int strip = w.fontMetrics().height() + 10;
-    QImage out(body.width(), body.height() + strip, QImage::Format_ARGB32);
-    out.fill(QColor(0, 84, 153));
-    QPainter p(&out);
-    p.setPen(Qt::white);
-    p.setFont(w.font());
-    p.drawText(QRect(8, 0, body.width() - 8, strip), Qt::AlignVCenter | Qt::AlignLeft,
-               w.windowTitle());
-    p.drawImage(0, strip, body);
-    return out;
-}
-
-bool Save(const QImage& image, const QString& dir, const char* name) {
-    return image.save(QDir(dir).filePath(QString::fromLatin1(name)));
+bool Save(QWidget& window, const QString& dir, const char* name) {
+    return widgets::testing::SaveWindowPicture(window, dir, name);
 }
 
 TEST(Screenshots, WriteReviewPictures) {
@@ -65,7 +49,7 @@ TEST(Screenshots, WriteReviewPictures) {
         TMessageBox2 box(info);
         box.show();
         QTest::qWait(50);
-        EXPECT_TRUE(Save(WithTitle(box), dir, "message-box.png"));
+        EXPECT_TRUE(Save(box, dir, "message-box.png"));
     }
     {
         TMessage2InfoRec info;
@@ -86,13 +70,13 @@ TEST(Screenshots, WriteReviewPictures) {
         TMessageBox2 box(info);
         box.show();
         QTest::qWait(50);
-        EXPECT_TRUE(Save(WithTitle(box), dir, "message-box-state.png"));
+        EXPECT_TRUE(Save(box, dir, "message-box-state.png"));
     }
     {
         QtMessageSink sink;
         WhenModal([&](QWidget* w) {
             QTest::qWait(50);
-            EXPECT_TRUE(Save(WithTitle(*w), dir, "message-sink.png"));
+            EXPECT_TRUE(Save(*w, dir, "message-sink.png"));
             QTest::keyClick(w, Qt::Key_Escape);
         });
         sink.Show(platform::MsgKind::Error,
@@ -114,7 +98,7 @@ TEST(Screenshots, WriteReviewPictures) {
         dialog.SetCancelBtnShow(false);
         dialog.Show(&main);
         QTest::qWait(4 * TxActivityIndicator::kIntervalMs);
-        EXPECT_TRUE(Save(WithTitle(*dialog.Handle()), dir, "progress-dialog.png"));
+        EXPECT_TRUE(Save(*dialog.Handle(), dir, "progress-dialog.png"));
         dialog.Close();
 
         dialog.SetCaption(Q("更新中"));
@@ -122,7 +106,7 @@ TEST(Screenshots, WriteReviewPictures) {
         dialog.SetCancelBtnShow(true);
         dialog.Show(&main);
         QTest::qWait(2 * TxActivityIndicator::kIntervalMs);
-        EXPECT_TRUE(Save(WithTitle(*dialog.Handle()), dir, "progress-dialog-cancel.png"));
+        EXPECT_TRUE(Save(*dialog.Handle(), dir, "progress-dialog-cancel.png"));
         dialog.Close();
     }
     {
@@ -167,7 +151,7 @@ TEST(Screenshots, WriteReviewPictures) {
         }
         page.show();
         QTest::qWait(50);
-        EXPECT_TRUE(Save(WithTitle(page), dir, "period-panel.png"));
+        EXPECT_TRUE(Save(page, dir, "period-panel.png"));
     }
 }
 

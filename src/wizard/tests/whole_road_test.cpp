@@ -1,10 +1,11 @@
-// The wizard's whole road with the real parts, headless: the start-up of
-// ruvato-rendo (instance guard, AppInfo.ini, the registry store, the start-up
-// settings, the data module), the logon through the real logon logic, the
-// dataset page with the real data layer and the registered selection dialog,
-// the file page, the summary and the creation run, then the release of the
-// dataset and of the logon record. The created file is compared byte for byte
-// with what ruvato-export writes for the same dataset. Each test builds its own
+// The wizard's whole road with the real parts, headless: the program as
+// ruvato-rendo runs it (instance guard, AppInfo.ini, the registry store, the
+// start-up settings, the data module, the event loop), the logon dialog typed
+// into, the dataset page with the real data layer and the registered selection
+// dialog, the file page with its save dialog, the summary and the creation run,
+// the message boxes answered by their buttons, then the release of the dataset
+// and of the logon record. The created file is compared byte for byte with
+// what ruvato-export writes for the same dataset. Each test builds its own
 // machine under a temporary RUVATO_ROOT with a fixture environment.
 #include <gtest/gtest.h>
 
@@ -14,10 +15,16 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -33,9 +40,11 @@
 #include "data/fb/fb.h"
 #include "datasel/acc_classes.h"
 #include "datasel/data_sentaku_box.h"
+#include "datasel/logon_box.h"
 #include "datasel/logon_box_logic.h"
 #include "datasel/open_dataset.h"
 #include "datasel/process_registry.h"
+#include "export/creation_run.h"
 #include "fixture/fixture.h"
 #include "link/hojin_zei_genka_data_export.h"
 #include "platform/app_settings.h"
@@ -48,8 +57,10 @@
 #include "util/era.h"
 #include "util/ini_file.h"
 #include "widgets/qt_convert.h"
+#include "widgets/tests/widget_test_support.h"
 #include "wizard/data_layer_steps.h"
 #include "wizard/main_form.h"
+#include "wizard/rendo_program.h"
 
 extern char** environ;
 
@@ -58,8 +69,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using widgets::DisplayText;
 using widgets::FromQString;
 using widgets::ToQString;
+using widgets::testing::AnswerBox;
+using widgets::testing::BoxText;
+using widgets::testing::ClickLater;
+using widgets::testing::Later;
+using widgets::testing::TDialogScript;
 
 // The embedded engine reads its lock folder once, before the first attachment:
 // a folder of this process only, gone when the process ends.
@@ -76,23 +93,7 @@ struct LockFolder {
 };
 const LockFolder kLockFolder;
 
-// The application object lives from the first test to the last; it is gone
-// before the process's static objects are destroyed.
-class QtEnvironment final : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "wizard_road_tests";
-        static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<QApplication>(argc, argv);
-    }
-    void TearDown() override { app_.reset(); }
-
-  private:
-    std::unique_ptr<QApplication> app_;
-};
-[[maybe_unused]] ::testing::Environment* const kQtEnvironment =
-    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+// The QApplication comes from the widget test support.
 
 std::string ReadAll(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -339,6 +340,124 @@ class WholeRoadTest : public ::testing::Test {
         ASSERT_TRUE(form_->LoggedOn());
     }
 
+    // The machine ruvato-rendo finds: its start-up settings name the system
+    // data folder, where the fixture environment is built. The settings run
+    // ends before the program starts.
+    void BuildMachine() {
+        {
+            startup::TApplicationRun settings(
+                sink_, [](std::int32_t mode, bool called, std::string file) {
+                    return std::make_unique<link::THojinZeiGenkaDataExport>(mode, called,
+                                                                            std::move(file));
+                });
+            ASSERT_TRUE(settings.CreateMainForm({}, exeFolder_));
+            ASSERT_TRUE(settings.InitializeApplication());
+            documents_ = settings.DocumentsFolder;
+            dataFolder_ = platform::AppSettings().SystemDataFolder;
+        }
+        const fs::path desc = root_ / "scratch" / "description.ini";
+        std::ofstream(desc, std::ios::binary) << kDescription;
+        fixture::BuildEnvironment(dataFolder_, fixture::LoadEnvironmentSpec(desc));
+        platform::AppSettings() = {};
+    }
+
+    // ruvato-rendo with `args`, answered by `script`; its exit status.
+    int RunProgram(TDialogScript& script, const std::vector<std::string>& args = {}) {
+        script.Start();
+        // A program that does not end by itself fails the test instead of
+        // hanging it.
+        QObject guard;
+        QTimer::singleShot(60000, &guard, [] {
+            ADD_FAILURE() << "ruvato-rendo did not end";
+            for (QWidget* w : QApplication::topLevelWidgets())
+                w->close();
+            QCoreApplication::exit(3);
+        });
+        const int status = RunRendo(args, exeFolder_);
+        platform::SetMessages(&sink_);
+        return status;
+    }
+
+    static TForm1* Window() {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* form = qobject_cast<TForm1*>(w); form != nullptr && form->isVisible())
+                return form;
+        }
+        return nullptr;
+    }
+    // The main window on `page` with no modal window over it.
+    static TForm1* OnPage(QWidget* modal, const char* page) {
+        TForm1* form = Window();
+        if (modal != nullptr || form == nullptr || form->CurrentPage() != QLatin1String(page))
+            return nullptr;
+        return form;
+    }
+    // A message box of `title` showing `text`, answered by `button`.
+    static TDialogScript::Step Box(std::string_view title, std::string_view text,
+                                   const char* button) {
+        return [title = std::string(title), text = DisplayText(text), button](QWidget* modal) {
+            if (qobject_cast<QMessageBox*>(modal) == nullptr)
+                return false;
+            EXPECT_EQ(FromQString(modal->windowTitle()), title);
+            EXPECT_EQ(BoxText(modal), FromQString(text));
+            EXPECT_TRUE(AnswerBox(modal, QString::fromUtf8(button)));
+            return true;
+        };
+    }
+    // The logon dialog: the code and the password typed, then `how` pressed
+    // ("OK", "F12" or "キャンセル").
+    static TDialogScript::Step Logon(const char* code, const char* password, const char* how) {
+        return [code, password, how](QWidget* modal) {
+            auto* box = qobject_cast<datasel::TLogonBox*>(modal);
+            if (box == nullptr)
+                return false;
+            EXPECT_EQ(FromQString(box->windowTitle()), "ログイン");
+            EXPECT_TRUE(box->rbStandAlone->isChecked());
+            box->edtCode->clear();
+            QTest::keyClicks(box->edtCode, QString::fromUtf8(code));
+            box->edtPassword->clear();
+            QTest::keyClicks(box->edtPassword, QString::fromUtf8(password));
+            if (std::string_view(how) == "F12") {
+                QPointer<QWidget> target(box->edtPassword);
+                Later([target] {
+                    if (target != nullptr)
+                        QTest::keyClick(target, Qt::Key_F12);
+                });
+            } else {
+                ClickLater(std::string_view(how) == "OK" ? box->btnOK : box->btnCancel);
+            }
+            return true;
+        };
+    }
+    // The save dialog of "参照": opened in `folder`, the name typed, saved.
+    static TDialogScript::Step SaveAs(fs::path folder, std::string name) {
+        return [folder = std::move(folder), name = std::move(name)](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            if (dialog == nullptr)
+                return false;
+            EXPECT_EQ(FromQString(dialog->windowTitle()), "中間ﾌｧｲﾙの指定");
+            EXPECT_EQ(fs::path(FromQString(dialog->directory().absolutePath())), folder);
+            EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+            EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+            EXPECT_EQ(dialog->defaultSuffix(), QStringLiteral("xml"));
+            EXPECT_EQ(dialog->nameFilters().size(), 2);
+            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            EXPECT_NE(edit, nullptr);
+            if (edit == nullptr)
+                return false;
+            // Set at once, as pasted: the dialog selects what each
+            // intermediate text names while the field lacks the focus.
+            edit->setFocus();
+            edit->setText(ToQString(name));
+            QPointer<QFileDialog> guard(dialog);
+            Later([guard] {
+                if (guard != nullptr)
+                    static_cast<QDialog*>(guard.data())->accept();  // QFileDialog::accept
+            });
+            return true;
+        };
+    }
+
     fs::path Slot(int slot) const { return dataFolder_ / fixture::SlotFolderName(slot); }
     fs::path SystemDb() const { return dataFolder_ / "mraccdef.fdb"; }
     int IniStatus(int slot) const {
@@ -377,6 +496,7 @@ class WholeRoadTest : public ::testing::Test {
 
     fs::path root_;
     fs::path dataFolder_;
+    fs::path documents_;
     std::string exeFolder_;
     platform::RecordingMessageSink sink_;
     std::unique_ptr<startup::TApplicationRun> run_;
@@ -388,62 +508,157 @@ class WholeRoadTest : public ::testing::Test {
     std::vector<int> destroyed_;
 };
 
-TEST_F(WholeRoadTest, AloneFromLogonToTheFileThatRuvatoExportWrites) {
-    Start({});
-    ASSERT_EQ(Page(), "page1");
-    EXPECT_EQ(CountRows(SystemDb(), "LOGONUSERLIST"), 1);
+TEST_F(WholeRoadTest, AloneThroughTheRealDialogsToTheFileThatRuvatoExportWrites) {
+    BuildMachine();
     const int freeStatus = IniStatus(1);
     EXPECT_EQ(freeStatus, datasel::kStatusFree);
-
-    form_->NextClick();
-    ASSERT_EQ(Page(), "page2");
-    ChooseDataset(1);
-    EXPECT_EQ(rowsSeen_.size(), 2u);  // both corporate datasets are offered
-    EXPECT_EQ(fs::path(platform::AppSettings().DatasetFolder), Slot(1));
-    EXPECT_TRUE(steps_->IsConnected());
-    EXPECT_EQ(IniStatus(1), datasel::kStatusInUse);  // while the wizard holds it
+    const fs::path created = documents_ / "road.xml";
     using Row = std::pair<std::string, std::string>;
-    EXPECT_EQ(InfoList(),
-              (std::vector<Row>{{"データ区分", "法人"},
+
+    TDialogScript script;
+    script.Then("logon with a wrong password", Logon("10", "kanri", "OK"))
+        .Then("the refusal", Box("エラー", datasel::kMsgWrongCodeOrPassword, "OK"))
+        .Then("logon by F12", Logon("10", "kanri10", "F12"))
+        .Then("page1",
+              [this](QWidget* modal) {
+                  TForm1* form = OnPage(modal, "page1");
+                  if (form == nullptr)
+                      return false;
+                  EXPECT_TRUE(form->LoggedOn());
+                  EXPECT_EQ(CountRows(SystemDb(), "LOGONUSERLIST"), 1);
+                  ClickLater(form->NextButton);
+                  return true;
+              })
+        .Then("page2 without a dataset",
+              [](QWidget* modal) {
+                  TForm1* form = OnPage(modal, "page2");
+                  if (form != nullptr)
+                      ClickLater(form->NextButton);
+                  return form != nullptr;
+              })
+        .Then("the dataset warning", Box("警告", kNoDatasetText, "OK"))
+        .Then("open the selection",
+              [](QWidget* modal) {
+                  TForm1* form = OnPage(modal, "page2");
+                  if (form == nullptr)
+                      return false;
+                  EXPECT_EQ(form->focusWidget(), form->btnDataSentaku);
+                  ClickLater(form->btnDataSentaku);
+                  return true;
+              })
+        .Then("the selection dialog",
+              [this](QWidget* modal) {
+                  auto* box = qobject_cast<datasel::TDataSentakuBox*>(modal);
+                  if (box == nullptr)
+                      return false;
+                  int wanted = -1;
+                  const std::string slot = fixture::SlotFolderName(1);
+                  for (int r = 0; r < box->Model()->rowCount(); ++r) {
+                      const std::string folder = box->Model()->Cell(r, datasel::kColFolder);
+                      rowsSeen_.push_back(folder);
+                      if (wanted < 0 && fs::path(folder).filename() == slot)
+                          wanted = r;
+                  }
+                  EXPECT_GE(wanted, 0);
+                  box->FocusRow(std::max(wanted, 0));
+                  ClickLater(box->FunctionKey(12));
+                  return true;
+              })
+        .Then("page2 with the dataset",
+              [&](QWidget* modal) {
+                  TForm1* form = OnPage(modal, "page2");
+                  if (form == nullptr || form->listDataInfo->topLevelItemCount() == 0)
+                      return false;
+                  EXPECT_EQ(fs::path(platform::AppSettings().DatasetFolder), Slot(1));
+                  EXPECT_EQ(IniStatus(1), datasel::kStatusInUse);  // while the wizard holds it
+                  std::vector<Row> rows;
+                  for (int i = 0; i < form->listDataInfo->topLevelItemCount(); ++i)
+                      rows.emplace_back(FromQString(form->listDataInfo->topLevelItem(i)->text(0)),
+                                        FromQString(form->listDataInfo->topLevelItem(i)->text(1)));
+                  EXPECT_EQ(rows,
+                            (std::vector<Row>{
+                                {"データ区分", "法人"},
                                 {"会社名", "株式会社さくら精機"},
                                 {"会計年度", "35期"},
                                 {"会計期間", util::FormatPeriod(util::EncodeDate(2024, 4, 1),
                                                                 util::EncodeDate(2025, 3, 31))}}));
+                  ClickLater(form->NextButton);
+                  return true;
+              })
+        .Then("page4: 参照",
+              [](QWidget* modal) {
+                  TForm1* form = OnPage(modal, "page4");
+                  if (form != nullptr)
+                      ClickLater(form->BitBtn4a);
+                  return form != nullptr;
+              })
+        .Then("the save dialog: a name in the root", SaveAs(documents_, "/road.xml"))
+        .Then("page4 with the name in the root",
+              [](QWidget* modal) {
+                  TForm1* form = OnPage(modal, "page4");
+                  if (form == nullptr || form->Edit4a->text().isEmpty())
+                      return false;
+                  EXPECT_EQ(FromQString(form->Edit4a->text()), "/road.xml");
+                  ClickLater(form->NextButton);
+                  return true;
+              })
+        .Then("the root warning", Box("警告", SystemDriveText("/"), "OK"))
+        .Then("page4: 参照 again",
+              [](QWidget* modal) {
+                  TForm1* form = OnPage(modal, "page4");
+                  if (form != nullptr)
+                      ClickLater(form->BitBtn4a);
+                  return form != nullptr;
+              })
+        // The root name names no existing file: the dialog opens empty in the
+        // documents folder; the default extension completes the name.
+        .Then("the save dialog: a name in the documents folder", SaveAs(documents_, "road"))
+        .Then("page4 with the chosen file",
+              [&](QWidget* modal) {
+                  TForm1* form = OnPage(modal, "page4");
+                  if (form == nullptr || form->Edit4a->text() == QStringLiteral("/road.xml"))
+                      return false;
+                  EXPECT_EQ(fs::path(FromQString(form->Edit4a->text())), created);
+                  ClickLater(form->NextButton);
+                  return true;
+              })
+        .Then(
+            "the summary",
+            [&](QWidget* modal) {
+                TForm1* form = OnPage(modal, "page5");
+                if (form == nullptr)
+                    return false;
+                std::vector<std::string> summary;
+                for (const QString& line : form->SummaryLines())
+                    summary.push_back(FromQString(line));
+                EXPECT_EQ(
+                    summary,
+                    (std::vector<std::string>{
+                        "【連動元情報】", " 会社名        : 株式会社さくら精機",
+                        " 会計年度      : 35 期",
+                        " 会計期間      : " +
+                            util::FormatDateKanji("yyyy年m月d日", 1, util::EncodeDate(2024, 4, 1)) +
+                            " ～ " +
+                            util::FormatDateKanji("yyyy年m月d日", 1, util::EncodeDate(2025, 3, 31)),
+                        "", "【中間ファイル】", " " + created.string()}));
+                EXPECT_EQ(form->NextButton->text(), QStringLiteral("完了(&F)"));
+                ClickLater(form->NextButton);
+                return true;
+            })
+        .Then("the success message", Box("情報", exportrun::kCreatedText, "OK"));
 
-    form_->NextClick();
-    ASSERT_EQ(Page(), "page4");
-    form_->Edit4a->setText(QStringLiteral("road.xml"));
-    form_->NextClick();
-    ASSERT_EQ(Page(), "page5");
-    const fs::path created = fs::path(run_->DocumentsFolder) / "road.xml";
-    std::vector<std::string> summary;
-    for (const QString& line : form_->SummaryLines())
-        summary.push_back(FromQString(line));
-    EXPECT_EQ(
-        summary,
-        (std::vector<std::string>{
-            "【連動元情報】", " 会社名        : 株式会社さくら精機", " 会計年度      : 35 期",
-            " 会計期間      : " +
-                util::FormatDateKanji("yyyy年m月d日", 1, util::EncodeDate(2024, 4, 1)) + " ～ " +
-                util::FormatDateKanji("yyyy年m月d日", 1, util::EncodeDate(2025, 3, 31)),
-            "", "【中間ファイル】", " " + created.string()}));
-    EXPECT_TRUE(sink_.Entries().empty()) << ::testing::PrintToString(Texts());
-
-    form_->NextClick();  // 完了
-    EXPECT_EQ(Texts(), (std::vector<std::string>{"中間ファイルが作成されました。\r"}));
-    EXPECT_EQ(form_->LinkResult, 0);
-    EXPECT_TRUE(form_->Closed());
+    const int status = RunProgram(script);
+    EXPECT_TRUE(script.Done()) << "waiting for: " << script.Waiting();
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(Window(), nullptr);
+    EXPECT_EQ(rowsSeen_.size(), 2u);  // both corporate datasets are offered
     ASSERT_TRUE(fs::exists(created));
+    EXPECT_FALSE(fs::exists("/road.xml"));
 
-    // Closing let the dataset and the logon record go.
-    EXPECT_FALSE(steps_->IsConnected());
+    // The end let the dataset and the logon record go, and the program's
+    // instance guard with them.
     EXPECT_EQ(IniStatus(1), freeStatus);
     EXPECT_EQ(CountRows(SystemDb(), "LOGONUSERLIST"), 0);
-    CloseWindow();
-    EXPECT_EQ(destroyed_, (std::vector<int>{0}));
-    run_.reset();  // the instance guard goes with the program
-    data::DestroyDataModule();
-
     const fs::path exported = root_ / "scratch" / "export.xml";
     const ProgramRun exp =
         RunExport({"--out", exported.string(), Slot(1).string()}, root_ / "scratch");
@@ -451,7 +666,32 @@ TEST_F(WholeRoadTest, AloneFromLogonToTheFileThatRuvatoExportWrites) {
     const std::string mine = ReadAll(created);
     EXPECT_GT(mine.size(), 1000u);
     EXPECT_TRUE(mine == ReadAll(exported)) << "the wizard's file differs from ruvato-export's";
-    EXPECT_EQ(IniStatus(1), freeStatus);
+}
+
+// Cancelling the logon, also after a refusal, ends the program at once: no
+// event loop of its own, no window left, no logon record, and the instance
+// guard free for the next start.
+TEST_F(WholeRoadTest, CancelledLogonEndsTheProgram) {
+    BuildMachine();
+    struct Case {
+        const char* name;
+        bool refusedFirst;
+    };
+    for (const Case& c : {Case{"cancel at once", false}, Case{"cancel after a refusal", true}}) {
+        SCOPED_TRACE(c.name);
+        TDialogScript script;
+        if (c.refusedFirst) {
+            script.Then("logon with operator 5", Logon("5", "kanri10", "OK"))
+                .Then("the refusal", Box("エラー", datasel::kMsgWrongCodeOrPassword, "OK"));
+        }
+        script.Then("cancel the logon", Logon("10", "kanri10", "キャンセル"));
+        const int status = RunProgram(script);
+        EXPECT_TRUE(script.Done()) << "waiting for: " << script.Waiting();
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(Window(), nullptr);
+        EXPECT_EQ(CountRows(SystemDb(), "LOGONUSERLIST"), 0);
+        EXPECT_FALSE(data::DataModuleExists());
+    }
 }
 
 TEST_F(WholeRoadTest, CalledModeWritesTheCallersFileAndPostsOneResult) {

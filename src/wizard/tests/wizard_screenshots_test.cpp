@@ -1,11 +1,11 @@
 // Writes pictures of the wizard's pages for review. Runs only when
 // RUVATO_SCREENSHOT_DIR names a folder; normal test runs skip it.
+// scripts/screenshots.sh runs it on a virtual X display.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 #include <QDir>
 #include <QLineEdit>
-#include <QPainter>
 #include <QTest>
 #include <cstdlib>
 #include <filesystem>
@@ -61,21 +61,6 @@ class OneDataset final : public IDatasetSteps {
     bool connected_ = false;
 };
 
-// The window with a plain title strip (offscreen windows have no frame).
-QImage WithTitle(QWidget& w) {
-    const QImage body = w.grab().toImage();
-    const int strip = w.fontMetrics().height() + 10;
-    QImage out(body.width(), body.height() + strip, QImage::Format_ARGB32);
-    out.fill(QColor(0, 84, 153));
-    QPainter p(&out);
-    p.setPen(Qt::white);
-    p.setFont(w.font());
-    p.drawText(QRect(8, 0, body.width() - 8, strip), Qt::AlignVCenter | Qt::AlignLeft,
-               w.windowTitle());
-    p.drawImage(0, strip, body);
-    return out;
-}
-
 TEST(WizardScreenshots, WritePagePictures) {
     const char* dirEnv = std::getenv("RUVATO_SCREENSHOT_DIR");
     if (dirEnv == nullptr || *dirEnv == '\0')
@@ -107,8 +92,7 @@ TEST(WizardScreenshots, WritePagePictures) {
     widgets::testing::ShowActive(form);
 
     auto save = [&](const char* name) {
-        QTest::qWait(50);
-        EXPECT_TRUE(WithTitle(form).save(QDir(dir).filePath(QString::fromLatin1(name))));
+        EXPECT_TRUE(widgets::testing::SaveWindowPicture(form, dir, name));
     };
     save("wizard-page1.png");
     form.NextClick();

@@ -6,10 +6,13 @@
 
 #include <unistd.h>
 #include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 #include <deque>
 #include <filesystem>
@@ -214,10 +217,12 @@ class WizardTest : public ::testing::Test {
                 confirmAnswers_.pop_front();
             return answer;
         };
-        ctx.SaveDialog = [this](const TSaveDialogRequest& r) -> std::optional<std::string> {
-            saveRequests_.push_back(r);
-            return saveAnswer_;
-        };
+        if (!realSaveDialog_) {
+            ctx.SaveDialog = [this](const TSaveDialogRequest& r) -> std::optional<std::string> {
+                saveRequests_.push_back(r);
+                return saveAnswer_;
+            };
+        }
         ctx.OnDestroyed = [this](int result) { destroyedResult_ = result; };
         ctx.StartProcess = startProcess_;
         form_ = std::make_unique<TForm1>(std::move(ctx));
@@ -250,6 +255,7 @@ class WizardTest : public ::testing::Test {
     std::vector<std::vector<std::string>> confirms_;
     std::vector<TSaveDialogRequest> saveRequests_;
     std::optional<std::string> saveAnswer_;
+    bool realSaveDialog_ = false;
     std::optional<int> destroyedResult_;
     std::function<void(StubExport&)> prepare_;
     StartRegisteredProcessHook startProcess_;
@@ -464,6 +470,87 @@ TEST_F(WizardTest, BrowsePresetsOnlyAnExistingFile) {
     form_->BitBtn4aClick();
     EXPECT_EQ(saveRequests_[1].FileName, (docs_ / "old.xml").string());
     EXPECT_EQ(FromQString(form_->Edit4a->text()), "old.xml");  // cancelled: unchanged
+}
+
+// The name chosen in the real save dialog of "参照" goes through the file
+// page's checks and the creation run like a typed one. Running as the
+// superuser, /proc stands for a folder that cannot be written.
+TEST_F(WizardTest, SaveDialogChoiceGoesThroughTheFilePageChecks) {
+    realSaveDialog_ = true;
+    fs::create_directories(docs_ / "sub");
+    struct Case {
+        const char* name;
+        const char* typed;    // Edit4a before "参照"
+        const char* chosen;   // typed into the dialog; null: the dialog is cancelled
+        std::string edit;     // Edit4a after the dialog
+        std::string warning;  // the file page's warning; empty: page5 follows
+        bool created;         // the finish button writes the file
+    };
+    const Case cases[] = {
+        {"nothing chosen", "", nullptr, "", std::string(kNoFileText), false},
+        {"a folder typed, nothing chosen", "sub/", nullptr, "sub/", std::string(kNoFileText),
+         false},
+        {"a name in the root", "", "/link.xml", "/link.xml", SystemDriveText("/"), false},
+        {"a name in a sub-folder", "", "sub/link", (docs_ / "sub" / "link.xml").string(), "", true},
+        {"a folder that cannot be written", "", "/proc/link.xml", "/proc/link.xml", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sink_.Clear();
+        Make(false);
+        form_->NextClick();
+        ChooseDataset();
+        form_->NextClick();
+        ASSERT_EQ(Page(), "page4");
+        form_->Edit4a->setText(QString::fromUtf8(c.typed));
+        widgets::testing::TDialogScript script;
+        const char* chosen = c.chosen;
+        script.Then("the save dialog", [chosen, this](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            if (dialog == nullptr)
+                return false;
+            EXPECT_EQ(fs::path(FromQString(dialog->directory().absolutePath())), docs_);
+            QPointer<QFileDialog> guard(dialog);
+            if (chosen != nullptr) {
+                auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                EXPECT_NE(edit, nullptr);
+                // Set at once, as pasted: the dialog selects what each
+                // intermediate text names while the field lacks the focus.
+                if (edit != nullptr) {
+                    edit->setFocus();
+                    edit->setText(QString::fromUtf8(chosen));
+                }
+            }
+            widgets::testing::Later([guard, chosen] {
+                if (guard != nullptr)
+                    chosen != nullptr ? static_cast<QDialog*>(guard.data())->accept()
+                                      : guard->reject();
+            });
+            return true;
+        });
+        script.Start();
+        form_->BitBtn4aClick();
+        EXPECT_TRUE(script.Done());
+        EXPECT_EQ(FromQString(form_->Edit4a->text()), c.edit);
+        form_->NextClick();
+        if (!c.warning.empty()) {
+            EXPECT_EQ(Page(), "page4");
+            EXPECT_EQ(
+                Boxes(),
+                (std::vector<std::pair<MsgKind, std::string>>{{MsgKind::Warning, c.warning}}));
+            continue;
+        }
+        ASSERT_EQ(Page(), "page5");
+        EXPECT_EQ(form_->SummaryLines().constLast(), ToQString(" " + c.edit));
+        form_->NextClick();  // 完了
+        EXPECT_TRUE(form_->Closed());
+        EXPECT_EQ(fs::exists(c.edit), c.created);
+        EXPECT_EQ(form_->LinkResult, c.created ? 0 : 2);
+        ASSERT_FALSE(Boxes().empty());
+        EXPECT_EQ(Boxes().front().second,
+                  c.created ? std::string("中間ファイルが作成されました。\r")
+                            : std::string("中間ファイルの作成に失敗しました。\r"));
+    }
 }
 
 TEST_F(WizardTest, CancelAsksAndNoLeavesEverything) {

@@ -1,0 +1,143 @@
+#include "wizard/rendo_program.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QTimer>
+#include <QWindow>
+#include <memory>
+
+#include "data/data_module.h"
+#include "datasel/data_sentaku_box.h"
+#include "datasel/logon_box.h"
+#include "datasel/open_dataset.h"
+#include "datasel/process_registry.h"
+#include "link/hojin_zei_genka_data_export.h"
+#include "platform/app_settings.h"
+#include "platform/message_sink.h"
+#include "startup/application.h"
+#include "widgets/qt_message_sink.h"
+#include "wizard/data_layer_steps.h"
+#include "wizard/main_form.h"
+
+namespace ruvato::wizard {
+
+namespace {
+
+// Tells `onShown` once the dialog's window is exposed. The poll belongs to the
+// dialog and ends with it.
+void WhenExposed(QDialog& dialog, const std::function<void(QDialog&)>& onShown) {
+    auto* poll = new QTimer(&dialog);
+    poll->setInterval(1);
+    QPointer<QDialog> guard(&dialog);
+    QObject::connect(poll, &QTimer::timeout, &dialog, [poll, guard, onShown] {
+        if (guard == nullptr)
+            return;
+        const QWindow* window = guard->windowHandle();
+        if (window == nullptr || !window->isExposed())
+            return;
+        poll->stop();
+        onShown(*guard);
+    });
+    poll->start();
+}
+
+// The logon of the first showing, the display defaults and the era table.
+bool LogonAtFirstShowing(QWidget* window, const TRendoOptions& options) {
+    datasel::TLogonBox logon(window);
+    if (options.OnLogonShown)
+        WhenExposed(logon, options.OnLogonShown);
+    if (logon.exec() != QDialog::Accepted) {
+        if (data::DataModuleExists() && data::DM().IBDatabaseDEF.Connected())
+            data::DM().IBDatabaseDEF.ForceClose();
+        return false;
+    }
+    data::TDM& dm = data::DM();
+    if (!dm.fnGetSysDef()) {
+        dm.DeleteLogonInfo();
+        return false;
+    }
+    dm.LoadGengoTable();
+    return true;
+}
+
+// The logon record goes when the window closes.
+void ReleaseLogon() {
+    if (!data::DataModuleExists())
+        return;
+    data::TDM& dm = data::DM();
+    if (dm.fnAccDefConnected(platform::AppSettings().HostName, 0)) {
+        dm.DeleteLogonInfo();
+        dm.IBDatabaseDEF.ForceClose();
+    }
+}
+
+// The process-wide message sink for the run; the console sink after it.
+class SinkInstalled {
+  public:
+    explicit SinkInstalled(platform::IMessageSink* sink) { platform::SetMessages(sink); }
+    ~SinkInstalled() { platform::SetMessages(nullptr); }
+    SinkInstalled(const SinkInstalled&) = delete;
+    SinkInstalled& operator=(const SinkInstalled&) = delete;
+};
+
+}  // namespace
+
+int RunRendo(const std::vector<std::string>& args, const std::string& exeFolder,
+             const TRendoOptions& options) {
+    widgets::QtMessageSink sink;
+    const SinkInstalled installed(&sink);
+
+    startup::TApplicationRun run(sink, [](std::int32_t mode, bool called, std::string file) {
+        return std::make_unique<link::THojinZeiGenkaDataExport>(mode, called, std::move(file));
+    });
+    if (!run.Guard())
+        return 1;
+    if (!run.CreateMainForm(args, exeFolder))
+        return 1;
+    if (!run.InitializeApplication([] { data::CreateDataModule(); }))
+        return 1;
+
+    int status = 1;
+    {
+        datasel::TDataSentakuBox::Register();
+        datasel::TDatasetVerifier verifier(data::DM());
+        TDataLayerSteps steps(data::DM());
+
+        TWizardContext ctx;
+        ctx.Export = run.Export();
+        ctx.Called = run.Caller().called;
+        ctx.DocumentsFolder = run.DocumentsFolder;
+        ctx.SystemDrive = run.SystemDrive;
+        ctx.Datasets = &steps;
+        ctx.StartProcess = [](const std::string& name, bool modal, const std::string& params) {
+            return datasel::StartRegisteredProcess(name, modal, params);
+        };
+        TForm1* window = nullptr;
+        ctx.Logon = [&window, &options] { return LogonAtFirstShowing(window, options); };
+        ctx.ReleaseLogon = ReleaseLogon;
+        ctx.OnDestroyed = [&run](int linkResult) {
+            run.LinkResult = linkResult;
+            run.Finish();
+        };
+        auto form = std::make_unique<TForm1>(std::move(ctx));
+        datasel::InstallDatasetVerifier(&verifier);
+        window = form.get();
+        sink.SetParent(window);
+        // The logon runs inside the first showing; without it the program ends
+        // here, before any event loop of its own.
+        window->show();
+        if (window->LoggedOn() && !window->Closed()) {
+            status = QApplication::exec() == 0 ? 0 : 1;
+        } else {
+            window->hide();
+        }
+        sink.SetParent(nullptr);
+        datasel::InstallDatasetVerifier(nullptr);
+        form.reset();
+    }
+    data::DestroyDataModule();
+    return status;
+}
+
+}  // namespace ruvato::wizard
