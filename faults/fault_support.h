@@ -1,0 +1,86 @@
+#pragma once
+// Helpers of the fault tests: a private Firebird server of the test's own
+// (scripts/fbserver.sh on a free loopback port), programs of the build run as
+// child processes with resource limits and their peak memory, and a test folder.
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace ruvato::faults {
+
+// A loopback TCP port where nothing listens at the moment of the call.
+int FreePort();
+bool PortAnswers(int port);
+
+// A Firebird server of this test alone, in `dir` on a free port. Never the
+// suite's shared server: other tests use that one in parallel.
+class OwnServer final {
+  public:
+    explicit OwnServer(std::filesystem::path dir);
+    // Stops the server when it still runs.
+    ~OwnServer();
+    OwnServer(const OwnServer&) = delete;
+    OwnServer& operator=(const OwnServer&) = delete;
+
+    bool Running() const { return pid_ > 0; }
+    // Why the server did not come up (the script's output).
+    const std::string& Failure() const { return failure_; }
+    int Port() const { return port_; }
+    pid_t Pid() const { return pid_; }
+    // "127.0.0.1/<port>", the host form of the product's settings.
+    std::string Host() const;
+    // Kills the server process at once (SIGKILL) and waits until it is gone.
+    void Kill();
+
+  private:
+    int Script(const std::string& action);
+    std::filesystem::path dir_;
+    int port_ = 0;
+    pid_t pid_ = 0;
+    std::string failure_;
+};
+
+struct ChildRun {
+    int status = -1;       // exit status; -1 when it did not exit normally
+    int signal = 0;        // the signal that ended it, if any
+    long maxRssKb = 0;     // peak resident memory (ru_maxrss)
+    double seconds = 0;    // wall time
+    std::string out, err;  // standard output and error
+};
+
+struct ChildOptions {
+    std::vector<std::string> env;   // NAME=value added to (or replacing in) the environment
+    long long fileSizeLimit = -1;   // RLIMIT_FSIZE in bytes; SIGXFSZ ignored when set
+    std::filesystem::path scratch;  // where stdout and stderr are kept
+};
+
+// Runs `program` with `args` (argv[0] is the program) and waits for it.
+ChildRun RunChild(const std::string& program, const std::vector<std::string>& args,
+                  const ChildOptions& options);
+
+// A program of this build: <binary dir>/bin/<name>.
+std::string BuildProgram(const std::string& name);
+
+// The whole contents of a file ("" when it cannot be read).
+std::string ReadFile(const std::filesystem::path& file);
+void WriteFile(const std::filesystem::path& file, const std::string& bytes);
+// The names in a folder, sorted.
+std::vector<std::string> Names(const std::filesystem::path& folder);
+
+// A folder unique to this process and test, removed at the end.
+class TestFolder final {
+  public:
+    TestFolder();
+    ~TestFolder();
+    TestFolder(const TestFolder&) = delete;
+    TestFolder& operator=(const TestFolder&) = delete;
+    const std::filesystem::path& Path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+}  // namespace ruvato::faults
