@@ -47,7 +47,8 @@ cat > "$scratch/fonts.conf" <<'CONF'
 </fontconfig>
 CONF
 mkdir -p "$scratch/fb-lock"
-export FONTCONFIG_FILE="$scratch/fonts.conf" FIREBIRD_LOCK="$scratch/fb-lock"
+mkdir -m 0700 "$scratch/xdg-runtime"
+export FONTCONFIG_FILE="$scratch/fonts.conf" FIREBIRD_LOCK="$scratch/fb-lock" XDG_RUNTIME_DIR="$scratch/xdg-runtime"
 export QT_QPA_PLATFORM=xcb RUVATO_SCREENSHOT_DIR="$out"
 status=0
 for t in "${tests[@]}"; do
