@@ -22,7 +22,7 @@ ls -l "$out"
 echo
 # The wizard needs a display; without one the headless export above is the main job.
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  echo "opening the wizard (administrator 10, password kanri10)"
+  echo "opening the wizard (administrator 10, password kanri10); the files it creates go to $root/home/Documents"
   RUVATO_ROOT="$root" build/bin/ruvato-rendo
 else
   echo "no display: the wizard (build/bin/ruvato-rendo) needs one; e.g. xvfb-run, or a desktop session"

@@ -58,7 +58,10 @@ int main(int argc, char** argv) {
     if (const char* probe = std::getenv("RUVATO_STARTUP_PROBE"); probe != nullptr) {
         char* end = nullptr;
         const long long launched = std::strtoll(probe, &end, 10);
-        const long long from = (end != probe && *end == '\0' && launched > 0) ? launched : entered;
+        // A launch time later than 2001 and not after the entry; else the entry.
+        const bool isLaunch =
+            end != probe && *end == '\0' && launched > 1000000000000000000LL && launched <= entered;
+        const long long from = isLaunch ? launched : entered;
         options.OnLogonShown = [from](QDialog& logon) {
             const double ms = static_cast<double>(NowNs() - from) / 1e6;
             std::printf("first window after %.1f ms\n", ms);
