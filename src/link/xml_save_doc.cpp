@@ -383,6 +383,23 @@ struct TXmlSaveDoc::Impl {
                 ++p;
                 continue;
             }
+            if (encoder != nullptr && kind != kAttr) {
+                // Runs of three-byte characters (kana, kanji, full-width forms), the
+                // bulk of the names: checked as DecodeUtf8 checks them, converted in place.
+                while (end - p >= 3 && (p[0] & 0xF0) == 0xE0 && (p[1] & 0xC0) == 0x80 &&
+                       (p[2] & 0xC0) == 0x80) {
+                    const auto c = static_cast<char32_t>(((p[0] & 0x0F) << 12) |
+                                                         ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+                    if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF)) {
+                        break;
+                    }
+                    PutChar(c);
+                    p += 3;
+                }
+                if (p == end || *p < 0x80) {
+                    continue;
+                }
+            }
             std::size_t len = 0;
             const char32_t c = DecodeUtf8(p, end, len);
             if (kind == kAttr) {
@@ -473,7 +490,7 @@ struct TXmlSaveDoc::Impl {
             Put(name, kName);
         }
     }
-    void PutChar(char32_t c) {
+    [[gnu::always_inline]] void PutChar(char32_t c) {
         const EncodedChar& e = encoder->Lookup(c);
         if (e.len == 0) {
             CharRef(c, false);
