@@ -56,6 +56,7 @@
 #include "util/date.h"
 #include "util/era.h"
 #include "util/ini_file.h"
+#include "widgets/message_box2.h"
 #include "widgets/qt_convert.h"
 #include "widgets/tests/widget_test_support.h"
 #include "wizard/data_layer_steps.h"
@@ -429,6 +430,26 @@ class WholeRoadTest : public ::testing::Test {
             return true;
         };
     }
+    // The data selection dialog: the row of the dataset in `slot` focused and
+    // taken with F12. The dialog offers both corporate datasets.
+    static TDialogScript::Step Choose(int slot) {
+        return [slot](QWidget* modal) {
+            auto* box = qobject_cast<datasel::TDataSentakuBox*>(modal);
+            if (box == nullptr)
+                return false;
+            int wanted = -1;
+            for (int r = 0; r < box->Model()->rowCount(); ++r) {
+                if (fs::path(box->Model()->Cell(r, datasel::kColFolder)).filename() ==
+                    fixture::SlotFolderName(slot))
+                    wanted = r;
+            }
+            EXPECT_EQ(box->Model()->rowCount(), 2);
+            EXPECT_GE(wanted, 0) << "no row of slot " << slot;
+            box->FocusRow(std::max(wanted, 0));
+            ClickLater(box->FunctionKey(12));
+            return true;
+        };
+    }
     // The save dialog of "参照": opened in `folder`, the name typed, saved.
     static TDialogScript::Step SaveAs(fs::path folder, std::string name) {
         return [folder = std::move(folder), name = std::move(name)](QWidget* modal) {
@@ -546,24 +567,7 @@ TEST_F(WholeRoadTest, AloneThroughTheRealDialogsToTheFileThatRuvatoExportWrites)
                   ClickLater(form->btnDataSentaku);
                   return true;
               })
-        .Then("the selection dialog",
-              [this](QWidget* modal) {
-                  auto* box = qobject_cast<datasel::TDataSentakuBox*>(modal);
-                  if (box == nullptr)
-                      return false;
-                  int wanted = -1;
-                  const std::string slot = fixture::SlotFolderName(1);
-                  for (int r = 0; r < box->Model()->rowCount(); ++r) {
-                      const std::string folder = box->Model()->Cell(r, datasel::kColFolder);
-                      rowsSeen_.push_back(folder);
-                      if (wanted < 0 && fs::path(folder).filename() == slot)
-                          wanted = r;
-                  }
-                  EXPECT_GE(wanted, 0);
-                  box->FocusRow(std::max(wanted, 0));
-                  ClickLater(box->FunctionKey(12));
-                  return true;
-              })
+        .Then("the selection dialog", Choose(1))
         .Then("page2 with the dataset",
               [&](QWidget* modal) {
                   TForm1* form = OnPage(modal, "page2");
@@ -585,6 +589,14 @@ TEST_F(WholeRoadTest, AloneThroughTheRealDialogsToTheFileThatRuvatoExportWrites)
                   ClickLater(form->NextButton);
                   return true;
               })
+        .Then("page4: ｷｬﾝｾﾙ",
+              [](QWidget* modal) {
+                  TForm1* form = OnPage(modal, "page4");
+                  if (form != nullptr)
+                      ClickLater(form->btnCancel);
+                  return form != nullptr;
+              })
+        .Then("the cancel question answered no", Box("情報", kCancelQuestion, "いいえ(&N)"))
         .Then("page4: 参照",
               [](QWidget* modal) {
                   TForm1* form = OnPage(modal, "page4");
@@ -651,7 +663,6 @@ TEST_F(WholeRoadTest, AloneThroughTheRealDialogsToTheFileThatRuvatoExportWrites)
     EXPECT_TRUE(script.Done()) << "waiting for: " << script.Waiting();
     EXPECT_EQ(status, 0);
     EXPECT_EQ(Window(), nullptr);
-    EXPECT_EQ(rowsSeen_.size(), 2u);  // both corporate datasets are offered
     ASSERT_TRUE(fs::exists(created));
     EXPECT_FALSE(fs::exists("/road.xml"));
 
