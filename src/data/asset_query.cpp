@@ -1,6 +1,7 @@
 #include "data/asset_query.h"
 
 #include <array>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -45,9 +46,37 @@ constexpr std::array<std::string_view, 6> kAssetSql{
 
 constexpr int kSmallAmountMethod = 5;
 
+// The UTF-8 of CP932 texts a register repeats (account names, the usual asset
+// names), kept by their bytes for one cursor. Direct-mapped; a text that is not kept
+// is simply converted.
+class TDecodedTexts {
+  public:
+    void Assign(std::string_view cp932, std::string& out) {
+        std::uint64_t h = 1469598103934665603ull;
+        for (const char c : cp932)
+            h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+        Entry& e = slots_[static_cast<std::size_t>(h >> 58)];
+        if (!e.used || e.cp932 != cp932) {
+            e.utf8 = util::FromCp932(cp932);
+            e.cp932.assign(cp932);
+            e.used = true;
+        }
+        out.assign(e.utf8);
+    }
+
+  private:
+    struct Entry {
+        bool used = false;
+        std::string cp932;
+        std::string utf8;
+    };
+    std::array<Entry, 64> slots_;
+};
+
 // A text field in UTF-8. ASCII is the same in CP932 and UTF-8, so the common
 // all-ASCII value (management numbers, account codes) skips the conversion.
-void ReadText(const fb::ResultSet& rs, fb::ResultSet::Column column, std::string& out) {
+void ReadText(const fb::ResultSet& rs, fb::ResultSet::Column column, std::string& out,
+              TDecodedTexts& decoded) {
     // CHAR and VARCHAR (every text column of the register) straight from the row,
     // into the caller's reused string.
     std::string_view bytes;
@@ -55,7 +84,7 @@ void ReadText(const fb::ResultSet& rs, fb::ResultSet::Column column, std::string
     if (rs.textBytes(column, bytes, octets)) {
         for (const char c : bytes) {
             if (static_cast<unsigned char>(c) >= 0x80 && !octets) {
-                out = util::FromCp932(bytes);
+                decoded.Assign(bytes, out);
                 return;
             }
         }
@@ -122,12 +151,13 @@ void ReadAssetRows(fb::Attachment& att, fb::Transaction& tra, int method, util::
     const Column chosei = hasChosei ? rs.column("SYUTOKUKAGAKUCHOSEI") : Column();
 
     TKsSisanRow row;
+    TDecodedTexts decoded;
     while (rs.next()) {
         row.REC = rs.getInt(rec);
-        ReadText(rs, kanri, row.KANRI);
-        ReadText(rs, kcode, row.KCODE);
-        ReadText(rs, meisyou, row.MEISYOU);
-        ReadText(rs, kname, row.KNAME);
+        ReadText(rs, kanri, row.KANRI, decoded);
+        ReadText(rs, kcode, row.KCODE, decoded);
+        ReadText(rs, meisyou, row.MEISYOU, decoded);
+        ReadText(rs, kname, row.KNAME, decoded);
         row.GSHOUHOU = rs.getInt(gshouhou);
         row.SYUTODATE = rs.getDate(syutodate);
         row.TAIYOUYY = rs.getInt(taiyouyy);

@@ -1,5 +1,6 @@
 #include "row_list.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -18,17 +19,22 @@ void CheckSize(std::size_t size) {
 }  // namespace
 
 void TRowBuffer::Reset(std::size_t width) {
-    text_.clear();
+    size_ = 0;
     cells_.assign(width, Span{});
 }
 
-void TRowBuffer::Set(std::size_t column, std::string_view text) {
-    if (column >= cells_.size())
-        throw std::out_of_range("TRowBuffer: no such cell");
-    CheckSize(text_.size() + text.size());
-    cells_[column] =
-        Span{static_cast<std::uint32_t>(text_.size()), static_cast<std::uint32_t>(text.size())};
-    text_.append(text);
+void TRowBuffer::NoSuchCell() {
+    throw std::out_of_range("TRowBuffer: no such cell");
+}
+
+void TRowBuffer::Grow(std::size_t more) {
+    CheckSize(size_ + more);
+    const std::size_t capacity = std::max<std::size_t>({capacity_ * 2, size_ + more, 256});
+    auto bigger = std::unique_ptr<char[]>(new char[capacity]);
+    if (size_ != 0)
+        std::memcpy(bigger.get(), text_.get(), size_);
+    text_ = std::move(bigger);
+    capacity_ = capacity;
 }
 
 void TRowBuffer::SetInt(std::size_t column, long long value) {
@@ -47,7 +53,7 @@ std::string_view TRowBuffer::Cell(std::size_t column) const {
     if (column >= cells_.size())
         throw std::out_of_range("TRowBuffer: no such cell");
     const Span s = cells_[column];
-    return std::string_view(text_).substr(s.begin, s.size);
+    return std::string_view(text_.get() + s.begin, s.size);
 }
 
 std::size_t TRowBuffer::TextSize() const {
@@ -154,7 +160,7 @@ void TRowList::Append(const TRowBuffer& row) {
     char* ends = NewRow(row.TextSize());
     const bool wide = (rows_.back() & kWideEnds) != 0;
     char* out = ends + width_ * EndSize(wide);
-    const char* text = row.text_.data();
+    const char* text = row.text_.get();
     std::size_t at = 0;
     std::size_t c = 0;
     for (const TRowBuffer::Span cell : row.cells_) {

@@ -5,6 +5,7 @@
 // each.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
@@ -22,8 +23,18 @@ class TRowBuffer {
     void Reset(std::size_t width);
     std::size_t Width() const { return cells_.size(); }
     // `text` must not lie in this buffer (use Copy for that). std::out_of_range for a
-    // column past Width().
-    void Set(std::size_t column, std::string_view text);
+    // column past Width(). Inline: a line sets some thirty texts.
+    void Set(std::size_t column, std::string_view text) {
+        if (column >= cells_.size())
+            NoSuchCell();
+        if (text.size() > capacity_ - size_)
+            Grow(text.size());
+        if (!text.empty())
+            std::memcpy(text_.get() + size_, text.data(), text.size());
+        cells_[column] =
+            Span{static_cast<std::uint32_t>(size_), static_cast<std::uint32_t>(text.size())};
+        size_ += text.size();
+    }
     // The decimal form of `value` ("-12", "0").
     void SetInt(std::size_t column, long long value);
     // Gives column `to` the text of column `from`.
@@ -39,7 +50,13 @@ class TRowBuffer {
         std::uint32_t begin = 0;
         std::uint32_t size = 0;
     };
-    std::string text_;
+    [[noreturn]] static void NoSuchCell();
+    // Room for `more` bytes; std::length_error beyond 4 GiB of text.
+    void Grow(std::size_t more);
+
+    std::unique_ptr<char[]> text_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
     std::vector<Span> cells_;
 };
 
