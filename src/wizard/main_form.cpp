@@ -713,8 +713,16 @@ int TForm1::CreateLinkFileRun() {
     // the source only for this run.
     std::optional<link::TDbAssetSource> source;
     auto* assetExport = dynamic_cast<link::THojinZeiGenkaDataExport*>(&ex);
-    if (assetExport != nullptr && dynamic_cast<TDataLayerSteps*>(ctx_.Datasets) != nullptr &&
-        data::DataModuleExists() && data::DM().IBDatabaseDAT.Connected()) {
+    const bool dataLayer = assetExport != nullptr &&
+                           dynamic_cast<TDataLayerSteps*>(ctx_.Datasets) != nullptr &&
+                           data::DataModuleExists();
+    // The dataset chosen on page2 may have lost its connection since (the
+    // client/server place keeps none open between steps): it is connected
+    // again, as the release on closing does, before the register is read.
+    if (dataLayer && !data::DM().IBDatabaseDAT.Connected() && handOff_ && handOff_->Connected() &&
+        !platform::AppSettings().DatasetFolder.empty())
+        ctx_.Datasets->Connect(platform::AppSettings().DatasetFolder, false);
+    if (dataLayer && data::DM().IBDatabaseDAT.Connected()) {
         data::TDM& dm = data::DM();
         const data::TACCINF& company = Company();
         source.emplace(

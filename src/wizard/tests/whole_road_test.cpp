@@ -289,6 +289,8 @@ class WholeRoadTest : public ::testing::Test {
         unsetenv("RUVATO_ROOT");
         std::error_code ec;
         fs::remove_all(root_, ec);
+        if (!serverFolder_.empty())
+            fs::remove_all(serverFolder_, ec);
     }
 
     // ruvato-rendo's start with `args`, the machine's data folder built from
@@ -344,7 +346,10 @@ class WholeRoadTest : public ::testing::Test {
     // The machine ruvato-rendo finds: its start-up settings name the system
     // data folder, where the fixture environment is built. The settings run
     // ends before the program starts.
-    void BuildMachine() {
+    // With `serverHost`, the system database and the datasets are built in
+    // `serverFolder` (below the server's data root) and the product ini's
+    // SERVER section names them; the logon starts in the stand-alone mode.
+    void BuildMachine(const std::string& serverHost = {}, const fs::path& serverFolder = {}) {
         {
             startup::TApplicationRun settings(
                 sink_, [](std::int32_t mode, bool called, std::string file) {
@@ -356,10 +361,46 @@ class WholeRoadTest : public ::testing::Test {
             documents_ = settings.DocumentsFolder;
             dataFolder_ = platform::AppSettings().SystemDataFolder;
         }
+        if (!serverHost.empty()) {
+            serverHost_ = serverHost;
+            serverFolder_ = serverFolder;
+            dataFolder_ = serverFolder;
+            util::IniFile ini(platform::AppSettings().ProductIniPath);
+            ini.WriteString("APPLICATION", "CONNECT", "0");
+            ini.WriteString("SERVER", "HOSTNAME", serverHost);
+            ini.WriteString("SERVER", "GOGLOBAL", "NO");
+            ini.WriteString("SERVER", "GROUP", "NO");
+            ini.WriteString("SERVER", "SYSDIR", serverFolder.string());
+            ini.WriteString("SERVER", "USER", "MARLO");
+            ini.WriteString("SERVER", "PASSWORD", "qilbon");
+            ASSERT_TRUE(ini.Save());
+        }
         const fs::path desc = root_ / "scratch" / "description.ini";
         std::ofstream(desc, std::ios::binary) << kDescription;
         fixture::BuildEnvironment(dataFolder_, fixture::LoadEnvironmentSpec(desc));
+        if (!serverHost.empty())
+            LoadServerRoutines();
         platform::AppSettings() = {};
+    }
+
+    // The server file routines (schema/server_routines.sql) in the system
+    // database, declared through the server by the database owner.
+    void LoadServerRoutines() {
+        const std::string script =
+            util::ReadWholeFile(std::string(RUVATO_SOURCE_DIR) + "/schema/server_routines.sql")
+                .value_or("");
+        const auto begin = script.find("SET TERM ^ ;");
+        const auto end = script.find("SET TERM ; ^");
+        ASSERT_NE(begin, std::string::npos);
+        ASSERT_NE(end, std::string::npos);
+        const std::string body = script.substr(begin + 12, end - begin - 12);
+        data::fb::Attachment att =
+            data::fb::Attach(serverHost_ + ":" + SystemDb().string(),
+                             data::fb::AttachOptions().user("MARLO").password("qilbon"));
+        std::size_t start = 0;
+        for (std::size_t caret; (caret = body.find('^', start)) != std::string::npos;
+             start = caret + 1)
+            att.execute(body.substr(start, caret - start));
     }
 
     // ruvato-rendo with `args`, answered by `script`; its exit status.
@@ -406,7 +447,7 @@ class WholeRoadTest : public ::testing::Test {
         };
     }
     // The logon dialog: the code and the password typed, then `how` pressed
-    // ("OK", "F12" or "キャンセル").
+    // ("OK", "F12" or "キャンセル"; "C/S OK": "クライアント(C/S)" chosen first).
     static TDialogScript::Step Logon(const char* code, const char* password, const char* how) {
         return [code, password, how](QWidget* modal) {
             auto* box = qobject_cast<datasel::TLogonBox*>(modal);
@@ -414,6 +455,11 @@ class WholeRoadTest : public ::testing::Test {
                 return false;
             EXPECT_EQ(FromQString(box->windowTitle()), "ログイン");
             EXPECT_TRUE(box->rbStandAlone->isChecked());
+            EXPECT_FALSE(box->btnServer->isEnabled());
+            if (std::string_view(how) == "C/S OK") {
+                box->rbClientServer->click();
+                EXPECT_TRUE(box->btnServer->isEnabled());
+            }
             box->edtCode->clear();
             QTest::keyClicks(box->edtCode, QString::fromUtf8(code));
             box->edtPassword->clear();
@@ -425,7 +471,7 @@ class WholeRoadTest : public ::testing::Test {
                         QTest::keyClick(target, Qt::Key_F12);
                 });
             } else {
-                ClickLater(std::string_view(how) == "OK" ? box->btnOK : box->btnCancel);
+                ClickLater(std::string_view(how) == "キャンセル" ? box->btnCancel : box->btnOK);
             }
             return true;
         };
@@ -479,6 +525,158 @@ class WholeRoadTest : public ::testing::Test {
         };
     }
 
+    // The road after the logon on the dataset of slot 1: page1, page2 with the
+    // dataset warning and the selection dialog, page4 with "ｷｬﾝｾﾙ" answered no and
+    // two names chosen in the save dialog (one in the root, refused, then
+    // `created` in the documents folder), the summary, "完了" and the success
+    // message.
+    void RoadAfterLogon(TDialogScript& script, const fs::path& created) {
+        using Row = std::pair<std::string, std::string>;
+        script
+            .Then("page1",
+                  [this](QWidget* modal) {
+                      // The logon ends with the display defaults and eras.
+                      TForm1* form = OnPage(modal, "page1");
+                      if (form == nullptr || !form->LoggedOn())
+                          return false;
+                      EXPECT_EQ(LogonRows(), 1);
+                      ClickLater(form->NextButton);
+                      return true;
+                  })
+            .Then("page2 without a dataset",
+                  [](QWidget* modal) {
+                      TForm1* form = OnPage(modal, "page2");
+                      if (form != nullptr)
+                          ClickLater(form->NextButton);
+                      return form != nullptr;
+                  })
+            .Then("the dataset warning", Box("警告", kNoDatasetText, "OK"))
+            .Then("open the selection",
+                  [](QWidget* modal) {
+                      TForm1* form = OnPage(modal, "page2");
+                      if (form == nullptr)
+                          return false;
+                      EXPECT_EQ(form->focusWidget(), form->btnDataSentaku);
+                      ClickLater(form->btnDataSentaku);
+                      return true;
+                  })
+            .Then("the selection dialog", Choose(1))
+            .Then("page2 with the dataset",
+                  [this, created](QWidget* modal) {
+                      TForm1* form = OnPage(modal, "page2");
+                      if (form == nullptr || form->listDataInfo->topLevelItemCount() == 0)
+                          return false;
+                      EXPECT_EQ(fs::path(platform::AppSettings().DatasetFolder), Slot(1));
+                      // The local place records the wizard's hold in mracc.ini.
+                      if (serverHost_.empty()) {
+                          EXPECT_EQ(IniStatus(1), datasel::kStatusInUse);
+                      }
+                      std::vector<Row> rows;
+                      for (int i = 0; i < form->listDataInfo->topLevelItemCount(); ++i)
+                          rows.emplace_back(
+                              FromQString(form->listDataInfo->topLevelItem(i)->text(0)),
+                              FromQString(form->listDataInfo->topLevelItem(i)->text(1)));
+                      EXPECT_EQ(
+                          rows,
+                          (std::vector<Row>{
+                              {"データ区分", "法人"},
+                              {"会社名", "株式会社さくら精機"},
+                              {"会計年度", "35期"},
+                              {"会計期間", util::FormatPeriod(util::EncodeDate(2024, 4, 1),
+                                                              util::EncodeDate(2025, 3, 31))}}));
+                      ClickLater(form->NextButton);
+                      return true;
+                  })
+            .Then("page4: ｷｬﾝｾﾙ",
+                  [](QWidget* modal) {
+                      TForm1* form = OnPage(modal, "page4");
+                      if (form != nullptr)
+                          ClickLater(form->btnCancel);
+                      return form != nullptr;
+                  })
+            .Then("the cancel question answered no", Box("情報", kCancelQuestion, "いいえ(&N)"))
+            .Then("page4: 参照",
+                  [](QWidget* modal) {
+                      TForm1* form = OnPage(modal, "page4");
+                      if (form != nullptr)
+                          ClickLater(form->BitBtn4a);
+                      return form != nullptr;
+                  })
+            .Then("the save dialog: a name in the root", SaveAs(documents_, "/road.xml"))
+            .Then("page4 with the name in the root",
+                  [](QWidget* modal) {
+                      TForm1* form = OnPage(modal, "page4");
+                      if (form == nullptr || form->Edit4a->text().isEmpty())
+                          return false;
+                      EXPECT_EQ(FromQString(form->Edit4a->text()), "/road.xml");
+                      ClickLater(form->NextButton);
+                      return true;
+                  })
+            .Then("the root warning", Box("警告", SystemDriveText("/"), "OK"))
+            .Then("page4: 参照 again",
+                  [](QWidget* modal) {
+                      TForm1* form = OnPage(modal, "page4");
+                      if (form != nullptr)
+                          ClickLater(form->BitBtn4a);
+                      return form != nullptr;
+                  })
+            // The root name names no existing file: the dialog opens empty in the
+            // documents folder; the default extension completes the name.
+            .Then("the save dialog: a name in the documents folder", SaveAs(documents_, "road"))
+            .Then("page4 with the chosen file",
+                  [this, created](QWidget* modal) {
+                      TForm1* form = OnPage(modal, "page4");
+                      if (form == nullptr || form->Edit4a->text() == QStringLiteral("/road.xml"))
+                          return false;
+                      EXPECT_EQ(fs::path(FromQString(form->Edit4a->text())), created);
+                      ClickLater(form->NextButton);
+                      return true;
+                  })
+            .Then("the summary",
+                  [this, created](QWidget* modal) {
+                      TForm1* form = OnPage(modal, "page5");
+                      if (form == nullptr)
+                          return false;
+                      std::vector<std::string> summary;
+                      for (const QString& line : form->SummaryLines())
+                          summary.push_back(FromQString(line));
+                      EXPECT_EQ(summary,
+                                (std::vector<std::string>{
+                                    "【連動元情報】", " 会社名        : 株式会社さくら精機",
+                                    " 会計年度      : 35 期",
+                                    " 会計期間      : " +
+                                        util::FormatDateKanji("yyyy年m月d日", 1,
+                                                              util::EncodeDate(2024, 4, 1)) +
+                                        " ～ " +
+                                        util::FormatDateKanji("yyyy年m月d日", 1,
+                                                              util::EncodeDate(2025, 3, 31)),
+                                    "", "【中間ファイル】", " " + created.string()}));
+                      EXPECT_EQ(form->NextButton->text(), QStringLiteral("完了(&F)"));
+                      ClickLater(form->NextButton);
+                      return true;
+                  })
+            .Then("the success message", Box("情報", exportrun::kCreatedText, "OK"));
+    }
+
+    // LOGONUSERLIST rows of the system database, through the server in the
+    // client/server place (the server holds the file).
+    int LogonRows() const {
+        if (serverHost_.empty())
+            return CountRows(SystemDb(), "LOGONUSERLIST");
+        data::fb::Attachment att =
+            data::fb::Attach(serverHost_ + ":" + SystemDb().string(),
+                             data::fb::AttachOptions().user("MARLO").password("qilbon"));
+        data::fb::Transaction tra = att.startTransaction();
+        data::fb::Statement st = att.prepare(tra, "SELECT COUNT(*) AS N FROM LOGONUSERLIST");
+        data::fb::ResultSet rs = st.openCursor(tra);
+        int n = -1;
+        if (rs.next())
+            n = rs.getInt("N");
+        rs.close();
+        tra.commit();
+        return n;
+    }
+
     fs::path Slot(int slot) const { return dataFolder_ / fixture::SlotFolderName(slot); }
     fs::path SystemDb() const { return dataFolder_ / "mraccdef.fdb"; }
     int IniStatus(int slot) const {
@@ -518,6 +716,8 @@ class WholeRoadTest : public ::testing::Test {
     fs::path root_;
     fs::path dataFolder_;
     fs::path documents_;
+    std::string serverHost_;  // "127.0.0.1/port" in the client/server place
+    fs::path serverFolder_;   // the machine's folder below the server's data root
     std::string exeFolder_;
     platform::RecordingMessageSink sink_;
     std::unique_ptr<startup::TApplicationRun> run_;
@@ -534,130 +734,12 @@ TEST_F(WholeRoadTest, AloneThroughTheRealDialogsToTheFileThatRuvatoExportWrites)
     const int freeStatus = IniStatus(1);
     EXPECT_EQ(freeStatus, datasel::kStatusFree);
     const fs::path created = documents_ / "road.xml";
-    using Row = std::pair<std::string, std::string>;
 
     TDialogScript script;
     script.Then("logon with a wrong password", Logon("10", "kanri", "OK"))
         .Then("the refusal", Box("エラー", datasel::kMsgWrongCodeOrPassword, "OK"))
-        .Then("logon by F12", Logon("10", "kanri10", "F12"))
-        .Then("page1",
-              [this](QWidget* modal) {
-                  TForm1* form = OnPage(modal, "page1");
-                  if (form == nullptr)
-                      return false;
-                  EXPECT_TRUE(form->LoggedOn());
-                  EXPECT_EQ(CountRows(SystemDb(), "LOGONUSERLIST"), 1);
-                  ClickLater(form->NextButton);
-                  return true;
-              })
-        .Then("page2 without a dataset",
-              [](QWidget* modal) {
-                  TForm1* form = OnPage(modal, "page2");
-                  if (form != nullptr)
-                      ClickLater(form->NextButton);
-                  return form != nullptr;
-              })
-        .Then("the dataset warning", Box("警告", kNoDatasetText, "OK"))
-        .Then("open the selection",
-              [](QWidget* modal) {
-                  TForm1* form = OnPage(modal, "page2");
-                  if (form == nullptr)
-                      return false;
-                  EXPECT_EQ(form->focusWidget(), form->btnDataSentaku);
-                  ClickLater(form->btnDataSentaku);
-                  return true;
-              })
-        .Then("the selection dialog", Choose(1))
-        .Then("page2 with the dataset",
-              [&](QWidget* modal) {
-                  TForm1* form = OnPage(modal, "page2");
-                  if (form == nullptr || form->listDataInfo->topLevelItemCount() == 0)
-                      return false;
-                  EXPECT_EQ(fs::path(platform::AppSettings().DatasetFolder), Slot(1));
-                  EXPECT_EQ(IniStatus(1), datasel::kStatusInUse);  // while the wizard holds it
-                  std::vector<Row> rows;
-                  for (int i = 0; i < form->listDataInfo->topLevelItemCount(); ++i)
-                      rows.emplace_back(FromQString(form->listDataInfo->topLevelItem(i)->text(0)),
-                                        FromQString(form->listDataInfo->topLevelItem(i)->text(1)));
-                  EXPECT_EQ(rows,
-                            (std::vector<Row>{
-                                {"データ区分", "法人"},
-                                {"会社名", "株式会社さくら精機"},
-                                {"会計年度", "35期"},
-                                {"会計期間", util::FormatPeriod(util::EncodeDate(2024, 4, 1),
-                                                                util::EncodeDate(2025, 3, 31))}}));
-                  ClickLater(form->NextButton);
-                  return true;
-              })
-        .Then("page4: ｷｬﾝｾﾙ",
-              [](QWidget* modal) {
-                  TForm1* form = OnPage(modal, "page4");
-                  if (form != nullptr)
-                      ClickLater(form->btnCancel);
-                  return form != nullptr;
-              })
-        .Then("the cancel question answered no", Box("情報", kCancelQuestion, "いいえ(&N)"))
-        .Then("page4: 参照",
-              [](QWidget* modal) {
-                  TForm1* form = OnPage(modal, "page4");
-                  if (form != nullptr)
-                      ClickLater(form->BitBtn4a);
-                  return form != nullptr;
-              })
-        .Then("the save dialog: a name in the root", SaveAs(documents_, "/road.xml"))
-        .Then("page4 with the name in the root",
-              [](QWidget* modal) {
-                  TForm1* form = OnPage(modal, "page4");
-                  if (form == nullptr || form->Edit4a->text().isEmpty())
-                      return false;
-                  EXPECT_EQ(FromQString(form->Edit4a->text()), "/road.xml");
-                  ClickLater(form->NextButton);
-                  return true;
-              })
-        .Then("the root warning", Box("警告", SystemDriveText("/"), "OK"))
-        .Then("page4: 参照 again",
-              [](QWidget* modal) {
-                  TForm1* form = OnPage(modal, "page4");
-                  if (form != nullptr)
-                      ClickLater(form->BitBtn4a);
-                  return form != nullptr;
-              })
-        // The root name names no existing file: the dialog opens empty in the
-        // documents folder; the default extension completes the name.
-        .Then("the save dialog: a name in the documents folder", SaveAs(documents_, "road"))
-        .Then("page4 with the chosen file",
-              [&](QWidget* modal) {
-                  TForm1* form = OnPage(modal, "page4");
-                  if (form == nullptr || form->Edit4a->text() == QStringLiteral("/road.xml"))
-                      return false;
-                  EXPECT_EQ(fs::path(FromQString(form->Edit4a->text())), created);
-                  ClickLater(form->NextButton);
-                  return true;
-              })
-        .Then(
-            "the summary",
-            [&](QWidget* modal) {
-                TForm1* form = OnPage(modal, "page5");
-                if (form == nullptr)
-                    return false;
-                std::vector<std::string> summary;
-                for (const QString& line : form->SummaryLines())
-                    summary.push_back(FromQString(line));
-                EXPECT_EQ(
-                    summary,
-                    (std::vector<std::string>{
-                        "【連動元情報】", " 会社名        : 株式会社さくら精機",
-                        " 会計年度      : 35 期",
-                        " 会計期間      : " +
-                            util::FormatDateKanji("yyyy年m月d日", 1, util::EncodeDate(2024, 4, 1)) +
-                            " ～ " +
-                            util::FormatDateKanji("yyyy年m月d日", 1, util::EncodeDate(2025, 3, 31)),
-                        "", "【中間ファイル】", " " + created.string()}));
-                EXPECT_EQ(form->NextButton->text(), QStringLiteral("完了(&F)"));
-                ClickLater(form->NextButton);
-                return true;
-            })
-        .Then("the success message", Box("情報", exportrun::kCreatedText, "OK"));
+        .Then("logon by F12", Logon("10", "kanri10", "F12"));
+    RoadAfterLogon(script, created);
 
     const int status = RunProgram(script);
     EXPECT_TRUE(script.Done()) << "waiting for: " << script.Waiting();
@@ -676,6 +758,41 @@ TEST_F(WholeRoadTest, AloneThroughTheRealDialogsToTheFileThatRuvatoExportWrites)
     ASSERT_EQ(exp.status, 0) << exp.output;
     const std::string mine = ReadAll(created);
     EXPECT_GT(mine.size(), 1000u);
+    EXPECT_TRUE(mine == ReadAll(exported)) << "the wizard's file differs from ruvato-export's";
+}
+
+// The same road in the client/server place against a private Firebird server
+// (scripts/fbserver.sh; RUVATO_FB_SERVER_DIR and RUVATO_FB_PORT): the system
+// database and the dataset are reached through the server only.
+TEST_F(WholeRoadTest, ClientServerThroughTheRealDialogs) {
+    const char* serverDir = std::getenv("RUVATO_FB_SERVER_DIR");
+    const char* port = std::getenv("RUVATO_FB_PORT");
+    if (serverDir == nullptr || *serverDir == '\0' || port == nullptr || *port == '\0')
+        GTEST_SKIP() << "no private Firebird server (RUVATO_FB_SERVER_DIR, RUVATO_FB_PORT)";
+    const fs::path serverFolder =
+        fs::path(serverDir) / "data" / ("road-" + std::to_string(getpid()));
+    fs::remove_all(serverFolder);
+    BuildMachine(std::string("127.0.0.1/") + port, serverFolder);
+    const fs::path created = documents_ / "road.xml";
+
+    TDialogScript script;
+    script.Then("logon in the client/server mode", Logon("10", "kanri10", "C/S OK"));
+    RoadAfterLogon(script, created);
+    const int status = RunProgram(script);
+    EXPECT_TRUE(script.Done()) << "waiting for: " << script.Waiting();
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(LogonRows(), 0);
+    EXPECT_EQ(
+        util::IniFile(platform::AppSettings().ProductIniPath).ReadString("APPLICATION", "CONNECT"),
+        "1");  // the place kind of this logon is kept for the next
+    const std::string mine = ReadAll(created);
+    EXPECT_GT(mine.size(), 1000u);
+
+    // The same dataset exported with the embedded engine once the server let it go.
+    const fs::path exported = root_ / "scratch" / "export.xml";
+    const ProgramRun exp =
+        RunExport({"--out", exported.string(), Slot(1).string()}, root_ / "scratch");
+    ASSERT_EQ(exp.status, 0) << exp.output;
     EXPECT_TRUE(mine == ReadAll(exported)) << "the wizard's file differs from ruvato-export's";
 }
 
@@ -752,13 +869,15 @@ TEST_F(WholeRoadTest, CalledModeDatasetGoneBeforeTheRunFailsWithoutAFile) {
     fs::remove(Slot(2) / "mracc.fdb");
     data::DM().IBDatabaseDAT.ForceClose();
     form_->NextClick();  // 完了
-    // The export's own error, then the failure of the run; the release of the
+    // The run connects the dataset again and reports why it cannot, then the
+    // export's own error and the failure of the run; the release of the
     // vanished dataset on closing reports its connection failure after them.
     const std::vector<std::string> texts = Texts();
-    ASSERT_GE(texts.size(), 2u) << ::testing::PrintToString(texts);
-    EXPECT_EQ(texts[0], "減価償却資産の取得に失敗しました。\r\r");
-    EXPECT_EQ(texts[1], "中間ファイルの作成に失敗しました。\r");
-    EXPECT_EQ(sink_.Entries()[1].kind, platform::MsgKind::Error);
+    ASSERT_GE(texts.size(), 3u) << ::testing::PrintToString(texts);
+    EXPECT_EQ(texts[0].rfind("ユーザーデータベースの接続処理に失敗しました。", 0), 0u) << texts[0];
+    EXPECT_EQ(texts[1], "減価償却資産の取得に失敗しました。\r\r");
+    EXPECT_EQ(texts[2], "中間ファイルの作成に失敗しました。\r");
+    EXPECT_EQ(sink_.Entries()[2].kind, platform::MsgKind::Error);
     EXPECT_EQ(form_->LinkResult, 2);
     CloseWindow();
     EXPECT_EQ(CountRows(SystemDb(), "LOGONUSERLIST"), 0);
