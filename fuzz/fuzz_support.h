@@ -1,14 +1,46 @@
 #pragma once
 // Small helpers shared by the fuzz targets: reading typed pieces off the fuzzer's
 // bytes, and the checks that stop the run with a readable reason.
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
 namespace ruvato::fuzz {
+
+// Where the targets write their files: memory-backed when the machine has it
+// (every save is flushed to disk, which would make the search crawl).
+inline std::filesystem::path ScratchRoot() {
+    std::error_code ec;
+    if (std::filesystem::is_directory("/dev/shm", ec)) {
+        return "/dev/shm";
+    }
+    return std::filesystem::temp_directory_path();
+}
+
+// A folder of this process under ScratchRoot(), removed when the process ends.
+class ScratchFolder {
+  public:
+    explicit ScratchFolder(const std::string& purpose)
+        : path_(ScratchRoot() / ("ruvato-fuzz-" + purpose + "-" + std::to_string(::getpid()))) {
+        std::filesystem::create_directories(path_);
+    }
+    ~ScratchFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::filesystem::path& Path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
 
 // Stops the run: libFuzzer keeps the input that got here as a crash.
 [[noreturn]] inline void Fail(const char* what, std::string_view detail = {}) {

@@ -29,12 +29,10 @@ using namespace ruvato;
 using fuzz::Check;
 namespace fs = std::filesystem;
 
+const fuzz::ScratchFolder kFolder("ini");
+
 const fs::path& FilePath() {
-    static const fs::path path = [] {
-        fs::path dir = fs::temp_directory_path() / ("ruvato-fuzz-ini-" + std::to_string(getpid()));
-        fs::create_directories(dir);
-        return dir / "fuzz.ini";
-    }();
+    static const fs::path path = kFolder.Path() / "fuzz.ini";
     return path;
 }
 

@@ -33,13 +33,10 @@ const char* const kNames[] = {"BASIC",        "DATA",     "TEIGAKU_MEISAI",
                               "SHISAN_NAME",  "KANRI_NO", "LEASE_BIKOU_UP",
                               "IKKATU_TOUKI", "A",        "B"};
 
+const fuzz::ScratchFolder kFolder("xml");
+
 const fs::path& Folder() {
-    static const fs::path dir = [] {
-        fs::path d = fs::temp_directory_path() / ("ruvato-fuzz-xml-" + std::to_string(getpid()));
-        fs::create_directories(d);
-        return d;
-    }();
-    return dir;
+    return kFolder.Path();
 }
 
 // Appends the code point as UTF-8.
