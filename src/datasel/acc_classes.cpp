@@ -814,6 +814,13 @@ bool CheckSharePair(const std::string& sharePath, const std::string& localPath, 
     return false;
 }
 
+namespace {
+// Both folders set and inside the data roots (else refused as CheckSharePair does).
+bool UsableSharePair(const std::string& sharePath, const std::string& localPath, bool quiet) {
+    return !sharePath.empty() && !localPath.empty() && CheckSharePair(sharePath, localPath, quiet);
+}
+}  // namespace
+
 bool TDataInfomation::ChangeShareStatus(const std::string& path, int status) {
     TDataInfomationRec now;
     ReadIniFile(path, now);
@@ -825,14 +832,11 @@ bool TDataInfomation::ChangeShareStatus(const std::string& path, int status) {
 
 int TDataInfomation::CopyFromShare(const std::string& sharePath, const std::string& localPath,
                                    bool quiet) {
-    if (sharePath.empty() || localPath.empty()) {
+    if (!UsableSharePair(sharePath, localPath, quiet)) {
         return 0;
     }
     SilentSink silent;
     platform::IMessageSink* sink = quiet ? &silent : nullptr;
-    if (!CheckSharePair(sharePath, localPath, quiet)) {
-        return 0;
-    }
     if (!platform::ForceFolder(localPath)) {
         if (!quiet) {
             char text[1024];
@@ -887,14 +891,11 @@ int TDataInfomation::CopyFromShare(const std::string& sharePath, const std::stri
 
 int TDataInfomation::CopyToShare(const std::string& sharePath, const std::string& localPath,
                                  bool quiet) {
-    if (sharePath.empty() || localPath.empty()) {
+    if (!UsableSharePair(sharePath, localPath, quiet)) {
         return 0;
     }
     SilentSink silent;
     platform::IMessageSink* sink = quiet ? &silent : nullptr;
-    if (!CheckSharePair(sharePath, localPath, quiet)) {
-        return 0;
-    }
     // While the share copy is written it reads "being pasted": takes elsewhere
     // refuse it. It stays marked taken until every file is in place.
     if (!SetStatusKeys(sharePath, "STATUS", "OPCODE", "OPERATOR", kStatusPasting) && !quiet) {

@@ -1013,6 +1013,22 @@ bool IsFreeShareSlot(const TDataListRec& row) {
     return row.DispName.empty() || row.DispName == kFreeAreaName || row.DispName == kNewAreaName;
 }
 
+// The share and working folders of a row, without a trailing separator.
+struct TransferFolders {
+    std::string share;
+    std::string local;
+};
+// The folders of `row` when a transfer may start: the list not busy, both
+// folders set and both inside the data roots (else refused by CheckSharePair).
+std::optional<TransferFolders> TransferFoldersOf(const TDataSentakuRec& row, bool busy,
+                                                 bool quiet) {
+    TransferFolders folders{StripSlash(row.PasName), StripSlash(row.LocalPath)};
+    if (busy || folders.share.empty() || folders.local.empty() ||
+        !CheckSharePair(folders.share, folders.local, quiet)) {
+        return std::nullopt;
+    }
+    return folders;
+}
 }  // namespace
 
 bool TDataSentakuListCtl::ReadShareRecord(const std::string& localPath, TDataSentakuRec& row) {
@@ -1075,14 +1091,12 @@ bool TDataSentakuListCtl::ReadShareRecord(const std::string& localPath, TDataSen
 }
 
 int TDataSentakuListCtl::ReceiveFromShare(TDataSentakuRec& row, bool quiet) {
-    const std::string share = StripSlash(row.PasName);
-    const std::string local = StripSlash(row.LocalPath);
-    if (Busy || share.empty() || local.empty()) {
+    const std::optional<TransferFolders> folders = TransferFoldersOf(row, Busy, quiet);
+    if (!folders) {
         return 0;
     }
-    if (!CheckSharePair(share, local, quiet)) {
-        return 0;
-    }
+    const std::string& share = folders->share;
+    const std::string& local = folders->local;
     TDataInfomation info;
     info.PlaceKind = PlaceKind;
 
@@ -1241,14 +1255,12 @@ int TDataSentakuListCtl::ReceiveFromShare(TDataSentakuRec& row, bool quiet) {
 }
 
 int TDataSentakuListCtl::SendToShare(TDataSentakuRec& row, bool quiet) {
-    const std::string share = StripSlash(row.PasName);
-    const std::string local = StripSlash(row.LocalPath);
-    if (Busy || share.empty() || local.empty()) {
+    const std::optional<TransferFolders> folders = TransferFoldersOf(row, Busy, quiet);
+    if (!folders) {
         return 0;
     }
-    if (!CheckSharePair(share, local, quiet)) {
-        return 0;
-    }
+    const std::string& share = folders->share;
+    const std::string& local = folders->local;
     TDataInfomation info;
     info.PlaceKind = PlaceKind;
     const bool aggregated =

@@ -23,6 +23,33 @@ namespace {
 
 constexpr int kKindCount = static_cast<int>(std::size(kDataKindChoices));
 
+// A line edit named `name` of at most `maxLength` characters on the form row
+// `label`; `imeOff` for fields typed in half-width characters only.
+QLineEdit* AddLineEdit(QWidget* owner, QFormLayout* form, const char* name, const char* label,
+                       int maxLength, bool imeOff) {
+    auto* edit = new QLineEdit(owner);
+    edit->setObjectName(name);
+    edit->setMaxLength(maxLength);
+    if (imeOff) {
+        edit->setAttribute(Qt::WA_InputMethodEnabled, false);
+    }
+    form->addRow(widgets::ToQString(label), edit);
+    return edit;
+}
+
+// A combo box named `name` on the form row `label`, listing `text` of each item.
+template <typename Range, typename Text>
+QComboBox* AddComboBox(QWidget* owner, QFormLayout* form, const char* name, const char* label,
+                       const Range& items, Text text) {
+    auto* combo = new QComboBox(owner);
+    combo->setObjectName(name);
+    for (const auto& item : items) {
+        combo->addItem(widgets::ToQString(text(item)));
+    }
+    form->addRow(widgets::ToQString(label), combo);
+    return combo;
+}
+
 }  // namespace
 
 std::vector<TKensakuVersionItem> KensakuVersionItems(const TSeihinVersionList& versions) {
@@ -121,38 +148,15 @@ TDataListKensakuBox::TDataListKensakuBox(const TSeihinVersionList& versions, QWi
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
 
-    edtCode = new QLineEdit(this);
-    edtCode->setObjectName("edtCode");
-    edtCode->setMaxLength(kKensakuCodeMax);
-    edtCode->setAttribute(Qt::WA_InputMethodEnabled, false);
-    form->addRow(widgets::ToQString("コード"), edtCode);
-
-    cmbKind = new QComboBox(this);
-    cmbKind->setObjectName("cmbKind");
-    for (const auto& choice : kDataKindChoices) {
-        cmbKind->addItem(widgets::ToQString(choice.Text));
-    }
-    form->addRow(widgets::ToQString("データ区分"), cmbKind);
-
-    edtName = new QLineEdit(this);
-    edtName->setObjectName("edtName");
-    edtName->setMaxLength(kKensakuNameMax);
-    form->addRow(widgets::ToQString("データリスト名"), edtName);
-
-    edtTanto = new QLineEdit(this);
-    edtTanto->setObjectName("edtTanto");
-    edtTanto->setMaxLength(kKensakuTantoMax);
-    edtTanto->setAttribute(Qt::WA_InputMethodEnabled, false);
+    edtCode = AddLineEdit(this, form, "edtCode", "コード", kKensakuCodeMax, true);
+    cmbKind = AddComboBox(this, form, "cmbKind", "データ区分", kDataKindChoices,
+                          [](const auto& choice) { return choice.Text; });
+    edtName = AddLineEdit(this, form, "edtName", "データリスト名", kKensakuNameMax, false);
+    edtTanto = AddLineEdit(this, form, "edtTanto", "担当者", kKensakuTantoMax, true);
     edtTanto->setValidator(
         new QRegularExpressionValidator(QRegularExpression("[0-9]{0,9}"), edtTanto));
-    form->addRow(widgets::ToQString("担当者"), edtTanto);
-
-    cmbVersion = new QComboBox(this);
-    cmbVersion->setObjectName("cmbVersion");
-    for (const auto& item : items_) {
-        cmbVersion->addItem(widgets::ToQString(item.Label));
-    }
-    form->addRow(widgets::ToQString("データバージョン"), cmbVersion);
+    cmbVersion = AddComboBox(this, form, "cmbVersion", "データバージョン", items_,
+                             [](const auto& item) { return item.Label; });
     layout->addLayout(form);
 
     chkEveryTime = new QCheckBox(widgets::ToQString(kKensakuEveryTimeText), this);

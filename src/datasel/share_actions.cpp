@@ -89,6 +89,20 @@ void ShowTransferError(const std::exception& e) {
     platform::Messages().Show(MsgKind::Warning, e.what(), MsgButtons::Ok);
 }
 
+// `transfer` (a share result) under the progress window; a share that cannot be
+// used is shown and fails.
+template <typename Transfer>
+int UnderProgress(IShareProgress* progress, std::string_view caption, std::string_view text,
+                  Transfer&& transfer) {
+    try {
+        TShareProgressScope scope(progress, caption, text);
+        return transfer();
+    } catch (const TShareError& e) {
+        ShowTransferError(e);
+        return kShareFailed;
+    }
+}
+
 }  // namespace
 
 int TShareActions::Take(TDataSentakuRecArray& rows, std::size_t index, bool quiet) {
@@ -109,14 +123,8 @@ int TShareActions::Take(TDataSentakuRecArray& rows, std::size_t index, bool quie
     if (!quiet && !Ask("共有データの取得を行います。よろしいですか？")) {
         return kShareFailed;
     }
-    int result = kShareFailed;
-    try {
-        TShareProgressScope scope(progress_, kShareReceiveCaption, kShareReceiveText);
-        result = list_.ReceiveFromShare(row, quiet);
-    } catch (const TShareError& e) {
-        ShowTransferError(e);
-        result = kShareFailed;
-    }
+    const int result = UnderProgress(progress_, kShareReceiveCaption, kShareReceiveText,
+                                     [&] { return list_.ReceiveFromShare(row, quiet); });
     if (result == kShareDone) {
         row.KyoyuLock = 1;
         for (TDataListRec& child : row.Children) {
@@ -180,14 +188,8 @@ int TShareActions::Store(TDataSentakuRecArray& rows, std::size_t index, bool qui
     if (!quiet && !Ask("共有データの保管を行います。よろしいですか？")) {
         return kShareFailed;
     }
-    int result = kShareFailed;
-    try {
-        TShareProgressScope scope(progress_, kShareSendCaption, kShareSendText);
-        result = list_.SendToShare(row, quiet);
-    } catch (const TShareError& e) {
-        ShowTransferError(e);
-        result = kShareFailed;
-    }
+    const int result = UnderProgress(progress_, kShareSendCaption, kShareSendText,
+                                     [&] { return list_.SendToShare(row, quiet); });
     list_.RefreshRow(info_, rows, index);
     return result;
 }
