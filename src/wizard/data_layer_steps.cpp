@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <filesystem>
+#include <optional>
 
 #include "data/company_info.h"
 #include "data/operator_settings.h"
@@ -42,6 +43,25 @@ void InformLines(std::initializer_list<std::string> lines) {
         box.Add(line);
     }
     datasel::ShowShareBox(box);
+}
+
+// `transfer` under the progress window of a share transfer: `chosen` when set,
+// else the program's window over the active window when there is a user
+// interface. An exception is shown as a warning and gives nullopt.
+template <typename Transfer>
+auto UnderShareProgress(datasel::IShareProgress* chosen, std::string_view caption,
+                        std::string_view text, Transfer&& transfer)
+    -> std::optional<decltype(transfer())> {
+    try {
+        datasel::TWindowShareProgress window(QApplication::activeWindow());
+        datasel::IShareProgress* progress =
+            chosen != nullptr ? chosen : (HasWindows() ? &window : nullptr);
+        datasel::TShareProgressScope scope(progress, caption, text);
+        return transfer();
+    } catch (const std::exception& e) {
+        platform::Messages().Show(MsgKind::Warning, e.what(), MsgButtons::Ok);
+        return std::nullopt;
+    }
 }
 
 }  // namespace
@@ -96,9 +116,13 @@ bool TDataLayerSteps::HasBranchRights() {
     }
 }
 
-bool TDataLayerSteps::SharedState(int& netDrive, int& kyoyuLock, std::string& sharePath) {
-    return list_->ConvLocalPathToSharePath(platform::AppSettings().DatasetFolder, sharePath,
-                                           netDrive, kyoyuLock);
+bool TDataLayerSteps::SharedState(std::string_view failure, int& netDrive, int& kyoyuLock,
+                                  std::string& sharePath) {
+    if (list_->ConvLocalPathToSharePath(platform::AppSettings().DatasetFolder, sharePath, netDrive,
+                                        kyoyuLock))
+        return true;
+    Inform(failure);
+    return false;
 }
 
 bool TDataLayerSteps::EnterShared() {
@@ -121,36 +145,26 @@ bool TDataLayerSteps::ReceiveSharedData(bool autoShare) {
     int netDrive = 0;
     int kyoyuLock = 0;
     std::string sharePath;
-    if (!SharedState(netDrive, kyoyuLock, sharePath)) {
-        Inform("共有データパスの変換に失敗しました。データ選択画面を開きます。");
+    if (!SharedState("共有データパスの変換に失敗しました。データ選択画面を開きます。", netDrive,
+                     kyoyuLock, sharePath))
         return false;
-    }
     if (netDrive != 1 || kyoyuLock != 0)
         return true;
     if (!autoShare) {
         Inform("このデータは共有取得が行われていません。データ選択画面を開きます。");
         return false;
     }
-    int received = 0;
-    try {
-        datasel::TWindowShareProgress window(QApplication::activeWindow());
-        datasel::IShareProgress* progress =
-            ShareProgress != nullptr ? ShareProgress : (HasWindows() ? &window : nullptr);
-        datasel::TShareProgressScope scope(progress, datasel::kShareReceiveCaption,
-                                           datasel::kShareReceiveText);
-        datasel::TDataSentakuRec row;
-        if (list_->ReadShareRecord(folder, row))
-            received = list_->ReceiveFromShare(row, true);
-    } catch (const std::exception& e) {
-        platform::Messages().Show(MsgKind::Warning, e.what(), MsgButtons::Ok);
-        return false;
-    }
+    const std::optional<int> received = UnderShareProgress(
+        ShareProgress, datasel::kShareReceiveCaption, datasel::kShareReceiveText, [&] {
+            datasel::TDataSentakuRec row;
+            return list_->ReadShareRecord(folder, row) ? list_->ReceiveFromShare(row, true) : 0;
+        });
     // Taken by another computer: the box was shown; a working copy that is not
     // held here is not opened.
-    if (received == -1)
+    if (!received || *received == -1)
         return false;
     std::error_code ec;
-    if (received != 1 ||
+    if (*received != 1 ||
         !std::filesystem::is_regular_file(datasel::TDataInfomation::DbPath(folder), ec)) {
         InformLines({std::string(datasel::kShareUnreachableLine), "共有データパス: " + sharePath});
         return false;
@@ -184,42 +198,38 @@ bool TDataLayerSteps::StoreSharedData() {
     int netDrive = 0;
     int kyoyuLock = 0;
     std::string sharePath;
-    if (!SharedState(netDrive, kyoyuLock, sharePath)) {
-        Inform("共有データパスの変換に失敗しました。共有データの自動保管は行えませんでした。");
+    if (!SharedState("共有データパスの変換に失敗しました。共有データの自動保管は行えませんでした。",
+                     netDrive, kyoyuLock, sharePath))
         return false;
-    }
     if (netDrive != 1 || kyoyuLock != 1)
         return true;
-    try {
-        datasel::TWindowShareProgress window(QApplication::activeWindow());
-        datasel::IShareProgress* progress =
-            ShareProgress != nullptr ? ShareProgress : (HasWindows() ? &window : nullptr);
-        datasel::TShareProgressScope scope(progress, datasel::kShareSendCaption,
-                                           datasel::kShareSendText);
-        datasel::TDataSentakuRec row;
-        if (!list_->ReadShareRecord(folder, row))
-            return false;
-        bool sound = dm_.CallDatasetVerifyHook(settings.HostName, row.LocalPath, 0, 1) == 1;
-        if (row.Gassan == datasel::kGassanAggregated ||
-            row.Gassan == datasel::kGassanAggregatedBranches) {
-            for (const datasel::TDataListRec& child : row.Children) {
-                sound = dm_.CallDatasetVerifyHook(settings.HostName, child.LocalPath, 0, 1) == 1 &&
-                        sound;
-            }
-        }
-        if (!sound) {
-            InformLines(
-                {"合算・分散データに破損したデータが存在するため、共有データの自動保管を中止します"
-                 "。",
-                 "データのバックアップを行っている場合は、適正な方法で破損前の状態へ戻して下さい"
-                 "。"});
-            return false;
-        }
-        return list_->SendToShare(row, true) == 1;
-    } catch (const std::exception& e) {
-        platform::Messages().Show(MsgKind::Warning, e.what(), MsgButtons::Ok);
-        return false;
-    }
+    return UnderShareProgress(
+               ShareProgress, datasel::kShareSendCaption, datasel::kShareSendText,
+               [&] {
+                   datasel::TDataSentakuRec row;
+                   if (!list_->ReadShareRecord(folder, row))
+                       return false;
+                   bool sound =
+                       dm_.CallDatasetVerifyHook(settings.HostName, row.LocalPath, 0, 1) == 1;
+                   if (row.Gassan == datasel::kGassanAggregated ||
+                       row.Gassan == datasel::kGassanAggregatedBranches) {
+                       for (const datasel::TDataListRec& child : row.Children) {
+                           sound = dm_.CallDatasetVerifyHook(settings.HostName, child.LocalPath, 0,
+                                                             1) == 1 &&
+                                   sound;
+                       }
+                   }
+                   if (!sound) {
+                       InformLines(
+                           {"合算・分散データに破損したデータが存在するため、共有データの"
+                            "自動保管を中止します。",
+                            "データのバックアップを行っている場合は、適正な方法で破損前の"
+                            "状態へ戻して下さい。"});
+                       return false;
+                   }
+                   return list_->SendToShare(row, true) == 1;
+               })
+        .value_or(false);
 }
 
 bool TDataLayerSteps::CloudShareStep(bool) {

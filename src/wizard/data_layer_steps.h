@@ -4,6 +4,7 @@
 // open with its checks, and the shared-data and cloud-share steps.
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "datasel/open_dataset.h"
 #include "wizard/dataset_handoff.h"
@@ -40,8 +41,9 @@ class TDataLayerSteps final : public IDatasetSteps {
     // this program does not contain: the step fails for them.
     bool CloudShareStep(bool send);
     // The catalogue's share values of the current dataset; false when the path
-    // could not be translated (the message was shown).
-    bool SharedState(int& netDrive, int& kyoyuLock, std::string& sharePath);
+    // could not be translated (the message was shown, then `failure`).
+    bool SharedState(std::string_view failure, int& netDrive, int& kyoyuLock,
+                     std::string& sharePath);
 
     // Stand-alone mode, a dataset kept on the shared server and not yet taken:
     // with automatic sharing it is taken to its working copy (quietly) and
