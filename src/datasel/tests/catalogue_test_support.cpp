@@ -10,6 +10,7 @@
 #include "data/operator_settings.h"
 #include "datasel/acc_classes.h"
 #include "platform/app_settings.h"
+#include "platform/folder_ops.h"
 #include "util/era.h"
 
 namespace ruvato::datasel::test {
@@ -168,6 +169,22 @@ std::vector<std::string> CatalogueTest::Texts() const {
         out.push_back(e.text);
     }
     return out;
+}
+
+void ShareCatalogueTest::SetUp() {
+    CatalogueTest::SetUp();
+    fs::create_directories(ShareRoot());
+    platform::Published().ShareDir = ShareRoot().string();
+    platform::SetDataRoots({DataRoot().string()});
+}
+
+void ShareCatalogueTest::TearDown() {
+    platform::SetDataRoots({});
+    CatalogueTest::TearDown();
+}
+
+std::string ShareCatalogueTest::SharePath(int slot) const {
+    return (ShareRoot() / fixture::SlotFolderName(slot)).string();
 }
 
 }  // namespace ruvato::datasel::test

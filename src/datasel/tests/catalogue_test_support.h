@@ -50,4 +50,16 @@ class CatalogueTest : public ::testing::Test {
     std::unique_ptr<fixture::SchemaCache> cache_;
 };
 
+// A catalogue test with a share folder tree of its own: the product's share
+// folder, and the data root as the only root shared datasets may be taken to.
+class ShareCatalogueTest : public CatalogueTest {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    fs::path ShareRoot() const { return root_ / "share"; }
+    // The share copy of slot `slot` (folder "%.4d").
+    std::string SharePath(int slot) const;
+};
+
 }  // namespace ruvato::datasel::test

@@ -44,24 +44,8 @@ bool HasDb(const fs::path& folder) {
     return fs::is_regular_file(folder / "mracc.fdb");
 }
 
-class ShareTest : public CatalogueTest {
+class ShareTest : public ShareCatalogueTest {
   protected:
-    void SetUp() override {
-        CatalogueTest::SetUp();
-        fs::create_directories(ShareRoot());
-        platform::Published().ShareDir = ShareRoot().string();
-        platform::SetDataRoots({DataRoot().string()});
-    }
-    void TearDown() override {
-        platform::SetDataRoots({});
-        CatalogueTest::TearDown();
-    }
-
-    fs::path ShareRoot() const { return root_ / "share"; }
-    std::string SharePath(int slot) const {
-        return (ShareRoot() / fixture::SlotFolderName(slot)).string();
-    }
-
     // A dataset on the share with its catalogue row (NETDRIVE 1, KYOYULOCK 0);
     // an aggregated one (gassan 1) gets a dispersed dataset in each named
     // sub-folder.

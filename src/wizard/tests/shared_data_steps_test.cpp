@@ -74,15 +74,12 @@ struct RecordingProgress final : datasel::IShareProgress {
     void Close() override { calls.emplace_back("close"); }
 };
 
-class SharedDataStepsTest : public datasel::test::CatalogueTest {
+class SharedDataStepsTest : public datasel::test::ShareCatalogueTest {
   protected:
     void SetUp() override {
-        CatalogueTest::SetUp();
-        fs::create_directories(ShareRoot());
-        platform::Published().ShareDir = ShareRoot().string();
-        platform::SetDataRoots({DataRoot().string()});
+        ShareCatalogueTest::SetUp();
         // Slot 1 lives on the share; an earlier take and store left a working copy.
-        fixture::BuildDataset(SharePath(), Spec(1, "株式会社さくら精機", "1001"), SystemDb(),
+        fixture::BuildDataset(SharePath(1), Spec(1, "株式会社さくら精機", "1001"), SystemDb(),
                               cache_.get());
         Exec(SystemDb(), {"UPDATE DATALIST SET NETDRIVE=1 WHERE REC=1"});
         datasel::TDataSentakuListCtl list;
@@ -92,16 +89,9 @@ class SharedDataStepsTest : public datasel::test::CatalogueTest {
         ASSERT_TRUE(list.ReadShareRecord(SlotPath(1), row));
         ASSERT_EQ(list.SendToShare(row, true), 1);
         // Meanwhile another computer stored a newer copy.
-        WriteBytes(SharePath() + "/mracc.fbk", "newer on the share");
+        WriteBytes(SharePath(1) + "/mracc.fbk", "newer on the share");
         sink_.Clear();
     }
-    void TearDown() override {
-        platform::SetDataRoots({});
-        CatalogueTest::TearDown();
-    }
-
-    fs::path ShareRoot() const { return root_ / "share"; }
-    std::string SharePath() const { return (ShareRoot() / "0001").string(); }
     int KyoyuLock() { return QueryInt(SystemDb(), "SELECT KYOYULOCK FROM DATALIST WHERE REC=1"); }
     void SetAutoShare(bool on) { data::OperatorSettings().Reserve4Bits[1] = on ? 1 : 0; }
 };
@@ -120,17 +110,17 @@ TEST_F(SharedDataStepsTest, AutomaticSharingTakesOpensAndStoresOnLeaving) {
     EXPECT_TRUE(steps.IsConnected());
     EXPECT_EQ(Bytes(SlotPath(1) + "/mracc.fbk"), "newer on the share");
     EXPECT_EQ(KyoyuLock(), 1);
-    EXPECT_EQ(IniText(SharePath(), "SHARE_STATUS"), "2");
+    EXPECT_EQ(IniText(SharePath(1), "SHARE_STATUS"), "2");
     EXPECT_EQ(progress.calls, (std::vector<std::string>{"共有データ受信中", "close"}));
 
     // Leaving the wizard stores the working copy back.
     WriteBytes(SlotPath(1) + "/mracc.fbk", "worked on in the wizard");
     handOff.ReleaseDataset();
     EXPECT_FALSE(steps.IsConnected());
-    EXPECT_EQ(Bytes(SharePath() + "/mracc.fbk"), "worked on in the wizard");
-    EXPECT_EQ(Bytes(SharePath() + "/mracc.fdb"), Bytes(SlotPath(1) + "/mracc.fdb"));
+    EXPECT_EQ(Bytes(SharePath(1) + "/mracc.fbk"), "worked on in the wizard");
+    EXPECT_EQ(Bytes(SharePath(1) + "/mracc.fdb"), Bytes(SlotPath(1) + "/mracc.fdb"));
     EXPECT_EQ(KyoyuLock(), 0);
-    for (const auto& folder : {SharePath(), SlotPath(1)}) {
+    for (const auto& folder : {SharePath(1), SlotPath(1)}) {
         EXPECT_EQ(IniText(folder, "SHARE_STATUS"), "1") << folder;
         EXPECT_EQ(IniText(folder, "STATUS"), "1") << folder;
     }
@@ -162,25 +152,25 @@ TEST_F(SharedDataStepsTest, ReceiveThatFails) {
         std::vector<std::string> texts;
     };
     const std::string unreachable =
-        std::string(datasel::kShareUnreachableLine) + "\r共有データパス: " + SharePath();
+        std::string(datasel::kShareUnreachableLine) + "\r共有データパス: " + SharePath(1);
     const Case cases[] = {
         {"share gone", 1, true, {unreachable}},
         {"taken elsewhere",
          2,
          false,
-         {"【データフォルダ】\r　" + SharePath() +
+         {"【データフォルダ】\r　" + SharePath(1) +
           "\r\r【オペレータ】\r　1005\r\r【オペレータ名】\r　鈴木 次郎\r" +
           std::string(datasel::kShareInUseText)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        util::IniFile ini(datasel::TDataInfomation::IniPath(SharePath()));
+        util::IniFile ini(datasel::TDataInfomation::IniPath(SharePath(1)));
         ini.WriteInteger("DATASTS", "SHARE_STATUS", c.shareStatus);
         ini.WriteInteger("DATASTS", "OPCODE", 100001005);
         ini.WriteString("DATASTS", "OPERATOR", "鈴木 次郎");
         ASSERT_TRUE(ini.Save());
         if (c.removeShare)
-            fs::rename(SharePath(), ShareRoot() / "aside");
+            fs::rename(SharePath(1), ShareRoot() / "aside");
         platform::AppSettings().DatasetFolder = SlotPath(1);
         TDataLayerSteps steps(data::DM());
         sink_.Clear();
@@ -188,7 +178,7 @@ TEST_F(SharedDataStepsTest, ReceiveThatFails) {
         EXPECT_EQ(Texts(), c.texts);
         EXPECT_EQ(KyoyuLock(), 0);
         if (c.removeShare)
-            fs::rename(ShareRoot() / "aside", SharePath());
+            fs::rename(ShareRoot() / "aside", SharePath(1));
     }
 }
 
@@ -220,9 +210,9 @@ TEST_F(SharedDataStepsTest, StoreThatIsRefused) {
     sink_.Clear();
     EXPECT_TRUE(steps.StoreSharedData());
     EXPECT_TRUE(Texts().empty());
-    EXPECT_EQ(Bytes(SharePath() + "/mracc.fbk"), "newer on the share");
+    EXPECT_EQ(Bytes(SharePath(1) + "/mracc.fbk"), "newer on the share");
     EXPECT_EQ(KyoyuLock(), 1);
-    EXPECT_EQ(IniText(SharePath(), "SHARE_STATUS"), "2");
+    EXPECT_EQ(IniText(SharePath(1), "SHARE_STATUS"), "2");
 }
 
 }  // namespace
