@@ -24,28 +24,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::CreateFixtureDb;
+using test::LoadServerRoutines;
 using test::RecordingHost;
 using test::ServerPlace;
 
 std::string Slurp(const std::string& path) {
     return util::ReadWholeFile(path).value_or("<missing>");
-}
-
-// The routine declarations of schema/server_routines.sql, statement by statement,
-// made by the database owner (the product account) so that it may call them.
-void LoadServerRoutines(fb::Attachment& att) {
-    const std::string script =
-        Slurp(std::string(RUVATO_SOURCE_DIR) + "/schema/server_routines.sql");
-    const auto begin = script.find("SET TERM ^ ;");
-    const auto end = script.find("SET TERM ; ^");
-    ASSERT_NE(begin, std::string::npos);
-    ASSERT_NE(end, std::string::npos);
-    const std::string body = script.substr(begin + 12, end - begin - 12);
-    std::size_t start = 0;
-    for (std::size_t caret; (caret = body.find('^', start)) != std::string::npos;
-         start = caret + 1) {
-        att.execute(body.substr(start, caret - start));
-    }
 }
 
 class OnServer : public ::testing::Test {

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "platform/app_settings.h"
+#include "util/ini_file.h"
 
 namespace ruvato::data::test {
 
@@ -125,6 +126,22 @@ ServerPlace FindServer() {
     place.port = p;
     place.dir = dir;
     return place;
+}
+
+void LoadServerRoutines(fb::Attachment& att) {
+    const std::string script =
+        util::ReadWholeFile(std::string(RUVATO_SOURCE_DIR) + "/schema/server_routines.sql")
+            .value_or("");
+    const auto begin = script.find("SET TERM ^ ;");
+    const auto end = script.find("SET TERM ; ^");
+    ASSERT_NE(begin, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    const std::string body = script.substr(begin + 12, end - begin - 12);
+    std::size_t start = 0;
+    for (std::size_t caret; (caret = body.find('^', start)) != std::string::npos;
+         start = caret + 1) {
+        att.execute(body.substr(start, caret - start));
+    }
 }
 
 }  // namespace ruvato::data::test

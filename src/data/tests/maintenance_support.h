@@ -44,4 +44,8 @@ bool PortAnswers(int port);
 // A port on loopback where nothing listens.
 int UnusedPort();
 
+// Declares the server file routines of schema/server_routines.sql, statement by
+// statement, through `att`; made by the database owner so that it may call them.
+void LoadServerRoutines(fb::Attachment& att);
+
 }  // namespace ruvato::data::test

@@ -2,63 +2,34 @@
 // (scripts/fbserver.sh): created, found and refused through the server's file
 // routines. Skipped when no server answers.
 #include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "data/data_module.h"
 #include "data/fb/fb.h"
+#include "data/tests/maintenance_support.h"
 #include "datasel/data_place.h"
 #include "logon_test_support.h"
 #include "platform/app_settings.h"
-#include "util/ini_file.h"
 
 namespace ruvato::datasel {
 namespace {
 
 namespace fs = std::filesystem;
 
-// The routine declarations of schema/server_routines.sql, statement by
-// statement, made by the database owner so that it may call them.
-void LoadServerRoutines(data::fb::Attachment& att) {
-    const std::string script =
-        util::ReadWholeFile(std::string(RUVATO_SOURCE_DIR) + "/schema/server_routines.sql")
-            .value_or("");
-    const auto begin = script.find("SET TERM ^ ;");
-    const auto end = script.find("SET TERM ; ^");
-    ASSERT_NE(begin, std::string::npos);
-    ASSERT_NE(end, std::string::npos);
-    const std::string body = script.substr(begin + 12, end - begin - 12);
-    std::size_t start = 0;
-    for (std::size_t caret; (caret = body.find('^', start)) != std::string::npos;
-         start = caret + 1) {
-        att.execute(body.substr(start, caret - start));
-    }
-}
-
 PlaceNamePrompt Answer(const std::string& name) {
     return [name](const TPlaceNameRequest&) { return std::optional<std::string>(name); };
 }
 
-class PlacesOnServer : public test::LogonTest {
+// Below the server's data root, where the file routines may act.
+class PlacesOnServer : public test::ServerLogonTest {
   protected:
-    void SetUp() override {
-        server_ = test::FindServer();
-        if (server_.host.empty()) {
-            GTEST_SKIP() << "no private Firebird server (RUVATO_FB_SERVER_DIR, RUVATO_FB_PORT)";
-        }
-        LogonTest::SetUp();
-        // Below the server's data root, where the file routines may act.
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        serverDir_ = fs::path(server_.dir) / "data" /
-                     ("place-" + std::to_string(getpid()) + "-" + info->name());
-        fs::remove_all(serverDir_);
-        BuildSystemDb(serverDir_, test::StandardSystem());
+    PlacesOnServer() : ServerLogonTest("place") {}
+    void SetUpOnServer() override {
         {
             data::fb::Attachment att = Open(Remote());
-            LoadServerRoutines(att);
+            data::test::LoadServerRoutines(att);
         }
         auto& app = platform::AppSettings();
         app.SystemDataFolder = serverDir_.string();
@@ -68,23 +39,9 @@ class PlacesOnServer : public test::LogonTest {
         app.SystemDataFolder = (serverDir_ / "DATA").string();
         platform::Published().DataListCnt = 3;
     }
-    void TearDown() override {
-        if (server_.host.empty()) {
-            return;
-        }
-        LogonTest::TearDown();
-        std::error_code ec;
-        fs::remove_all(serverDir_, ec);
-    }
-    std::string Remote() const {
-        return server_.host + ":" + (serverDir_ / "mraccdef.fdb").string();
-    }
     std::string PlacePath(int rec) const {
         return (serverDir_ / "DATA").string() + "0" + std::to_string(rec);
     }
-
-    test::ServerPlace server_;
-    fs::path serverDir_;
 };
 
 TEST_F(PlacesOnServer, CreateMakesTheFolderOnTheServer) {

@@ -3,7 +3,6 @@
 // another attachment, the lock column and a database missing on the server.
 // Skipped when no server answers.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <algorithm>
@@ -15,13 +14,11 @@
 
 #include "data/data_module.h"
 #include "data/fb/fb.h"
-#include "data/operator_settings.h"
+#include "data/tests/maintenance_support.h"
 #include "datasel/acc_classes.h"
 #include "datasel/data_sentaku_box.h"
 #include "logon_test_support.h"
 #include "platform/app_settings.h"
-#include "util/date.h"
-#include "util/ini_file.h"
 #include "widgets/qt_convert.h"
 
 namespace ruvato::datasel {
@@ -37,84 +34,23 @@ QApplication& App() {
     return *app;
 }
 
-// The routine declarations of schema/server_routines.sql, statement by statement.
-void LoadServerRoutines(data::fb::Attachment& att) {
-    const std::string script =
-        util::ReadWholeFile(std::string(RUVATO_SOURCE_DIR) + "/schema/server_routines.sql")
-            .value_or("");
-    const auto begin = script.find("SET TERM ^ ;");
-    const auto end = script.find("SET TERM ; ^");
-    ASSERT_NE(begin, std::string::npos);
-    ASSERT_NE(end, std::string::npos);
-    const std::string body = script.substr(begin + 12, end - begin - 12);
-    std::size_t start = 0;
-    for (std::size_t caret; (caret = body.find('^', start)) != std::string::npos;
-         start = caret + 1) {
-        att.execute(body.substr(start, caret - start));
-    }
-}
-
 // Datasets 001 and 002 in slots 1 and 2 of a system database below the
 // server's data root, slot 3 free; the program runs as operator 45.
-class SelectionOnServer : public test::LogonTest {
+class SelectionOnServer : public test::ServerLogonTest {
   protected:
-    void SetUp() override {
-        server_ = test::FindServer();
-        if (server_.host.empty()) {
-            GTEST_SKIP() << "no private Firebird server (RUVATO_FB_SERVER_DIR, RUVATO_FB_PORT)";
-        }
+    SelectionOnServer() : ServerLogonTest("sentaku") {}
+    void SetUpOnServer() override {
         App();
-        LogonTest::SetUp();
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        serverDir_ = fs::path(server_.dir) / "data" /
-                     ("sentaku-" + std::to_string(getpid()) + "-" + info->name());
-        fs::remove_all(serverDir_);
-        BuildSystemDb(serverDir_, test::StandardSystem());
         // Built with the embedded engine before the server opens any of them.
-        cache_ = std::make_unique<fixture::SchemaCache>(root_ / "schema-cache");
         for (int slot : {1, 2}) {
-            fixture::DatasetSpec spec;
-            spec.slot = slot;
-            spec.company = "株式会社サーバー" + std::to_string(slot);
-            spec.code = "00" + std::to_string(slot);
-            spec.nendo = 35;
-            spec.kishu = util::EncodeDate(2024, 4, 1);
-            spec.kimatu = util::EncodeDate(2025, 3, 31);
-            spec.operatorCodes = {123, 45};
-            fixture::BuildDataset(SlotPath(slot), spec, serverDir_ / "mraccdef.fdb", cache_.get());
+            AddServerDataset(ServerDatasetSpec(slot));
         }
         fixture::RegisterFreeSlot(serverDir_ / "mraccdef.fdb", 3, SlotPath(3));
         {
             data::fb::Attachment att = Open(Remote());
-            LoadServerRoutines(att);
+            data::test::LoadServerRoutines(att);
         }
-        auto& app = platform::AppSettings();
-        app.SystemDataFolder = serverDir_.string();
-        app.HostName = server_.host;
-        app.PlaceKind = platform::kPlaceServer;
-        app.OperatorCode = 100000045;
-        app.DataFolder = (serverDir_ / "DATA").string();
-        data::LogonOperator().OperatorName = "山田花子";
-        data::OperatorSettings() = data::TOperatorSettings{};
-        SelectedDataset() = TSelectedDataset{};
-        ASSERT_TRUE(data::DM().fnAccDefConnected("", 1)) << ::testing::PrintToString(Texts());
-        data::DM().GetSystemDbVersion();
-        app.SystemDataFolder = (serverDir_ / "DATA").string();
-    }
-    void TearDown() override {
-        if (server_.host.empty()) {
-            return;
-        }
-        LogonTest::TearDown();
-        cache_.reset();
-        std::error_code ec;
-        fs::remove_all(serverDir_, ec);
-    }
-    std::string Remote() const {
-        return server_.host + ":" + (serverDir_ / "mraccdef.fdb").string();
-    }
-    std::string SlotPath(int slot) const {
-        return (serverDir_ / "DATA" / fixture::SlotFolderName(slot)).string();
+        ConnectAsOperator45();
     }
     int Lock(int slot) {
         return QueryInt(Remote(),
@@ -142,9 +78,6 @@ class SelectionOnServer : public test::LogonTest {
         return out;
     }
 
-    test::ServerPlace server_;
-    fs::path serverDir_;
-    std::unique_ptr<fixture::SchemaCache> cache_;
     std::vector<std::string> boxes_;
 };
 

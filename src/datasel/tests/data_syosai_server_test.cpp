@@ -4,7 +4,6 @@
 // safety copy written and removed on the server, and the database put back
 // when the restore fails. Skipped when no server answers.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -15,13 +14,11 @@
 
 #include "data/data_module.h"
 #include "data/fb/fb.h"
-#include "data/operator_settings.h"
+#include "data/tests/maintenance_support.h"
 #include "datasel/com_data_sentaku.h"
 #include "datasel/data_syosai_logic.h"
 #include "logon_test_support.h"
 #include "platform/app_settings.h"
-#include "util/date.h"
-#include "util/ini_file.h"
 
 namespace ruvato::datasel {
 namespace {
@@ -33,83 +30,30 @@ std::string Bytes(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The routine declarations of schema/server_routines.sql, statement by statement.
-void LoadServerRoutines(data::fb::Attachment& att) {
-    const std::string script =
-        util::ReadWholeFile(std::string(RUVATO_SOURCE_DIR) + "/schema/server_routines.sql")
-            .value_or("");
-    const auto begin = script.find("SET TERM ^ ;");
-    const auto end = script.find("SET TERM ; ^");
-    ASSERT_NE(begin, std::string::npos);
-    ASSERT_NE(end, std::string::npos);
-    const std::string body = script.substr(begin + 12, end - begin - 12);
-    std::size_t start = 0;
-    for (std::size_t caret; (caret = body.find('^', start)) != std::string::npos;
-         start = caret + 1) {
-        att.execute(body.substr(start, caret - start));
-    }
-}
-
 // Dataset 001 in slot 1 of a system database below the server's data root;
 // the program runs as operator 45 in client/server mode.
-class RebuildOnServer : public test::LogonTest {
+class RebuildOnServer : public test::ServerLogonTest {
   protected:
-    void SetUp() override {
-        server_ = test::FindServer();
-        if (server_.host.empty()) {
-            GTEST_SKIP() << "no private Firebird server (RUVATO_FB_SERVER_DIR, RUVATO_FB_PORT)";
-        }
-        LogonTest::SetUp();
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        serverDir_ = fs::path(server_.dir) / "data" /
-                     ("syosai-" + std::to_string(getpid()) + "-" + info->name());
-        fs::remove_all(serverDir_);
-        BuildSystemDb(serverDir_, test::StandardSystem());
-        cache_ = std::make_unique<fixture::SchemaCache>(root_ / "schema-cache");
-        fixture::DatasetSpec spec;
-        spec.slot = 1;
-        spec.company = "株式会社サーバー1";
-        spec.code = "001";
-        spec.nendo = 35;
-        spec.kishu = util::EncodeDate(2024, 4, 1);
-        spec.kimatu = util::EncodeDate(2025, 3, 31);
-        spec.operatorCodes = {123, 45};
+    RebuildOnServer() : ServerLogonTest("syosai") {}
+    void SetUpOnServer() override {
+        fixture::DatasetSpec spec = ServerDatasetSpec(1);
         spec.journalEntries = 30;
-        fixture::BuildDataset(SlotPath(), spec, serverDir_ / "mraccdef.fdb", cache_.get());
+        AddServerDataset(spec);
         {
             data::fb::Attachment att = Open(Remote());
-            LoadServerRoutines(att);
+            data::test::LoadServerRoutines(att);
         }
-        auto& app = platform::AppSettings();
-        app.SystemDataFolder = serverDir_.string();
-        app.HostName = server_.host;
-        app.PlaceKind = platform::kPlaceServer;
-        app.OperatorCode = 100000045;
-        app.DataFolder = (serverDir_ / "DATA").string();
-        data::LogonOperator().OperatorName = "山田花子";
-        data::OperatorSettings() = data::TOperatorSettings{};
-        SelectedDataset() = TSelectedDataset{};
-        ASSERT_TRUE(data::DM().fnAccDefConnected("", 1)) << ::testing::PrintToString(Texts());
-        data::DM().GetSystemDbVersion();
-        app.SystemDataFolder = (serverDir_ / "DATA").string();
+        ConnectAsOperator45();
+        if (HasFatalFailure()) {
+            return;
+        }
         // The attachment lists of the server are given to its administrator only.
+        auto& app = platform::AppSettings();
         app.DatabaseUser = "SYSDBA";
         app.DatabasePassword = "masterkey";
     }
-    void TearDown() override {
-        if (server_.host.empty()) {
-            return;
-        }
-        LogonTest::TearDown();
-        cache_.reset();
-        std::error_code ec;
-        fs::remove_all(serverDir_, ec);
-    }
 
-    std::string Remote() const {
-        return server_.host + ":" + (serverDir_ / "mraccdef.fdb").string();
-    }
-    std::string SlotPath() const { return (serverDir_ / "DATA" / "0001").string(); }
+    std::string SlotPath() const { return ServerLogonTest::SlotPath(1); }
     std::string Db() const { return TDataInfomation::DbPath(SlotPath()); }
     std::string RemoteDb() const { return server_.host + ":" + Db(); }
     int Lock() { return QueryInt(Remote(), "SELECT DATALOCK FROM DATALIST WHERE REC=1"); }
@@ -134,10 +78,6 @@ class RebuildOnServer : public test::LogonTest {
         ADD_FAILURE() << "no row 1";
         return {};
     }
-
-    test::ServerPlace server_;
-    fs::path serverDir_;
-    std::unique_ptr<fixture::SchemaCache> cache_;
 };
 
 TEST_F(RebuildOnServer, RebuildHoldsTheCatalogueLockAndCleansUp) {

@@ -1,8 +1,6 @@
 // The client/server logon against the private Firebird server of the test run
 // (scripts/fbserver.sh): skipped when none answers.
 #include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <string>
 #include <vector>
 
@@ -17,40 +15,15 @@ namespace ruvato::datasel {
 namespace {
 
 using Outcome = TLogonLogic::Outcome;
-namespace fs = std::filesystem;
 
-class OnServer : public test::LogonTest {
+class OnServer : public test::ServerLogonTest {
   protected:
-    void SetUp() override {
-        server_ = test::FindServer();
-        if (server_.host.empty()) {
-            GTEST_SKIP() << "no private Firebird server (RUVATO_FB_SERVER_DIR, RUVATO_FB_PORT)";
-        }
-        LogonTest::SetUp();
-        // Below the server's data root.
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        serverDir_ = fs::path(server_.dir) / "data" /
-                     ("logon-" + std::to_string(getpid()) + "-" + info->name());
-        fs::remove_all(serverDir_);
-        BuildSystemDb(serverDir_, test::StandardSystem());
+    OnServer() : ServerLogonTest("logon") {}
+    void SetUpOnServer() override {
         // The local place points nowhere: only the server can answer.
         WriteProductIni(1, (root_ / "nowhere").string(), server_.host, serverDir_.string());
     }
-    void TearDown() override {
-        if (server_.host.empty()) {
-            return;
-        }
-        LogonTest::TearDown();
-        std::error_code ec;
-        fs::remove_all(serverDir_, ec);
-    }
-    std::string Remote() const {
-        return server_.host + ":" + (serverDir_ / "mraccdef.fdb").string();
-    }
     int LogonRows() const { return QueryInt(Remote(), "SELECT COUNT(*) FROM LOGONUSERLIST"); }
-
-    test::ServerPlace server_;
-    fs::path serverDir_;
 };
 
 TEST_F(OnServer, LogonThroughTheServerAndLogoffAtTheEnd) {

@@ -11,8 +11,10 @@
 #include "data/data_module.h"
 #include "data/db_error.h"
 #include "data/operator_settings.h"
+#include "datasel/acc_classes.h"
 #include "platform/app_settings.h"
 #include "startup/product_ini.h"
+#include "util/date.h"
 #include "util/ini_file.h"
 
 namespace ruvato::datasel::test {
@@ -203,6 +205,74 @@ ServerPlace FindServer() {
         return {};
     }
     return {dir, "127.0.0.1/" + std::to_string(p)};
+}
+
+void ServerLogonTest::SetUp() {
+    server_ = FindServer();
+    if (server_.host.empty()) {
+        GTEST_SKIP() << "no private Firebird server (RUVATO_FB_SERVER_DIR, RUVATO_FB_PORT)";
+    }
+    LogonTest::SetUp();
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    serverDir_ = fs::path(server_.dir) / "data" /
+                 (prefix_ + "-" + std::to_string(getpid()) + "-" + info->name());
+    fs::remove_all(serverDir_);
+    BuildSystemDb(serverDir_, StandardSystem());
+    if (!HasFatalFailure()) {
+        SetUpOnServer();
+    }
+}
+
+void ServerLogonTest::TearDown() {
+    if (server_.host.empty()) {
+        return;
+    }
+    LogonTest::TearDown();
+    cache_.reset();
+    std::error_code ec;
+    fs::remove_all(serverDir_, ec);
+}
+
+std::string ServerLogonTest::Remote() const {
+    return server_.host + ":" + (serverDir_ / "mraccdef.fdb").string();
+}
+
+std::string ServerLogonTest::SlotPath(int slot) const {
+    return (serverDir_ / "DATA" / fixture::SlotFolderName(slot)).string();
+}
+
+fixture::DatasetSpec ServerLogonTest::ServerDatasetSpec(int slot) {
+    fixture::DatasetSpec spec;
+    spec.slot = slot;
+    spec.company = "株式会社サーバー" + std::to_string(slot);
+    spec.code = "00" + std::to_string(slot);
+    spec.nendo = 35;
+    spec.kishu = util::EncodeDate(2024, 4, 1);
+    spec.kimatu = util::EncodeDate(2025, 3, 31);
+    spec.operatorCodes = {123, 45};
+    return spec;
+}
+
+void ServerLogonTest::AddServerDataset(const fixture::DatasetSpec& spec) {
+    if (!cache_) {
+        cache_ = std::make_unique<fixture::SchemaCache>(root_ / "schema-cache");
+    }
+    fixture::BuildDataset(SlotPath(spec.slot), spec, serverDir_ / "mraccdef.fdb", cache_.get());
+}
+
+void ServerLogonTest::ConnectAsOperator45() {
+    auto& app = platform::AppSettings();
+    app.SystemDataFolder = serverDir_.string();
+    app.HostName = server_.host;
+    app.PlaceKind = platform::kPlaceServer;
+    app.OperatorCode = 100000045;
+    app.DataFolder = (serverDir_ / "DATA").string();
+    data::LogonOperator().OperatorName = "山田花子";
+    data::OperatorSettings() = data::TOperatorSettings{};
+    SelectedDataset() = TSelectedDataset{};
+    ASSERT_TRUE(data::DM().fnAccDefConnected("", 1)) << ::testing::PrintToString(Texts());
+    data::DM().GetSystemDbVersion();
+    app.SystemDataFolder = (serverDir_ / "DATA").string();
 }
 
 int UnusedPort() {

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/fb/fb.h"
@@ -56,5 +58,41 @@ struct ServerPlace {
 ServerPlace FindServer();
 // A loopback port where nothing listens.
 int UnusedPort();
+
+// A logon test against the private server: skipped when none answers, else a
+// fresh folder below the server's data root, "<prefix>-<pid>-<test name>",
+// holding the standard system database; removed at the end. SetUpOnServer()
+// goes on from there unless the set-up failed.
+class ServerLogonTest : public LogonTest {
+  protected:
+    explicit ServerLogonTest(std::string prefix) : prefix_(std::move(prefix)) {}
+    void SetUp() final;
+    void TearDown() override;
+    virtual void SetUpOnServer() {}
+
+    // The system database through the server.
+    std::string Remote() const;
+    // The folder of slot `slot` ("DATA/%.4d") below the test's folder.
+    std::string SlotPath(int slot) const;
+
+    // Dataset "00<slot>" of "株式会社サーバー<slot>" (fiscal year 35, 2024-04-01
+    // to 2025-03-31) that operators 123 and 45 may open.
+    static fixture::DatasetSpec ServerDatasetSpec(int slot);
+    // The dataset of `spec` in its slot folder with its catalogue row, built with
+    // the embedded engine: before the server opens the system database.
+    void AddServerDataset(const fixture::DatasetSpec& spec);
+    // The data module connected to the system database through the server, the
+    // program running as operator 45 ("山田花子") of the client/server place with
+    // fresh operator settings and no dataset chosen; the system data folder is
+    // then the server's "DATA" folder.
+    void ConnectAsOperator45();
+
+    ServerPlace server_;
+    fs::path serverDir_;
+
+  private:
+    std::string prefix_;
+    std::unique_ptr<fixture::SchemaCache> cache_;
+};
 
 }  // namespace ruvato::datasel::test
