@@ -38,6 +38,7 @@
 #include "data/data_module.h"
 #include "data/db_error.h"
 #include "data/fb/fb.h"
+#include "data/tests/maintenance_support.h"
 #include "datasel/acc_classes.h"
 #include "datasel/data_sentaku_box.h"
 #include "datasel/logon_box.h"
@@ -386,21 +387,10 @@ class WholeRoadTest : public ::testing::Test {
     // The server file routines (schema/server_routines.sql) in the system
     // database, declared through the server by the database owner.
     void LoadServerRoutines() {
-        const std::string script =
-            util::ReadWholeFile(std::string(RUVATO_SOURCE_DIR) + "/schema/server_routines.sql")
-                .value_or("");
-        const auto begin = script.find("SET TERM ^ ;");
-        const auto end = script.find("SET TERM ; ^");
-        ASSERT_NE(begin, std::string::npos);
-        ASSERT_NE(end, std::string::npos);
-        const std::string body = script.substr(begin + 12, end - begin - 12);
         data::fb::Attachment att =
             data::fb::Attach(serverHost_ + ":" + SystemDb().string(),
                              data::fb::AttachOptions().user("MARLO").password("qilbon"));
-        std::size_t start = 0;
-        for (std::size_t caret; (caret = body.find('^', start)) != std::string::npos;
-             start = caret + 1)
-            att.execute(body.substr(start, caret - start));
+        data::test::LoadServerRoutines(att);
     }
 
     // ruvato-rendo with `args`, answered by `script`; its exit status.
