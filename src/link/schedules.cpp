@@ -188,9 +188,14 @@ std::vector<std::string> SplitNameLines(std::string_view name, std::size_t width
     return lines;
 }
 
-void BuildTeigakuRow(const TAssetRecord& a, const TDepreciationSettings& s, TRowBuffer& row) {
+namespace {
+
+// The columns that the straight-line and the declining-balance schedules share,
+// in the order the rows set them. `T` is the schedule's tag list, a template
+// argument so that every column stays a compile-time constant.
+template <const auto& T>
+void SetNameAndAcquisition(const TAssetRecord& a, TRowBuffer& row) {
     using tags::At;
-    constexpr auto& T = tags::kTeigaku;
     row.Reset(T.size());
     row.Set(At(T, "ZOKUSEI"), "2");
     row.Set(At(T, "0100"), CachedFixedWidthName(a.KNAME));
@@ -203,6 +208,11 @@ void BuildTeigakuRow(const TAssetRecord& a, const TDepreciationSettings& s, TRow
     row.SetInt(At(T, "0430"), w.month);
     row.Copy(At(T, "0530"), At(T, "0430"));
     row.SetInt(At(T, "0440"), w.day);
+}
+
+template <const auto& T>
+void SetLifeAndBookValues(const TAssetRecord& a, const TDepreciationSettings& s, TRowBuffer& row) {
+    using tags::At;
     row.SetInt(At(T, "0540"), MonthCount(a));
     row.SetInt(At(T, "0550"), s.PeriodMonths);
     row.SetInt(At(T, "0600"), a.TAIYOUYY);
@@ -212,6 +222,27 @@ void BuildTeigakuRow(const TAssetRecord& a, const TDepreciationSettings& s, TRow
     row.Copy(At(T, "1300"), At(T, "1000"));
     SetYen(row, At(T, "1400"), a.SYOUKINKEI, true);
     SetYen(row, At(T, "1600"), Add(a.MATUMISYOUKIN, a.SYOUKINKEI, a), true);
+}
+
+// An asset of the old method not yet at its 5 % floor: its rate, ordinary and extra
+// charges and the old method's mark; the column of the year's charge.
+template <const auto& T>
+std::size_t SetOldMethod(const TAssetRecord& a, TRowBuffer& row) {
+    using tags::At;
+    row.Set(At(T, "2000"), util::FormatRate3(ToRate(a.SYOURITU, a)));
+    SetYen(row, At(T, "2100"), a.FUTUSYOUKIN, true);
+    SetYen(row, At(T, "2220"), a.WARISYOUKIN, true);
+    row.Set(At(T, "2310"), kOldMethodCharge);
+    return At(T, "2320");
+}
+
+}  // namespace
+
+void BuildTeigakuRow(const TAssetRecord& a, const TDepreciationSettings& s, TRowBuffer& row) {
+    using tags::At;
+    constexpr auto& T = tags::kTeigaku;
+    SetNameAndAcquisition<T>(a, row);
+    SetLifeAndBookValues<T>(a, s, row);
 
     std::size_t charge = 0;
     if (Day(a.SYUTODATE) < NewMethodStart()) {
@@ -223,11 +254,7 @@ void BuildTeigakuRow(const TAssetRecord& a, const TDepreciationSettings& s, TRow
             charge = At(T, "2400");
         } else {
             SetYen(row, At(T, "1900"), Sub(a.SYUTOKIN, tenPercent, a), true);
-            row.Set(At(T, "2000"), util::FormatRate3(ToRate(a.SYOURITU, a)));
-            SetYen(row, At(T, "2100"), a.FUTUSYOUKIN, true);
-            SetYen(row, At(T, "2220"), a.WARISYOUKIN, true);
-            row.Set(At(T, "2310"), kOldMethodCharge);
-            charge = At(T, "2320");
+            charge = SetOldMethod<T>(a, row);
         }
     } else {
         SetYen(row, At(T, "2500"), a.KISOKIN, true);
@@ -245,28 +272,9 @@ void BuildTeigakuRow(const TAssetRecord& a, const TDepreciationSettings& s, TRow
 void BuildTeirituRow(const TAssetRecord& a, const TDepreciationSettings& s, TRowBuffer& row) {
     using tags::At;
     constexpr auto& T = tags::kTeiritu;
-    row.Reset(T.size());
-    row.Set(At(T, "ZOKUSEI"), "2");
-    row.Set(At(T, "0100"), CachedFixedWidthName(a.KNAME));
-    row.Set(At(T, "0300"), CachedFixedWidthName(a.MEISYOU));
-    const util::TWarekiRec w = AcquisitionEra(a);
-    row.Set(At(T, "0410"), w.eraName);
-    row.Copy(At(T, "0510"), At(T, "0410"));
-    row.SetInt(At(T, "0420"), w.year);
-    row.Copy(At(T, "0520"), At(T, "0420"));
-    row.SetInt(At(T, "0430"), w.month);
-    row.Copy(At(T, "0530"), At(T, "0430"));
-    row.SetInt(At(T, "0440"), w.day);
+    SetNameAndAcquisition<T>(a, row);
     row.SetInt(At(T, "0450"), a.TEIRITU250);
-    row.SetInt(At(T, "0540"), MonthCount(a));
-    row.SetInt(At(T, "0550"), s.PeriodMonths);
-    row.SetInt(At(T, "0600"), a.TAIYOUYY);
-    SetYen(row, At(T, "0700"), a.SYUTOKIN, true);
-    row.Copy(At(T, "0900"), At(T, "0700"));
-    SetYen(row, At(T, "1000"), a.MATUMISYOUKIN, true);
-    row.Copy(At(T, "1300"), At(T, "1000"));
-    SetYen(row, At(T, "1400"), a.SYOUKINKEI, true);
-    SetYen(row, At(T, "1600"), Add(a.MATUMISYOUKIN, a.SYOUKINKEI, a), true);
+    SetLifeAndBookValues<T>(a, s, row);
     SetYen(row, At(T, "1800"), a.KISOKIN, true);
 
     std::size_t charge = 0;
@@ -276,11 +284,7 @@ void BuildTeirituRow(const TAssetRecord& a, const TDepreciationSettings& s, TRow
         if (AtFivePercentFloor(a, s, fivePercent)) {
             charge = At(T, "2400");
         } else {
-            row.Set(At(T, "2000"), util::FormatRate3(ToRate(a.SYOURITU, a)));
-            SetYen(row, At(T, "2100"), a.FUTUSYOUKIN, true);
-            SetYen(row, At(T, "2220"), a.WARISYOUKIN, true);
-            row.Set(At(T, "2310"), kOldMethodCharge);
-            charge = At(T, "2320");
+            charge = SetOldMethod<T>(a, row);
         }
     } else {
         // 200 % table for assets moved to it by the flag and for assets acquired from
