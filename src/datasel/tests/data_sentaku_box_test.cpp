@@ -1080,7 +1080,7 @@ TEST_F(SentakuTest, SpoiledFoldersAreRefusedAndLeaveTheRestAlone) {
          [this] {
              std::ofstream(TDataInfomation::IniPath(SlotPath(2)),
                            std::ios::binary | std::ios::trunc)
-                 << std::string("\x81\xff\x00[DATASTS\r\nSTATUS=\x82\r\n==\n[", 30);
+                 << std::string("\x81\xff\x00[DATASTS\r\nSTATUS=\x82\r\n==\n[", 27);
          },
          true, false, "会社002"},
         {"old schema without information file",
