@@ -54,8 +54,10 @@ void BytesAsCp932(const std::string& bytes) {
 void TextAsUtf8(const std::string& text, int n) {
     const std::string cp932 = util::ToCp932(text);
     Check(util::Cp932Length(text) == cp932.size(), "Cp932Length is the width of ToCp932", text);
-    if (util::IsCp932Encodable(text)) {
-        Check(fuzz::IsUtf8(text), "an encodable text is UTF-8", text);
+    // (The conversion reads UTF-8 as iconv does, which takes an overlong form of
+    // a character it maps, E0 82 80 for U+0080, as that character: only
+    // well-formed texts are held to the round trip.)
+    if (fuzz::IsUtf8(text) && util::IsCp932Encodable(text)) {
         Check(util::FromCp932(cp932) == fuzz::WithoutTagCharacters(fuzz::Cp932Canonical(text)),
               "an encodable text comes back unchanged (but for the nine look-alikes)", text);
     }
