@@ -10,12 +10,16 @@ function(ruvato_add_test)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
   target_compile_definitions(${T_NAME} PRIVATE
     RUVATO_SOURCE_DIR="${PROJECT_SOURCE_DIR}" RUVATO_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  set(env QT_QPA_PLATFORM=offscreen ${T_ENVIRONMENT})
+  # The environment is set by a launcher rather than the ENVIRONMENT property:
+  # gtest_discover_tests flattens a list given among its PROPERTIES, so a second
+  # variable would be read as a property name and the labels lost.
+  set_property(TARGET ${T_NAME} PROPERTY CROSSCOMPILING_EMULATOR
+    ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ${T_ENVIRONMENT})
   set(labels ${T_LABELS})
   if(NOT labels)
     set(labels unit)
   endif()
   gtest_discover_tests(${T_NAME}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "${env}" LABELS "${labels}")
+    PROPERTIES LABELS "${labels}")
 endfunction()
