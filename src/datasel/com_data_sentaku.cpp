@@ -1095,6 +1095,11 @@ int TDataSentakuListCtl::ReceiveFromShare(TDataSentakuRec& row, bool quiet) {
     if (!folders) {
         return 0;
     }
+    if (row.KyoyuLock == 1) {
+        // This installation holds the working copy, which may carry work not yet
+        // stored: taking it again would overwrite that work with the share copy.
+        return 1;
+    }
     const std::string& share = folders->share;
     const std::string& local = folders->local;
     TDataInfomation info;
@@ -1191,11 +1196,10 @@ int TDataSentakuListCtl::ReceiveFromShare(TDataSentakuRec& row, bool quiet) {
         return -1;
     }
 
+    // A take that fails leaves the share's marks as it found them: they may be
+    // another computer's.
     const int r = info.CopyFromShare(share, local, quiet);
     if (r == 0) {
-        if (fs::is_directory(share, ec)) {
-            info.SetShareStatus(share, kStatusFree);
-        }
         return 0;
     }
     if (r == -1) {
@@ -1259,6 +1263,11 @@ int TDataSentakuListCtl::SendToShare(TDataSentakuRec& row, bool quiet) {
     if (!folders) {
         return 0;
     }
+    if (row.KyoyuLock != 1) {
+        // Only the working copy taken here goes back: any other would overwrite
+        // the share copy, perhaps while another computer holds it.
+        return 0;
+    }
     const std::string& share = folders->share;
     const std::string& local = folders->local;
     TDataInfomation info;
@@ -1296,6 +1305,9 @@ int TDataSentakuListCtl::SendToShare(TDataSentakuRec& row, bool quiet) {
     for (TDataListRec* child : stored) {
         child->KyoyuLock = row.KyoyuLock;
         UpdateDataListRecord(*child);
+    }
+    if (!aggregated) {
+        return 1;
     }
     // Dispersed datasets removed from the working copy leave the share too.
     QuietSink quietSink;

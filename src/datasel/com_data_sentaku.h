@@ -181,13 +181,17 @@ class TDataSentakuListCtl {
     // share's sub-folders; a damaged share copy is refused (-1, state box, also
     // when quiet). Taken: KYOYULOCK 1 on the row and its children. The working
     // copies of the children are replaced only after every child was copied.
-    // TShareError from the copy passes to the caller.
+    // TShareError from the copy passes to the caller. A row taken here already
+    // (KYOYULOCK 1) is left alone with the result 1; a failed take leaves the
+    // share's marks as they were.
     int ReceiveFromShare(TDataSentakuRec& row, bool quiet);
-    // Stores the working copy back (1 stored, 0 not). The children are copied
-    // first and the parent last; only after all of it succeeded are the share's
-    // marks set free, KYOYULOCK 0 written, and the share's child folders that no
-    // longer exist in the working copy deleted. A failed store leaves the share
-    // copy as it was and the dataset taken.
+    // Stores the working copy back (1 stored, 0 not); only a row taken here
+    // (KYOYULOCK 1) is stored. The children are copied first and the parent
+    // last; only after all of it succeeded are the share's marks set free,
+    // KYOYULOCK 0 written, and (aggregated rows) the share's child folders that
+    // no longer exist in the working copy deleted. A failed store leaves the
+    // dataset taken and the share marked as taken; dispersed datasets copied
+    // before the failure stay replaced on the share.
     int SendToShare(TDataSentakuRec& row, bool quiet);
 
   private:

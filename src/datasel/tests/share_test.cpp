@@ -391,6 +391,36 @@ TEST_F(ShareTest, WorkingFolderThatCannotBeMade) {
     EXPECT_EQ(Bytes(SlotPath(1)), "a file where the working folder must go");
 }
 
+// What a take or a store must never overwrite: work in a copy held here, the
+// share copy while this installation does not hold it, and another computer's
+// marks after a take that failed.
+TEST_F(ShareTest, NothingHeldIsOverwritten) {
+    AddShared(1, "株式会社さくら精機");
+    ASSERT_EQ(Receive(1, true), 1);
+    WriteBytes(SlotPath(1) + "/mracc.fbk", "worked on here");
+    const std::string shareIni = Bytes(SharePath(1) + "/mracc.ini");
+    EXPECT_EQ(Receive(1, false), 1);
+    EXPECT_EQ(Bytes(SlotPath(1) + "/mracc.fbk"), "worked on here");
+    EXPECT_EQ(Bytes(SharePath(1) + "/mracc.ini"), shareIni);
+    EXPECT_EQ(KyoyuLock(1), 1);
+    EXPECT_EQ(IniText(SlotPath(1), "DATASTS", "SHARE_STATUS"), "2");
+
+    AddShared(2, "株式会社つばき商事");
+    WriteBytes(SharePath(2) + "/mracc.fbk", "on the share");
+    ASSERT_TRUE(fs::create_directories(SlotPath(2)));
+    WriteBytes(SlotPath(2) + "/mracc.fbk", "an old copy");
+    EXPECT_EQ(Send(2, false), 0);
+    EXPECT_EQ(Bytes(SharePath(2) + "/mracc.fbk"), "on the share");
+
+    // Taken by another computer; here the working folder cannot be made.
+    SetIni(SharePath(2), "DATASTS", "SHARE_STATUS", "2");
+    fs::remove_all(SlotPath(2));
+    WriteBytes(SlotPath(2), "a file where the working folder must go");
+    sink_.Clear();
+    EXPECT_EQ(Receive(2, true), 0);
+    EXPECT_EQ(IniText(SharePath(2), "DATASTS", "SHARE_STATUS"), "2");
+}
+
 TEST_F(ShareTest, ChangeShareStatusWritesOnlyAChange) {
     AddShared(1, "株式会社さくら精機");
     TDataInfomation info;
