@@ -40,7 +40,10 @@ cmake -S . -B "$build" -G Ninja "${cmake_args[@]}" >/dev/null
 cmake --build "$build" -j "$(nproc)"
 
 # The server-mode tests talk to a private Firebird server on loopback.
-export RUVATO_FB_SERVER_DIR="$PWD/$build/fbserver"
+case "$build" in
+  /*) export RUVATO_FB_SERVER_DIR="$build/fbserver" ;;
+  *) export RUVATO_FB_SERVER_DIR="$PWD/$build/fbserver" ;;
+esac
 if [ -x scripts/fbserver.sh ]; then
   # Our own server from an earlier run is reused; otherwise take the first free
   # port from 3057 on, so that another program on the machine is never disturbed.

@@ -98,7 +98,9 @@ TEST(BatchLoad, ManyDatasetsInOneRunAreExactAndMemoryStaysFlat) {
                 few.maxRssKb, few.seconds, count, all.maxRssKb, all.seconds);
 #if !defined(__SANITIZE_ADDRESS__)
     // (AddressSanitizer keeps freed memory in quarantine: its peak says nothing.)
-    const long margin = std::max(2048L, few.maxRssKb / 20);
+    // 4 MB over the 180 more datasets catches a leak of about 25 kB per dataset
+    // and leaves room for the allocator's and the engine's own slack.
+    const long margin = std::max(4096L, few.maxRssKb / 10);
     EXPECT_LE(all.maxRssKb, few.maxRssKb + margin)
         << "peak memory grows with the number of datasets";
 #endif
