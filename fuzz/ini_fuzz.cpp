@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -127,6 +128,25 @@ Contents Read(const util::IniFile& ini) {
     return out;
 }
 
+// Whether a section or key name holds bytes that are no CP932 character. Such a
+// name is written back with '?' and may then meet a name that was written with
+// '?' from the start: the first of the two wins from then on, as for any
+// repeated name.
+bool HasLossyName(const util::IniFile& ini) {
+    constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+    for (const std::string& s : ini.ReadSections()) {
+        if (s.find(kReplacement) != std::string::npos) {
+            return true;
+        }
+        for (const std::string& v : ini.ReadSectionValues(s)) {
+            if (v.substr(0, v.find('=')).find(kReplacement) != std::string::npos) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 void FileAsFound(const std::string& bytes) {
     WriteRaw(bytes);
     util::IniFile first(FilePath());
@@ -134,7 +154,9 @@ void FileAsFound(const std::string& bytes) {
     const std::string written = first.Serialize();
     WriteRaw(written);
     util::IniFile second(FilePath());
-    Check(Read(second) == Read(first), "the serialized file reads back the same", bytes);
+    if (!HasLossyName(first)) {
+        Check(Read(second) == Read(first), "the serialized file reads back the same", bytes);
+    }
     Check(second.Serialize() == written, "serializing is stable", bytes);
 }
 
