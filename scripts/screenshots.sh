@@ -17,7 +17,7 @@ tests=(
   "wizard_tests:WizardScreenshots.*"
   "datasel_tests:Dialogs.Screenshots"
   "data_place_tests:Places.Screenshot"
-  "selection_tests:SentakuTest.Screenshot"
+  "selection_tests:SentakuTest.Screenshot*"
   "data_syosai_tests:SyosaiTest.DialogShowsTheDatasetAndTheFreeSlot"
 )
 
