@@ -126,9 +126,9 @@ int main(int argc, char** argv) {
     util::LoadDefaultEras();
 
     const auto built = Clock::now();
-    fixture::SystemDbSpec spec;
-    spec.operators = {{10, "山田 太郎", 9, "kanri10"}};
-    fixture::BuildSystemDatabase(systemDb, spec);
+    fixture::SystemDbSpec desc;
+    desc.operators = {{10, "山田 太郎", 9, "kanri10"}};
+    fixture::BuildSystemDatabase(systemDb, desc);
     FillCatalogue(systemDb, dataFolder, datasets);
     // Every slot folder holds its information file, as on a machine in use (the
     // list reads the status of each); one dataset built, its file copied.

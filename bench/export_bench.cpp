@@ -153,18 +153,18 @@ int main(int argc, char** argv) {
     fs::remove_all(work, ec);
     fs::create_directories(work / "etc");
 
-    fixture::DatasetSpec spec;
-    spec.company = "株式会社ベンチマーク工業";
-    spec.code = "9001";
-    spec.nendo = 30;
-    spec.kishu = util::EncodeDate(2024, 4, 1);
-    spec.kimatu = util::EncodeDate(2025, 3, 31);
-    spec.generate = static_cast<std::size_t>(assets);
-    spec.seed = static_cast<std::uint64_t>(seed);
-    spec.operatorCodes = {10};
+    fixture::DatasetSpec desc;
+    desc.company = "株式会社ベンチマーク工業";
+    desc.code = "9001";
+    desc.nendo = 30;
+    desc.kishu = util::EncodeDate(2024, 4, 1);
+    desc.kimatu = util::EncodeDate(2025, 3, 31);
+    desc.generate = static_cast<std::size_t>(assets);
+    desc.seed = static_cast<std::uint64_t>(seed);
+    desc.operatorCodes = {10};
     const fs::path folder = work / "0001";
     try {
-        const auto built = fixture::BuildDataset(folder, spec);
+        const auto built = fixture::BuildDataset(folder, desc);
         std::cout << "dataset: " << built.assets << " assets (";
         for (int m = 1; m <= 6; ++m) {
             std::cout << (m > 1 ? " " : "") << m << ":"
@@ -203,11 +203,11 @@ int main(int argc, char** argv) {
     std::size_t rows = 0;
     std::uintmax_t fileSize = 0;
     try {
-        BareFetch(database, spec.kishu, spec.kimatu);  // page cache warm for both
+        BareFetch(database, desc.kishu, desc.kimatu);  // page cache warm for both
         for (long long r = 0; r < runs; ++r) {
             auto t0 = Clock::now();
             Cpu c0 = CpuNow();
-            rows = BareFetch(database, spec.kishu, spec.kimatu);
+            rows = BareFetch(database, desc.kishu, desc.kimatu);
             fetchTimes.push_back(Seconds(t0));
             Cpu used = CpuSince(c0);
             fetchCpu.push_back(used.total());

@@ -86,9 +86,9 @@ void GarbleMiddlePages(const fs::path& db) {
 }
 
 TEST_F(DamagedDataset, GarbledPagesFailTheExportAndAreMarkedByTheVerification) {
-    fixture::DatasetSpec spec = Spec(3, "株式会社破損", "003");
-    spec.generate = 3000;
-    AddDataset(spec);
+    fixture::DatasetSpec desc = Spec(3, "株式会社破損", "003");
+    desc.generate = 3000;
+    AddDataset(desc);
     GarbleMiddlePages(fs::path(SlotPath(3)) / "mracc.fdb");
 
     // The export reads the garbled pages: an error, no file, the process goes on.
