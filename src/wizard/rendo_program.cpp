@@ -52,6 +52,12 @@ bool LogonAtFirstShowing(QWidget* window, const TRendoOptions& options) {
             data::DM().IBDatabaseDEF.ForceClose();
         return false;
     }
+    return AfterLogon();
+}
+
+}  // namespace
+
+bool AfterLogon() {
     data::TDM& dm = data::DM();
     if (!dm.fnGetSysDef()) {
         dm.DeleteLogonInfo();
@@ -61,7 +67,6 @@ bool LogonAtFirstShowing(QWidget* window, const TRendoOptions& options) {
     return true;
 }
 
-// The logon record goes when the window closes.
 void ReleaseLogon() {
     if (!data::DataModuleExists())
         return;
@@ -71,6 +76,8 @@ void ReleaseLogon() {
         dm.IBDatabaseDEF.ForceClose();
     }
 }
+
+namespace {
 
 // The process-wide message sink for the run; the console sink after it.
 class SinkInstalled {

@@ -24,4 +24,10 @@ struct TRendoOptions {
 int RunRendo(const std::vector<std::string>& args, const std::string& exeFolder,
              const TRendoOptions& options = {});
 
+// After an accepted logon: the operator's display defaults and the era table;
+// false (the logon record removed) when the defaults cannot be read.
+bool AfterLogon();
+// The logon record goes when the window closes.
+void ReleaseLogon();
+
 }  // namespace ruvato::wizard

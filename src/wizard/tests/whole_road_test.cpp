@@ -151,23 +151,7 @@ bool LogonAs(const std::string& code, const std::string& password) {
     datasel::TLogonLogic logon;
     if (logon.Logon(code, password).outcome != datasel::TLogonLogic::Outcome::LoggedOn)
         return false;
-    data::TDM& dm = data::DM();
-    if (!dm.fnGetSysDef()) {
-        dm.DeleteLogonInfo();
-        return false;
-    }
-    dm.LoadGengoTable();
-    return true;
-}
-
-void ReleaseLogon() {
-    if (!data::DataModuleExists())
-        return;
-    data::TDM& dm = data::DM();
-    if (dm.fnAccDefConnected(platform::AppSettings().HostName, 0)) {
-        dm.DeleteLogonInfo();
-        dm.IBDatabaseDEF.ForceClose();
-    }
+    return AfterLogon();
 }
 
 // Answers the next data selection dialog once it is the modal window: focuses
