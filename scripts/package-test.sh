@@ -47,7 +47,9 @@ work=$(mktemp -d /tmp/ruvato-package-test.XXXXXX)
 attempted=0
 etc_existed=0
 [ -e /etc/ruvato ] && etc_existed=1
-dpkg-query -W -f='${Package}\n' | sort >"$work/before"
+# The packages on the machine (not those dpkg only remembers).
+installed_list() { dpkg-query -W -f='${db:Status-Status} ${Package}\n' | awk '$1 != "not-installed" {print $2}' | sort; }
+installed_list >"$work/before"
 export DEBIAN_FRONTEND=noninteractive
 cleanup() {
   local status=$?
@@ -55,15 +57,14 @@ cleanup() {
   if [ $attempted -eq 1 ]; then
     for p in "${names[@]}"; do
       if present "$p"; then
-        apt-get purge -q -y "$p" >"$work/purge.log" 2>&1 || cat "$work/purge.log" >&2
+        apt_get purge "$p" >"$work/purge.log" 2>&1 || cat "$work/purge.log" >&2
       fi
     done
     # What the installation pulled in and the machine did not have before.
-    dpkg-query -W -f='${db:Status-Status} ${Package}\n' | awk '$1 != "not-installed" {print $2}' |
-      sort | comm -13 "$work/before" - >"$work/pulled"
+    installed_list | comm -13 "$work/before" - >"$work/pulled"
     if [ -s "$work/pulled" ]; then
       say "removing what the installation pulled in: $(echo $(cat "$work/pulled"))"
-      xargs apt-get purge -q -y <"$work/pulled" >>"$work/purge.log" 2>&1 || cat "$work/purge.log" >&2
+      apt_get purge $(cat "$work/pulled") >>"$work/purge.log" 2>&1 || cat "$work/purge.log" >&2
     fi
   fi
   rm -rf "$work"
@@ -71,12 +72,15 @@ cleanup() {
   exit $status
 }
 trap cleanup EXIT
+trap 'exit 130' INT TERM HUP
+# Another apt run on the machine is waited for rather than failed on.
+apt_get() { apt-get -q -y -o DPkg::Lock::Timeout=300 "$@"; }
 
 say "apt-get install"
 attempted=1
-apt-get install -q -y --no-install-recommends "$rendo_deb" "$routines_deb" >"$work/install.log" 2>&1 ||
+apt_get install --no-install-recommends "$rendo_deb" "$routines_deb" >"$work/install.log" 2>&1 ||
   { cat "$work/install.log" >&2; die "apt-get install failed"; }
-dpkg-query -W -f='${Package}\n' | sort | comm -13 "$work/before" - >"$work/new"
+installed_list | comm -13 "$work/before" - >"$work/new"
 say "installed: $(echo $(cat "$work/new"))"
 dpkg -L "${names[@]}" | sort -u >"$work/files"
 
@@ -163,15 +167,24 @@ while read -r f; do
 done <"$work/built.list"
 say "demo machine: $(wc -l <"$work/built.list") files the same (exit status $built_status)"
 
+# The installed wizard starts on the demo machine up to its logon dialog (the
+# start-up probe then cancels the logon, which ends it with status 1).
+wizard_status=0
+mkdir -m 0700 "$work/xdg-run"
+QT_QPA_PLATFORM=offscreen RUVATO_ROOT=$work/root RUVATO_STARTUP_PROBE=1 XDG_RUNTIME_DIR=$work/xdg-run \
+  ruvato-rendo >"$work/wizard.log" 2>&1 || wizard_status=$?
+grep -q '^first window after' "$work/wizard.log" && [ $wizard_status -eq 1 ] ||
+  die "the installed wizard did not reach its logon dialog (status $wizard_status): $(cat "$work/wizard.log")"
+
 # A changed configuration file survives a reinstallation of the package.
 echo "; changed here" >>/etc/ruvato/DbAccount.ini
-dpkg -i "$rendo_deb" </dev/null >"$work/reinstall.log" 2>&1 || { cat "$work/reinstall.log" >&2; die "reinstall"; }
+apt_get install --reinstall "$rendo_deb" </dev/null >"$work/reinstall.log" 2>&1 || { cat "$work/reinstall.log" >&2; die "reinstall"; }
 grep -qx '; changed here' /etc/ruvato/DbAccount.ini || die "the changed DbAccount.ini was replaced"
 [ "$(stat -c '%a' /etc/ruvato/DbAccount.ini)" = 600 ] || die "DbAccount.ini mode after the reinstallation"
 
 # Removed: only the configuration files stay. Purged: nothing stays.
 conffiles=$(dpkg-query -W -f='${Conffiles}\n' "${names[@]}" | awk 'NF {print $1}' | sort)
-apt-get remove -q -y "${names[@]}" >"$work/remove.log" 2>&1 || { cat "$work/remove.log" >&2; die "remove"; }
+apt_get remove "${names[@]}" >"$work/remove.log" 2>&1 || { cat "$work/remove.log" >&2; die "remove"; }
 left_after() {
   while read -r f; do
     if [ -e "$f" ] || [ -L "$f" ]; then
@@ -181,7 +194,7 @@ left_after() {
   done <"$work/files"
 }
 [ "$(left_after)" = "$conffiles" ] || die "after removal: $(echo $(left_after)), kept should be: $(echo $conffiles)"
-apt-get purge -q -y "${names[@]}" >"$work/purge.log" 2>&1 || { cat "$work/purge.log" >&2; die "purge"; }
+apt_get purge "${names[@]}" >"$work/purge.log" 2>&1 || { cat "$work/purge.log" >&2; die "purge"; }
 [ -z "$(left_after)" ] || die "after purge: $(echo $(left_after))"
 for d in /usr/lib/ruvato /usr/share/doc/ruvato-rendo /usr/share/doc/ruvato-server-routines; do
   [ ! -e "$d" ] || die "$d is left"
