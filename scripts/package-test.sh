@@ -124,7 +124,8 @@ say "ruvato-rendo depends on: $depends"
 
 # Nothing points to the build or the source folder.
 src=$(pwd)
-if grep -rlF -e "$src" -e "$build" /usr/lib/ruvato/ >"$work/paths" 2>/dev/null; then
+if grep -rlF -e "$src" -e "$build" /usr/lib/ruvato/ \
+  $(dpkg -L ruvato-server-routines | grep '\.so$') >"$work/paths" 2>/dev/null; then
   die "the build or source folder is named in: $(cat "$work/paths")"
 fi
 
