@@ -71,6 +71,8 @@ prepare_plugins() {
   rm -f "$dir/root/plugins.conf"
   mkdir -p "$dir/root/plugins/udr" "$dir/place"
   for f in "$LIB"/plugins/*; do
+    # The machine's own udr folder (ruvato-server-routines installed) stays out.
+    [ "$(basename "$f")" = udr ] && continue
     ln -sfn "$f" "$dir/root/plugins/$(basename "$f")"
   done
   rm -f "$dir/root/plugins/udr/"*.so

@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project builds, tests and runs with.
+#   scripts/install-deps.sh             what ./run.sh and ./test.sh need
+#   scripts/install-deps.sh --package   also the tools that build and check the
+#                                       Debian packages (scripts/package.sh)
 # Idempotent: when everything is present it only asks dpkg and returns.
 set -euo pipefail
 
@@ -7,10 +10,18 @@ packages=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
-  qt6-base-dev libxml2-dev
+  qt6-base-dev qt6-translations-l10n libxml2-dev
   xvfb xauth fonts-ipafont-gothic
   clang-14 libclang-rt-14-dev
+  scdoc librsvg2-bin desktop-file-utils
 )
+case "${1:-}" in
+  "") ;;
+  # dpkg-shlibdeps (dpkg-dev) and file for CPack, lintian for the check, man-db
+  # for `man -w` of the installed pages.
+  --package) packages+=(dpkg-dev file lintian man-db) ;;
+  *) echo "usage: $0 [--package]" >&2; exit 2 ;;
+esac
 if [ "${RUVATO_EXTRA_PACKAGES:-}" != "" ]; then
   read -r -a extra <<<"$RUVATO_EXTRA_PACKAGES"
   packages+=("${extra[@]}")

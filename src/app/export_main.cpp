@@ -31,7 +31,8 @@ constexpr int kExitFailed = 2;   // anything failed (also a bad command line)
 constexpr const char* kUsage =
     "usage: ruvato-export --out FILE DATASET_FOLDER\n"
     "       ruvato-export --out-dir DIR DATASET_FOLDER...\n"
-    "       ruvato-export --help\n";
+    "       ruvato-export --help\n"
+    "       ruvato-export --version\n";
 
 constexpr const char* kHelp =
     "\n"
@@ -76,6 +77,7 @@ struct TCommand {
     std::string outDir;  // --out-dir DIR
     std::vector<std::string> folders;
     bool help = false;
+    bool version = false;
 };
 
 // Parses the arguments; an empty optional message means success.
@@ -84,6 +86,10 @@ bool ParseCommand(int argc, char** argv, TCommand& cmd, std::string& error) {
         const std::string a = argv[i];
         if (a == "--help" || a == "-h") {
             cmd.help = true;
+            return true;
+        }
+        if (a == "--version") {
+            cmd.version = true;
             return true;
         }
         if (a == "--out" || a == "--out-dir") {
@@ -147,6 +153,10 @@ int main(int argc, char** argv) {
     }
     if (cmd.help) {
         std::cout << kUsage << kHelp;
+        return kExitCreated;
+    }
+    if (cmd.version) {
+        std::cout << "ruvato-export " << RUVATO_VERSION << "\n";
         return kExitCreated;
     }
 

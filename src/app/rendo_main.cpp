@@ -8,9 +8,13 @@
 // entry of main.
 #include <QApplication>
 #include <QDialog>
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -22,6 +26,39 @@
 using namespace ruvato;
 
 namespace {
+
+constexpr const char* kUsage =
+    "usage: ruvato-rendo [HANDLE,MESSAGE,NUMBER,FILE]\n"
+    "       ruvato-rendo --help\n"
+    "       ruvato-rendo --version\n";
+
+constexpr const char* kHelp =
+    "\n"
+    "The link wizard: logs an operator on against the accounting product's system\n"
+    "database, lets the user pick a company dataset and writes the depreciation\n"
+    "schedules of its fixed-asset register as the intermediate XML file (Shift_JIS)\n"
+    "of the tax return. It needs a display (DISPLAY, WAYLAND_DISPLAY or\n"
+    "QT_QPA_PLATFORM) and refuses to start beside the accounting product, its tools\n"
+    "or another copy of itself.\n"
+    "\n"
+    "  HANDLE,MESSAGE,NUMBER,FILE\n"
+    "      the argument of a calling program: the wizard writes FILE (the file page\n"
+    "      is skipped) and sends the result to the caller's endpoint for HANDLE\n"
+    "      (0 created, 1 cancelled, 2 failed). The three numbers are decimal\n"
+    "      integers; FILE may hold commas.\n"
+    "  --help\n"
+    "      prints this text.\n"
+    "  --version\n"
+    "      prints the program's version.\n"
+    "\n"
+    "Start-up settings: AppInfo.ini beside the program, the accounting product's\n"
+    "registry store, the product ini (database account, data server) and\n"
+    "RUVATO_ROOT, which moves every machine-wide place under one folder.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  the wizard ran after a logon and was closed\n"
+    "  1  it ended early: no display, the accounting product, its tools or another\n"
+    "     copy running, start-up settings that fail, or no logon\n";
 
 bool DisplayAvailable() {
     for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
@@ -44,6 +81,15 @@ long long NowNs() {
 int main(int argc, char** argv) {
     const long long entered = NowNs();
     std::vector<std::string> args(argv + 1, argv + argc);
+    // A caller's argument always holds commas, so these never meet one.
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        std::cout << kUsage << kHelp;
+        return 0;
+    }
+    if (args.size() == 1 && args[0] == "--version") {
+        std::cout << "ruvato-rendo " << RUVATO_VERSION << "\n";
+        return 0;
+    }
     if (!DisplayAvailable()) {
         platform::ConsoleMessageSink console;
         console.Show(platform::MsgKind::Error,
@@ -53,6 +99,16 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(startup::kApplicationTitle));
+    // The desktop entry and the theme icon of an installed program (the icon is
+    // empty when run from the build folder).
+    QGuiApplication::setDesktopFileName(QStringLiteral("ruvato-rendo"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("ruvato-rendo")));
+    // Qt's own dialogs (the save dialog, input dialogs) speak Japanese like the
+    // rest of the program, whatever the machine's locale.
+    QTranslator qtTexts;
+    if (qtTexts.load(QStringLiteral("qtbase_ja"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTexts);
 
     wizard::TRendoOptions options;
     if (const char* probe = std::getenv("RUVATO_STARTUP_PROBE"); probe != nullptr) {
