@@ -1,5 +1,6 @@
 #include "udr/file_guard.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <iconv.h>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <system_error>
 #include <utility>
 
@@ -23,10 +25,6 @@ namespace {
 
 [[noreturn]] void IoFailure(const std::string& what, const fs::path& path, int err) {
     Refuse(what + " " + path.string() + ": " + std::strerror(err));
-}
-
-bool IsNotFound(const std::error_code& ec) {
-    return ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory;
 }
 
 std::string Trim(std::string_view s) {
@@ -65,65 +63,132 @@ class Fd {
     Fd& operator=(const Fd&) = delete;
     int get() const { return fd_; }
     int release() { return std::exchange(fd_, -1); }
+    // Closes the descriptor held and holds `fd` instead.
+    void reset(int fd) {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        fd_ = fd;
+    }
 
   private:
     int fd_;
 };
 
-// Copies `from` over `to` through a temporary file in the target's folder, so
-// that a failed copy leaves an existing target untouched.
-void CopyFileAtomically(const fs::path& from, const fs::path& to) {
-    Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
-    if (in.get() < 0) {
-        IoFailure("cannot open", from, errno);
+[[noreturn]] void Changed(const fs::path& path) {
+    Refuse("the path changed while it was in use: " + path.string());
+}
+
+// fstatat of `name` in `folder` without following a link; false when it does
+// not exist.
+bool StatAt(int folder, const std::string& name, const fs::path& forMessage, struct stat& info) {
+    if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+        return true;
     }
-    struct stat info {};
-    if (::fstat(in.get(), &info) != 0) {
-        IoFailure("cannot read", from, errno);
+    if (errno == ENOENT || errno == ENOTDIR) {
+        return false;
     }
-    std::string temp = (to.parent_path() / ("." + to.filename().string() + ".XXXXXX")).string();
-    Fd out(::mkostemp(temp.data(), O_CLOEXEC));
-    if (out.get() < 0) {
-        IoFailure("cannot create a file in", to.parent_path(), errno);
+    IoFailure("cannot examine", forMessage, errno);
+}
+
+// The last part of a Read or Write path, which ConfinePath resolved: a link
+// there now means the path was changed after the check.
+bool StatResolved(const CheckedPath& path, struct stat& info) {
+    if (!path.FolderExists() || !StatAt(path.Folder(), path.Name(), path.Path(), info)) {
+        return false;
     }
-    auto fail = [&](const char* what, const fs::path& p, int err) {
-        ::unlink(temp.c_str());
-        IoFailure(what, p, err);
-    };
-    std::vector<char> buffer(1 << 20);
-    for (;;) {
-        const ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
-        if (n < 0) {
-            if (errno == EINTR) {
+    if (S_ISLNK(info.st_mode)) {
+        Changed(path.Path());
+    }
+    return true;
+}
+
+// A sub-folder opened for the walk (O_PATH: search permission is enough);
+// -1 with errno when it cannot be.
+int OpenFolderAt(int folder, const std::string& name) {
+    return ::openat(folder, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// A name for the temporary file of a copy that is free in `folder`, created
+// there (O_EXCL) with mode 0600.
+int CreateTemporary(int folder, const std::string& name, std::string& temp,
+                    const fs::path& forMessage) {
+    std::random_device device;
+    static constexpr char kLetters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temp = "." + name + ".";
+        for (int i = 0; i < 6; ++i) {
+            temp += kLetters[device() % (sizeof kLetters - 1)];
+        }
+        const int fd = ::openat(folder, temp.c_str(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            return fd;
+        }
+        if (errno != EEXIST) {
+            IoFailure("cannot create a file in", forMessage, errno);
+        }
+    }
+    IoFailure("cannot create a file in", forMessage, EEXIST);
+}
+
+// Removes the folder `name` in `parent` with everything in it. Each folder is
+// opened without following a link and emptied through its descriptor; an
+// entry that is not a folder (a link included) is unlinked itself.
+void RemoveTree(int parent, const std::string& name, const fs::path& forMessage) {
+    const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) {
+            return;
+        }
+        if (errno == ELOOP || errno == ENOTDIR) {
+            // No longer a folder: the name itself goes, nothing it leads to.
+            if (::unlinkat(parent, name.c_str(), 0) != 0 && errno != ENOENT) {
+                IoFailure("cannot delete", forMessage, errno);
+            }
+            return;
+        }
+        IoFailure("cannot open", forMessage, errno);
+    }
+    DIR* stream = ::fdopendir(fd);
+    if (stream == nullptr) {
+        const int err = errno;
+        ::close(fd);
+        IoFailure("cannot read", forMessage, err);
+    }
+    std::vector<std::string> names;
+    errno = 0;
+    while (const dirent* entry = ::readdir(stream)) {
+        const std::string entryName = entry->d_name;
+        if (entryName != "." && entryName != "..") {
+            names.push_back(entryName);
+        }
+        errno = 0;
+    }
+    if (errno != 0) {
+        const int err = errno;
+        ::closedir(stream);
+        IoFailure("cannot read", forMessage, err);
+    }
+    const int folder = ::dirfd(stream);
+    try {
+        for (const std::string& entryName : names) {
+            if (::unlinkat(folder, entryName.c_str(), 0) == 0 || errno == ENOENT) {
                 continue;
             }
-            fail("cannot read", from, errno);
-        }
-        if (n == 0) {
-            break;
-        }
-        ssize_t done = 0;
-        while (done < n) {
-            const ssize_t w =
-                ::write(out.get(), buffer.data() + done, static_cast<std::size_t>(n - done));
-            if (w < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                fail("cannot write", to, errno);
+            if (errno != EISDIR) {
+                IoFailure("cannot delete", forMessage / entryName, errno);
             }
-            done += w;
+            RemoveTree(folder, entryName, forMessage / entryName);
         }
+    } catch (...) {
+        ::closedir(stream);
+        throw;
     }
-    ::fchmod(out.get(), info.st_mode & 07777);
-    if (::fsync(out.get()) != 0) {
-        fail("cannot write", to, errno);
-    }
-    if (::close(out.release()) != 0) {
-        fail("cannot write", to, errno);
-    }
-    if (::rename(temp.c_str(), to.c_str()) != 0) {
-        fail("cannot replace", to, errno);
+    ::closedir(stream);
+    if (::unlinkat(parent, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) {
+        IoFailure("cannot delete", forMessage, errno);
     }
 }
 
@@ -220,9 +285,15 @@ fs::path ConfinePath(std::string_view cp932Path, const std::vector<fs::path>& ro
 
     // Resolve part by part: every existing link is followed to its canonical
     // target (a dangling or looping link is refused); the missing tail is kept.
+    // A name to replace or remove is the name itself, never what it leads to:
+    // a link there must still lead somewhere inside the roots, but it is only
+    // checked, and the path stays the link's own.
+    const bool keepLast = use == PathUse::Replace || use == PathUse::Remove;
     fs::path resolved = "/";
+    fs::path linkTarget;
     bool missing = false;
-    for (const std::string& part : parts) {
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const std::string& part = parts[i];
         fs::path next = resolved / part;
         if (missing) {
             resolved = std::move(next);
@@ -243,129 +314,253 @@ fs::path ConfinePath(std::string_view cp932Path, const std::vector<fs::path>& ro
             if (ec) {
                 Refuse("a link that leads nowhere: " + next.string());
             }
-            resolved = std::move(target);
+            if (keepLast && i + 1 == parts.size()) {
+                linkTarget = std::move(target);
+                resolved = std::move(next);
+            } else {
+                resolved = std::move(target);
+            }
         } else {
             resolved = std::move(next);
         }
     }
 
     bool inside = false;
+    bool targetInside = linkTarget.empty();
     for (const fs::path& root : roots) {
         if (IsWithin(resolved, root)) {
             inside = true;
+        }
+        if (!linkTarget.empty() && IsWithin(linkTarget, root)) {
+            targetInside = true;
         }
         if (use == PathUse::Remove && IsWithin(root, resolved)) {
             Refuse("a data root cannot be deleted: " + resolved.string());
         }
     }
-    if (!inside) {
+    if (!inside || !targetInside) {
         Refuse("outside the data roots: " + text);
     }
     return resolved;
 }
 
-bool FileOperation(std::string_view mode, std::string_view path1, std::string_view path2,
-                   const std::vector<fs::path>& roots) {
-    std::error_code ec;
-    if (mode == "FEXIST") {
-        const fs::path p = ConfinePath(path1, roots, PathUse::Read);
-        const fs::file_status st = fs::status(p, ec);
-        if (st.type() == fs::file_type::not_found || (ec && IsNotFound(ec))) {
+CheckedPath::CheckedPath(fs::path path, int folder, std::vector<std::string> rest)
+    : path_(std::move(path)), folder_(folder), rest_(std::move(rest)) {}
+
+CheckedPath::~CheckedPath() {
+    if (folder_ >= 0) {
+        ::close(folder_);
+    }
+}
+
+CheckedPath::CheckedPath(CheckedPath&& other) noexcept
+    : path_(std::move(other.path_)),
+      folder_(std::exchange(other.folder_, -1)),
+      rest_(std::move(other.rest_)) {}
+
+CheckedPath CheckPath(std::string_view cp932Path, const std::vector<fs::path>& roots, PathUse use) {
+    fs::path path = ConfinePath(cp932Path, roots, use);
+    std::vector<std::string> parts;
+    for (const fs::path& part : path.relative_path()) {
+        if (!part.empty()) {
+            parts.push_back(part.string());
+        }
+    }
+    if (parts.empty()) {
+        Refuse("no name in the path: " + path.string());  // "/" is never inside a root
+    }
+    Fd folder(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0) {
+        IoFailure("cannot open", "/", errno);
+    }
+    std::size_t depth = 0;
+    for (; depth + 1 < parts.size(); ++depth) {
+        const int next = OpenFolderAt(folder.get(), parts[depth]);
+        if (next >= 0) {
+            folder.reset(next);
+            continue;
+        }
+        const int err = errno;
+        struct stat info {};
+        if (err == ENOENT || !StatAt(folder.get(), parts[depth], path, info)) {
+            break;  // missing from here on
+        }
+        if (S_ISLNK(info.st_mode)) {
+            Changed(path);  // the canonical form has no links
+        }
+        if (!S_ISDIR(info.st_mode)) {
+            break;  // a file on the way: nothing below it exists
+        }
+        IoFailure("cannot open", path, err);
+    }
+    return CheckedPath(
+        std::move(path), folder.release(),
+        std::vector<std::string>(parts.begin() + static_cast<long>(depth), parts.end()));
+}
+
+bool IsFile(const CheckedPath& path) {
+    struct stat info {};
+    return StatResolved(path, info) && S_ISREG(info.st_mode);
+}
+
+bool IsFolder(const CheckedPath& path) {
+    struct stat info {};
+    return StatResolved(path, info) && S_ISDIR(info.st_mode);
+}
+
+bool CopyFile(const CheckedPath& from, const CheckedPath& to) {
+    struct stat info {};
+    if (!StatResolved(from, info) || !S_ISREG(info.st_mode) || !to.FolderExists()) {
+        return false;
+    }
+    struct stat target {};
+    if (StatAt(to.Folder(), to.Name(), to.Path(), target) && S_ISDIR(target.st_mode)) {
+        return false;
+    }
+    // O_NONBLOCK: a file swapped for a pipe after the check must not hang the call.
+    Fd in(::openat(from.Folder(), from.Name().c_str(),
+                   O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (in.get() < 0) {
+        if (errno == ENOENT) {
             return false;
         }
-        if (ec) {
-            IoFailure("cannot examine", p, ec.value());
+        if (errno == ELOOP) {
+            Changed(from.Path());
         }
-        return fs::is_regular_file(st);
+        IoFailure("cannot open", from.Path(), errno);
+    }
+    struct stat opened {};
+    if (::fstat(in.get(), &opened) != 0) {
+        IoFailure("cannot read", from.Path(), errno);
+    }
+    if (!S_ISREG(opened.st_mode)) {
+        return false;
+    }
+    std::string temp;
+    Fd out(CreateTemporary(to.Folder(), to.Name(), temp, to.Path().parent_path()));
+    auto fail = [&](const char* what, const fs::path& p, int err) {
+        ::unlinkat(to.Folder(), temp.c_str(), 0);
+        IoFailure(what, p, err);
+    };
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        const ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            fail("cannot read", from.Path(), errno);
+        }
+        if (n == 0) {
+            break;
+        }
+        ssize_t done = 0;
+        while (done < n) {
+            const ssize_t w =
+                ::write(out.get(), buffer.data() + done, static_cast<std::size_t>(n - done));
+            if (w < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                fail("cannot write", to.Path(), errno);
+            }
+            done += w;
+        }
+    }
+    if (::fchmod(out.get(), opened.st_mode & 0777) != 0) {
+        fail("cannot write", to.Path(), errno);
+    }
+    if (::fsync(out.get()) != 0) {
+        fail("cannot write", to.Path(), errno);
+    }
+    if (::close(out.release()) != 0) {
+        fail("cannot write", to.Path(), errno);
+    }
+    if (::renameat(to.Folder(), temp.c_str(), to.Folder(), to.Name().c_str()) != 0) {
+        fail("cannot replace", to.Path(), errno);
+    }
+    return true;
+}
+
+bool DeleteFile(const CheckedPath& path) {
+    struct stat info {};
+    if (!path.FolderExists() || !StatAt(path.Folder(), path.Name(), path.Path(), info) ||
+        S_ISDIR(info.st_mode)) {
+        return false;
+    }
+    if (::unlinkat(path.Folder(), path.Name().c_str(), 0) != 0) {
+        if (errno == ENOENT || errno == EISDIR) {
+            return false;
+        }
+        IoFailure("cannot delete", path.Path(), errno);
+    }
+    return true;
+}
+
+bool MakeFolder(const CheckedPath& path) {
+    Fd folder(::fcntl(path.Folder(), F_DUPFD_CLOEXEC, 0));
+    if (folder.get() < 0) {
+        IoFailure("cannot create", path.Path(), errno);
+    }
+    for (const std::string& part : path.Rest()) {
+        if (::mkdirat(folder.get(), part.c_str(), 0777) != 0 && errno != EEXIST) {
+            IoFailure("cannot create", path.Path(), errno);
+        }
+        const int next = OpenFolderAt(folder.get(), part);
+        if (next < 0) {
+            const int err = errno;
+            struct stat info {};
+            if (StatAt(folder.get(), part, path.Path(), info) && S_ISLNK(info.st_mode)) {
+                Changed(path.Path());
+            }
+            IoFailure("cannot create", path.Path(), err);
+        }
+        folder.reset(next);
+    }
+    return true;
+}
+
+bool RemoveFolder(const CheckedPath& path) {
+    struct stat info {};
+    if (!path.FolderExists() || !StatAt(path.Folder(), path.Name(), path.Path(), info)) {
+        return true;
+    }
+    if (!S_ISDIR(info.st_mode) && !S_ISLNK(info.st_mode)) {
+        return false;
+    }
+    RemoveTree(path.Folder(), path.Name(), path.Path());
+    return !StatAt(path.Folder(), path.Name(), path.Path(), info);
+}
+
+bool FileOperation(std::string_view mode, std::string_view path1, std::string_view path2,
+                   const std::vector<fs::path>& roots) {
+    if (mode == "FEXIST") {
+        return IsFile(CheckPath(path1, roots, PathUse::Read));
     }
     if (mode == "FCOPY") {
         if (Trim(path2).empty()) {
             Refuse("FCOPY without a target");
         }
-        const fs::path from = ConfinePath(path1, roots, PathUse::Read);
-        const fs::path to = ConfinePath(path2, roots, PathUse::Write);
-        const fs::file_status src = fs::status(from, ec);
-        if (src.type() == fs::file_type::not_found) {
-            return false;
-        }
-        if (ec) {
-            IoFailure("cannot examine", from, ec.value());
-        }
-        if (!fs::is_regular_file(src)) {
-            return false;
-        }
-        const fs::file_status folder = fs::status(to.parent_path(), ec);
-        if (folder.type() == fs::file_type::not_found) {
-            return false;
-        }
-        if (ec) {
-            IoFailure("cannot examine", to.parent_path(), ec.value());
-        }
-        if (!fs::is_directory(folder) || fs::is_directory(fs::status(to, ec))) {
-            return false;
-        }
-        CopyFileAtomically(from, to);
-        return true;
+        const CheckedPath from = CheckPath(path1, roots, PathUse::Read);
+        const CheckedPath to = CheckPath(path2, roots, PathUse::Replace);
+        return CopyFile(from, to);
     }
     if (mode == "FDEL") {
-        const fs::path p = ConfinePath(path1, roots, PathUse::Remove);
-        const fs::file_status st = fs::symlink_status(p, ec);
-        if (st.type() == fs::file_type::not_found) {
-            return false;
-        }
-        if (ec) {
-            IoFailure("cannot examine", p, ec.value());
-        }
-        if (fs::is_directory(st)) {
-            return false;
-        }
-        if (!fs::remove(p, ec) || ec) {
-            IoFailure("cannot delete", p, ec ? ec.value() : ENOENT);
-        }
-        return true;
+        return DeleteFile(CheckPath(path1, roots, PathUse::Remove));
     }
     Refuse("unknown file operation mode: " + std::string(mode));
 }
 
 bool DirectoryTest(std::string_view mode, std::string_view path1,
                    const std::vector<fs::path>& roots) {
-    std::error_code ec;
     if (mode == "DEXIST") {
-        const fs::path p = ConfinePath(path1, roots, PathUse::Read);
-        const fs::file_status st = fs::status(p, ec);
-        if (st.type() == fs::file_type::not_found || (ec && IsNotFound(ec))) {
-            return false;
-        }
-        if (ec) {
-            IoFailure("cannot examine", p, ec.value());
-        }
-        return fs::is_directory(st);
+        return IsFolder(CheckPath(path1, roots, PathUse::Read));
     }
     if (mode == "MKDIR") {
-        const fs::path p = ConfinePath(path1, roots, PathUse::Write);
-        fs::create_directories(p, ec);
-        if (ec) {
-            IoFailure("cannot create", p, ec.value());
-        }
-        return fs::is_directory(p, ec);
+        return MakeFolder(CheckPath(path1, roots, PathUse::Write));
     }
     if (mode == "RMDIR") {
-        const fs::path p = ConfinePath(path1, roots, PathUse::Remove);
-        const fs::file_status st = fs::symlink_status(p, ec);
-        if (st.type() == fs::file_type::not_found) {
-            return true;
-        }
-        if (ec) {
-            IoFailure("cannot examine", p, ec.value());
-        }
-        if (!fs::is_directory(st)) {
-            return false;
-        }
-        fs::remove_all(p, ec);
-        if (ec) {
-            IoFailure("cannot delete", p, ec.value());
-        }
-        return !fs::exists(fs::symlink_status(p, ec));
+        return RemoveFolder(CheckPath(path1, roots, PathUse::Remove));
     }
     Refuse("unknown folder operation mode: " + std::string(mode));
 }

@@ -292,6 +292,31 @@ TEST_F(ServerRoutines, NeverDeleteADataRoot) {
     EXPECT_EQ(Ask("FDEL", sentinel), 1);
 }
 
+TEST_F(ServerRoutines, CopiesAndRemovalsActOnlyOnWhatIsNamed) {
+    // A copy made by the server's account never runs as that account.
+    const std::string program = dir + "/program";
+    std::ofstream(program) << "#!/bin/sh\n";
+    fs::permissions(program, fs::perms(06755));
+    EXPECT_EQ(Ask("FCOPY", program, dir + "/copy"), 1);
+    EXPECT_EQ(fs::status(dir + "/copy").permissions(), fs::perms(0755));
+
+    // Links in this root to a file and a folder in the other root: removing a
+    // link removes the link, never what it leads to.
+    const std::string other = server.dir + "/place/links-" + std::to_string(getpid());
+    fs::create_directories(other + "/folder");
+    std::ofstream(other + "/file.txt") << "keep";
+    std::ofstream(other + "/folder/x.txt") << "keep";
+    fs::create_symlink(other + "/file.txt", dir + "/file-link");
+    fs::create_directory_symlink(other + "/folder", dir + "/folder-link");
+    EXPECT_EQ(Ask("FDEL", dir + "/file-link"), 1);
+    EXPECT_EQ(Ask("RMDIR", dir + "/folder-link"), 1);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir + "/file-link")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir + "/folder-link")));
+    EXPECT_EQ(Slurp(other + "/file.txt"), "keep");
+    EXPECT_EQ(Slurp(other + "/folder/x.txt"), "keep");
+    fs::remove_all(other);
+}
+
 // --- the data module's routed file operations through the routines
 
 class TdmOnServer : public test::DataTest {
