@@ -181,6 +181,9 @@ ChildRun RunChild(const std::string& program, const std::vector<std::string>& ar
         run.err = "fork failed";
         return run;
     }
+    if (options.whileRunning) {
+        options.whileRunning(pid);
+    }
     int status = 0;
     rusage usage{};
     if (::wait4(pid, &status, 0, &usage) == pid) {

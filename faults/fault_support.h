@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,9 @@ struct ChildOptions {
     std::vector<std::string> env;   // NAME=value added to (or replacing in) the environment
     long long fileSizeLimit = -1;   // RLIMIT_FSIZE in bytes; SIGXFSZ ignored when set
     std::filesystem::path scratch;  // where stdout and stderr are kept
+    // Called with the child's pid once it runs, before it is waited for (to
+    // watch it or to send it a signal).
+    std::function<void(pid_t)> whileRunning;
 };
 
 // Runs `program` with `args` (argv[0] is the program) and waits for it.

@@ -7,11 +7,13 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/data_module.h"
 #include "datasel/com_data_sentaku.h"
 #include "export/dataset_export.h"
+#include "export/target_check.h"
 #include "link/hojin_zei_genka_data_export.h"
 #include "platform/app_settings.h"
 #include "platform/folders.h"
@@ -46,16 +48,26 @@ constexpr const char* kHelp =
     "  --out-dir DIR DATASET_FOLDER...\n"
     "      exports every dataset folder into DIR, one file per dataset named after\n"
     "      its folder (DIR/0001.xml for .../0001), one after the other, with one\n"
-    "      progress line per dataset. DIR must exist. Two folders of the same name\n"
-    "      are refused before anything is exported.\n"
+    "      progress line per dataset (control characters and backslashes in names\n"
+    "      are shown as escapes: \\n, \\x1b, \\\\). DIR must exist. Two folders of\n"
+    "      the same name are refused before anything is exported.\n"
     "\n"
     "A dataset is opened as the wizard opens it: connected through the data module\n"
     "(recorded as in use while it is exported), its basic settings loaded, its data\n"
     "version checked against the version this program needs; a dataset protected by\n"
     "a data password is refused (there is nobody to type it). The file is written to\n"
-    "a temporary name beside FILE and renamed over it at the end: a failed export\n"
-    "leaves no file and an existing FILE untouched. Relative paths are taken from\n"
-    "the current folder.\n"
+    "a file without a name beside FILE (a short temporary name where the file system\n"
+    "has none) and put in FILE's place at the end: a failed or killed export leaves\n"
+    "no file and an existing FILE untouched. A new FILE gets the mode 0666 less the\n"
+    "umask, an existing FILE keeps its mode. Relative paths are taken from the\n"
+    "current folder.\n"
+    "\n"
+    "Every target is checked before anything is exported; the run ends with status\n"
+    "2 when a target's folder does not exist, when the target is a folder, a device,\n"
+    "a FIFO or a socket, or when it is one of the files this program reads or\n"
+    "writes: a dataset's mracc.fdb or mracc.ini, the system databases, the product\n"
+    "ini, the registry store, AppInfo.ini, DbAccount.ini, Ruvato.ini or the error\n"
+    "log (the same file under any name or link counts).\n"
     "\n"
     "Start-up settings are the wizard's: AppInfo.ini beside the program, the\n"
     "accounting product's registry store, the product ini (database account, data\n"
@@ -67,10 +79,11 @@ constexpr const char* kHelp =
     "\n"
     "Exit status:\n"
     "  0  every file was created\n"
-    "  1  a dataset had nothing to export (no depreciable asset, or an amount out of\n"
-    "     range: export codes 16 and 6) and nothing failed\n"
-    "  2  anything failed: a dataset that does not open, an export error, a file that\n"
-    "     cannot be written, a bad command line or start-up settings\n";
+    "  1  a dataset had nothing to export (no depreciable asset: export code 16)\n"
+    "     and nothing failed\n"
+    "  2  anything failed: a dataset that does not open, an export error (an amount\n"
+    "     out of range included), a file that cannot be written, a refused target, a\n"
+    "     bad command line or start-up settings\n";
 
 struct TCommand {
     std::string out;     // --out FILE
@@ -133,6 +146,62 @@ bool ParseCommand(int argc, char** argv, TCommand& cmd, std::string& error) {
     return true;
 }
 
+// Text from outside (folder and file names) as part of one line of output: the
+// backslash, the control characters (C0, DEL and the C1 range) and bytes that are
+// no UTF-8 are written as escapes, so that a name can neither end the line nor
+// forge another.
+std::string Printable(std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    auto hex = [](std::string& out, const char* prefix, unsigned char c) {
+        out += prefix;
+        out += kHex[c >> 4];
+        out += kHex[c & 0xF];
+    };
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c < 0x20 || c == 0x7F) {
+            hex(out, "\\x", c);
+        } else if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {
+            // One UTF-8 sequence, shortest form, no surrogate, at most U+10FFFF.
+            const std::size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+            bool valid = len != 0 && c <= 0xF4 && i + len <= text.size();
+            for (std::size_t k = 1; valid && k < len; ++k) {
+                valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+            }
+            if (valid && len > 2) {
+                const auto c1 = static_cast<unsigned char>(text[i + 1]);
+                valid = !(c == 0xE0 && c1 < 0xA0) && !(c == 0xED && c1 >= 0xA0) &&
+                        !(c == 0xF0 && c1 < 0x90) && !(c == 0xF4 && c1 >= 0x90);
+            }
+            if (!valid) {
+                hex(out, "\\x", c);
+            } else if (len == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
+                hex(out, "\\u00", static_cast<unsigned char>(text[i + 1]));
+                i += 2;
+                continue;
+            } else {
+                out.append(text.substr(i, len));
+                i += len;
+                continue;
+            }
+        }
+        ++i;
+    }
+    return out;
+}
+
 // An absolute, normalised path without a trailing separator.
 fs::path Absolute(const std::string& path) {
     fs::path p = fs::absolute(fs::path(path)).lexically_normal();
@@ -140,6 +209,43 @@ fs::path Absolute(const std::string& path) {
         p = p.parent_path();
     }
     return p;
+}
+
+// Every target checked before anything is exported: its folder exists, it is no
+// folder, device, FIFO or socket, and it is none of the files the run reads or
+// writes (every dataset's database and information file included). False: the
+// reason was printed.
+template <typename Jobs>
+bool TargetsAllowed(const Jobs& jobs) {
+    std::vector<std::string> folders;
+    for (const auto& job : jobs) {
+        folders.push_back(job.folder.string());
+    }
+    const std::vector<fs::path> own = exportrun::OwnFiles(folders);
+    for (const auto& job : jobs) {
+        const exportrun::TTargetCheck check = exportrun::CheckTarget(job.target, own);
+        std::string why;
+        switch (check.Refusal) {
+            case exportrun::TTargetRefusal::None:
+                continue;
+            case exportrun::TTargetRefusal::NotRegular:
+                why = check.Folder ? "it is a folder"
+                                   : "it is not a regular file (a device, a FIFO or a socket)";
+                break;
+            case exportrun::TTargetRefusal::OwnFile:
+                why = "it is " + Printable(check.OwnFile.native()) +
+                      ", which this program reads or writes";
+                break;
+            case exportrun::TTargetRefusal::NoFolder:
+                why = "the folder " + Printable(check.Location.native()) +
+                      (fs::exists(check.Location) ? " is not a folder" : " does not exist");
+                break;
+        }
+        std::cerr << "ruvato-export: cannot write " << Printable(job.target.native()) << ": " << why
+                  << "; nothing exported\n";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -175,8 +281,9 @@ int main(int argc, char** argv) {
             const std::string name = job.folder.filename().string() + ".xml";
             auto [it, fresh] = names.emplace(name, job.folder.string());
             if (!fresh) {
-                std::cerr << "ruvato-export: " << job.folder.string() << " and " << it->second
-                          << " would both be written to " << name << "; nothing exported\n";
+                std::cerr << "ruvato-export: " << Printable(job.folder.native()) << " and "
+                          << Printable(it->second) << " would both be written to "
+                          << Printable(name) << "; nothing exported\n";
                 return kExitFailed;
             }
             job.target = Absolute(cmd.outDir) / name;
@@ -208,18 +315,25 @@ int main(int argc, char** argv) {
 
     bool failed = false;
     bool nothing = false;
+    if (!TargetsAllowed(jobs)) {
+        failed = true;
+        jobs.clear();
+    }
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         const TJob& job = jobs[i];
         if (!cmd.outDir.empty()) {
-            std::cerr << "[" << (i + 1) << "/" << jobs.size() << "] " << job.folder.string()
-                      << " -> " << job.target.string() << "\n";
+            std::cerr << "[" << (i + 1) << "/" << jobs.size() << "] "
+                      << Printable(job.folder.native()) << " -> " << Printable(job.target.native())
+                      << "\n";
         }
         const exportrun::TDatasetOutcome outcome =
             exportrun::ExportDataset(*ex, job.folder.string(), job.target, false, console);
         if (!outcome.Opened || outcome.Run.Result == exportrun::kRunFailed) {
             failed = true;
-        } else if (outcome.Run.Result == exportrun::kRunStopped) {
+        } else if (exportrun::NothingToExport(outcome.Run)) {
             nothing = true;
+        } else if (outcome.Run.Result != exportrun::kRunCreated) {
+            failed = true;  // stopped for an amount out of range: not "nothing to export"
         }
     }
 

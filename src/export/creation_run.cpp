@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "export/target_check.h"
 #include "link/data_export_error.h"
 #include "link/xml_save_doc.h"
 
@@ -20,13 +21,15 @@ fs::path ResolveExportFile(const std::string& exportFile, const std::string& doc
 }
 
 int CreateLinkFile(link::TComDataExport& ex, const fs::path& target,
-                   platform::IMessageSink& messages, const ProgressCallback& progress) {
+                   platform::IMessageSink& messages, const ProgressCallback& progress,
+                   std::int32_t* exportCode) {
     auto report = [&](TRunPhase phase) {
         if (progress) {
             progress(phase);
         }
     };
     int result = kRunFailed;
+    RefuseUnsafeTarget(target, ex.DatabasePath);
     // The document lives only for this run; destroying it without a successful
     // save removes its temporary file.
     link::TXmlSaveDoc doc("1.0", "", "Shift_JIS", target);
@@ -39,6 +42,9 @@ int CreateLinkFile(link::TComDataExport& ex, const fs::path& target,
         result = kRunCreated;
     } catch (const link::EDataExportError& e) {
         report(TRunPhase::Stopped);
+        if (exportCode != nullptr) {
+            *exportCode = e.Code;
+        }
         const std::string text = std::string(e.what()) + "\r" + e.Detail + "\r";
         if (e.Code == link::kExportNoAssets || e.Code == link::kExportAmountOverflow) {
             messages.Show(MsgKind::Information, text, MsgButtons::Ok);
@@ -48,6 +54,10 @@ int CreateLinkFile(link::TComDataExport& ex, const fs::path& target,
         }
     }
     return result;
+}
+
+bool NothingToExport(const TCreationOutcome& outcome) {
+    return outcome.Result == kRunStopped && outcome.ExportCode == link::kExportNoAssets;
 }
 
 TCreationOutcome RunCreation(link::TComDataExport& ex, const fs::path& target, bool calledMode,
@@ -62,7 +72,7 @@ TCreationOutcome RunCreation(link::TComDataExport& ex, const fs::path& target, b
     bool propagated = false;
     report(TRunPhase::Started);
     try {
-        out.Result = CreateLinkFile(ex, target, messages, progress);
+        out.Result = CreateLinkFile(ex, target, messages, progress, &out.ExportCode);
     } catch (const std::exception& e) {
         propagated = true;
         unhandled = e.what();

@@ -2,6 +2,7 @@
 // The creation run of the intermediate file without its window: the document,
 // the export object's header and data, the save, and the outcome in the
 // program's words. The wizard's finish button and ruvato-export both run it.
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -45,9 +46,13 @@ std::filesystem::path ResolveExportFile(const std::string& exportFile,
 // codes 16 and 6; error and result 4 otherwise). Any other error (a file that
 // cannot be written, a failure of the data module) propagates with nothing shown.
 // Until the save has succeeded nothing is at `target`: an existing file there is
-// untouched by a failed run, and no temporary file is left.
+// untouched by a failed run, and no temporary file is left. A target that is not a
+// regular file or is one of the run's own databases and settings files is refused
+// before anything is exported (ETargetRefused, propagated). `exportCode` receives
+// the code of the export error that stopped the run, if one did.
 int CreateLinkFile(link::TComDataExport& ex, const std::filesystem::path& target,
-                   platform::IMessageSink& messages, const ProgressCallback& progress = {});
+                   platform::IMessageSink& messages, const ProgressCallback& progress = {},
+                   std::int32_t* exportCode = nullptr);
 
 // The finish of the creation run: CreateLinkFile and its outcome.
 //   1: "中間ファイルが作成されました。\r" (information) unless `calledMode`; LinkResult 0.
@@ -58,7 +63,12 @@ int CreateLinkFile(link::TComDataExport& ex, const std::filesystem::path& target
 struct TCreationOutcome {
     int Result = kRunFailed;
     int LinkResult = kLinkFailed;
+    std::int32_t ExportCode = 0;  // the export error that ended the run; 0 for none
 };
+
+// Result 3 for want of anything to export (export code 16). A stop for an amount
+// out of range (code 6) is not: the register holds something it cannot export.
+bool NothingToExport(const TCreationOutcome& outcome);
 TCreationOutcome RunCreation(link::TComDataExport& ex, const std::filesystem::path& target,
                              bool calledMode, platform::IMessageSink& messages,
                              const ProgressCallback& progress = {});

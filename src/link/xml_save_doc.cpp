@@ -13,6 +13,8 @@
 #include <memory>
 #include <system_error>
 
+#include "platform/replace_file.h"
+
 namespace ruvato::link {
 namespace {
 
@@ -34,8 +36,7 @@ fs::path FolderOf(const fs::path& path) {
     return folder.empty() ? fs::path(".") : folder;
 }
 
-// mkstemp in `folder`; the name starts with a dot and the target's name so that a
-// left-over file (after a crash) is recognisable. -1 and errno on failure.
+// mkstemp in `folder`; -1 and errno on failure.
 int CreateTempIn(const fs::path& folder, const std::string& stem, fs::path* created) {
     std::string pattern = (folder / ("." + stem + ".XXXXXX")).string();
     std::vector<char> buf(pattern.begin(), pattern.end());
@@ -44,14 +45,6 @@ int CreateTempIn(const fs::path& folder, const std::string& stem, fs::path* crea
     if (fd >= 0)
         *created = fs::path(buf.data());
     return fd;
-}
-
-// Mode for the finished file: that of the file it replaces, else rw-r--r--.
-mode_t FinalMode(const fs::path& target) {
-    struct stat st {};
-    if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-        return st.st_mode & 07777;
-    return 0644;
 }
 
 bool WriteAll(int fd, const char* data, std::size_t size, int* err) {
@@ -67,14 +60,6 @@ bool WriteAll(int fd, const char* data, std::size_t size, int* err) {
         size -= static_cast<std::size_t>(n);
     }
     return true;
-}
-
-void SyncFolder(const fs::path& folder) {
-    int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
 }
 
 // Output bytes of one character in the target encoding, or none (len 0) when the
@@ -308,7 +293,9 @@ class OutBuffer {
 
 struct TXmlSaveDoc::Impl {
     int fd = -1;
-    fs::path tempPath;  // named temporary file; empty for the private (unlinked) one
+    // The file that takes the target's place; null for the private stream, a
+    // file without a name in the temporary folder that SaveAs copies from.
+    std::unique_ptr<platform::TReplacingFile> file;
     bool failed = false;
     bool open = false;  // the stream accepts elements
     std::string error;
@@ -570,14 +557,12 @@ struct TXmlSaveDoc::Impl {
     void Discard() {
         open = false;
         out.clear();
-        if (fd >= 0) {
+        if (file) {
+            file.reset();
+        } else if (fd >= 0) {
             ::close(fd);
-            fd = -1;
         }
-        if (!tempPath.empty()) {
-            ::unlink(tempPath.c_str());
-            tempPath.clear();
-        }
+        fd = -1;
     }
 };
 
@@ -596,8 +581,12 @@ TXmlSaveDoc::TXmlSaveDoc(std::string_view version, std::string_view standalone,
         impl_->asciiSame = impl_->encoder == nullptr || impl_->encoder->AsciiSame();
 
         if (!target.empty()) {
-            impl_->fd =
-                CreateTempIn(FolderOf(target), target.filename().string(), &impl_->tempPath);
+            try {
+                impl_->file = std::make_unique<platform::TReplacingFile>(target);
+                impl_->fd = impl_->file->Fd();
+            } catch (const platform::EReplaceFileError&) {
+                // SaveAs reports what stands in the way, if it still does then.
+            }
         }
         if (impl_->fd < 0) {
             // No file beside the target (yet): stream into a private file that has no
@@ -607,11 +596,14 @@ TXmlSaveDoc::TXmlSaveDoc(std::string_view version, std::string_view standalone,
             fs::path tmp = fs::temp_directory_path(ec);
             if (ec)
                 tmp = "/tmp";
-            impl_->fd = CreateTempIn(tmp, "ruvato-xml", &unused);
+            impl_->fd = ::open(tmp.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
             if (impl_->fd < 0) {
-                throw EXmlSaveError("cannot create a temporary file: " + ErrnoText(errno));
+                impl_->fd = CreateTempIn(tmp, "ruvato-xml", &unused);
+                if (impl_->fd < 0) {
+                    throw EXmlSaveError("cannot create a temporary file: " + ErrnoText(errno));
+                }
+                ::unlink(unused.c_str());
             }
-            ::unlink(unused.c_str());
         }
         ::fcntl(impl_->fd, F_SETFD, FD_CLOEXEC);
         impl_->out.reserve(kFlushAt + (64 << 10));
@@ -833,65 +825,35 @@ void TXmlSaveDoc::SaveAs(const fs::path& path) {
     im.open = false;
     if (im.failed)
         fail(im.error);
-    if (::fsync(im.fd) != 0)
-        fail("cannot write the XML file: " + ErrnoText(errno));
 
     const fs::path folder = FolderOf(path);
-    const mode_t mode = FinalMode(path);
-    std::error_code ec;
-    const bool beside =
-        !im.tempPath.empty() && fs::equivalent(FolderOf(im.tempPath), folder, ec) && !ec;
-    if (!beside) {
-        // Copy the finished stream into a new temporary file beside the target.
-        fs::path copyPath;
-        int out = CreateTempIn(folder, path.filename().string(), &copyPath);
-        if (out < 0)
-            fail("cannot create a file in " + folder.string() + ": " + ErrnoText(errno));
-        std::vector<char> buf(1 << 16);
-        off_t pos = 0;
-        int err = 0;
-        bool ok = true;
-        for (;;) {
-            ssize_t n = ::pread(im.fd, buf.data(), buf.size(), pos);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                err = errno;
-                ok = false;
-                break;
+    try {
+        if (im.file && im.file->InFolder(folder)) {
+            im.file->CommitAs(path.filename().string());
+        } else {
+            // Copy the finished stream into a new file beside the target.
+            platform::TReplacingFile out(path);
+            std::vector<char> buf(1 << 16);
+            off_t pos = 0;
+            for (;;) {
+                ssize_t n = ::pread(im.fd, buf.data(), buf.size(), pos);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                int err = 0;
+                if (n < 0)
+                    fail("cannot write the XML file: " + ErrnoText(errno));
+                if (n == 0)
+                    break;
+                if (!WriteAll(out.Fd(), buf.data(), static_cast<std::size_t>(n), &err))
+                    fail("cannot write the XML file: " + ErrnoText(err));
+                pos += n;
             }
-            if (n == 0)
-                break;
-            if (!WriteAll(out, buf.data(), static_cast<std::size_t>(n), &err)) {
-                ok = false;
-                break;
-            }
-            pos += n;
+            out.Commit();
         }
-        if (ok && ::fsync(out) != 0) {
-            err = errno;
-            ok = false;
-        }
-        if (::close(out) != 0 && ok) {
-            err = errno;
-            ok = false;
-        }
-        if (!ok) {
-            ::unlink(copyPath.c_str());
-            fail("cannot write the XML file: " + ErrnoText(err));
-        }
-        im.Discard();  // the private stream is no longer needed
-        im.tempPath = copyPath;
-    } else {
-        ::close(im.fd);
-        im.fd = -1;
+    } catch (const platform::EReplaceFileError& e) {
+        fail(e.what());
     }
-    ::chmod(im.tempPath.c_str(), mode);
-    if (::rename(im.tempPath.c_str(), path.c_str()) != 0) {
-        fail("cannot save " + path.string() + ": " + ErrnoText(errno));
-    }
-    im.tempPath.clear();
-    SyncFolder(folder);
+    im.Discard();
     saved_ = true;
 }
 

@@ -3,10 +3,12 @@
 //
 // The document is streamed, not held in memory: every element is written to a
 // temporary file as soon as it is added, so a file of a hundred thousand assets
-// needs a few megabytes, not gigabytes. Nothing reaches the target path before
-// SaveAs(), which finishes the stream and renames the temporary file over the
-// target in one step; a writer destroyed without a successful SaveAs() removes its
-// temporary file, so a failed run leaves no file and an existing file untouched.
+// needs a few megabytes, not gigabytes. The temporary file lies beside the target
+// and has no name (platform::TReplacingFile): nothing reaches the target's folder
+// before SaveAs(), which finishes the stream and puts the file in the target's
+// place in one step. A writer destroyed without a successful SaveAs(), or a
+// process killed at any moment, leaves no file and an existing file untouched.
+// Only a regular file is ever replaced.
 //
 // Streaming fixes one rule on the callers: an element can only receive children
 // while it is still open, that is while it or one of its descendants was the last
@@ -80,9 +82,9 @@ class TXmlSaveDoc {
     // version: the declaration's version ("1.0"); standalone: written only when not
     // empty; encoding: "Shift_JIS" (CP932 bytes), "UTF-8", or another name iconv
     // knows. `target` is where SaveAs() will put the file: the stream then goes to a
-    // temporary file in the same folder so that SaveAs() is a rename. Without a
-    // target (or when no file can be created there yet) the stream goes to a private
-    // temporary file and SaveAs() copies it beside the target first.
+    // file without a name in the same folder so that SaveAs() only gives it its name.
+    // Without a target (or when no file can be created there yet) the stream goes to
+    // a private temporary file and SaveAs() copies it beside the target first.
     // Throws EXmlSaveError when the encoding is unknown or no temporary file at all
     // can be created.
     TXmlSaveDoc(std::string_view version, std::string_view standalone, std::string_view encoding,
@@ -118,9 +120,11 @@ class TXmlSaveDoc {
     void AddTextElements(TXmlNode parent, const TXmlNameList& names,
                          std::span<const std::string_view> texts);
 
-    // Finishes the document and puts it at `path`, replacing an existing file there.
-    // Throws EXmlSaveError when any write failed or the file cannot be placed; the
-    // target is then untouched and no temporary file is left. Saving twice is an error.
+    // Finishes the document and puts it at `path`, replacing an existing regular file
+    // there (whose mode the new file takes; a new file gets 0666 less the umask).
+    // Throws EXmlSaveError when any write failed, the file cannot be placed or
+    // `path` is a folder, a device, a FIFO or a socket; the target is then untouched
+    // and no temporary file is left. Saving twice is an error.
     void SaveAs(const std::filesystem::path& path);
     bool Saved() const { return saved_; }
 

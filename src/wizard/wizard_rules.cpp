@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "export/creation_run.h"
+#include "export/target_check.h"
 #include "util/era.h"
 
 namespace ruvato::wizard {
@@ -76,7 +77,7 @@ std::optional<std::string> CheckFilePage(const std::string& text,
             WithTrailingSeparator(systemDrive))
             return SystemDriveText(systemDrive);
     }
-    return std::nullopt;
+    return exportrun::FilePageWarning(ResolveFile(text, documentsFolder));
 }
 
 std::vector<std::string> BuildSummaryLines(const link::TComDataExport& ex, bool called,

@@ -49,8 +49,10 @@ std::string SystemDriveText(std::string_view systemDrive);
 std::string ResolveFile(const std::string& text, const std::string& documentsFolder);
 
 // The check on leaving the file page: the warning to show, or nothing when the
-// text names a file outside the root of the system drive. A text that is empty
-// or ends in a separator has no file name part.
+// text names a file outside the root of the system drive that may be written
+// (exportrun::FilePageWarning: no folder, device or the like, none of the
+// program's own files). A text that is empty or ends in a separator has no file
+// name part.
 std::optional<std::string> CheckFilePage(const std::string& text,
                                          const std::string& documentsFolder,
                                          const std::string& systemDrive, int windowsMajor = 6);

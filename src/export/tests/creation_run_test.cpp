@@ -1,6 +1,7 @@
 // The creation run's outcomes: results, LinkResult, the texts and their kinds,
 // the order of the progress phases, and the file left behind.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
@@ -135,6 +136,9 @@ TEST_F(CreationRunTest, ExportErrorsByCode) {
             Run([&c] { throw link::EDataExportError(c.message, c.code, c.detail); });
         EXPECT_EQ(out.Result, c.expected.Result);
         EXPECT_EQ(out.LinkResult, c.expected.LinkResult);
+        EXPECT_EQ(out.ExportCode, c.code);
+        // Only code 16 means there was nothing to export.
+        EXPECT_EQ(NothingToExport(out), c.code == 16);
         EXPECT_EQ(Messages(), c.shown);
         EXPECT_EQ(phases_, (std::vector<TRunPhase>{TRunPhase::Started, TRunPhase::Stopped,
                                                    TRunPhase::Finished}));
@@ -165,6 +169,52 @@ TEST_F(CreationRunTest, SaveFailureLeavesTheTargetAsItWas) {
                                                          "中間ファイルの作成に失敗しました。\r"}));
     EXPECT_TRUE(fs::is_directory(dir_ / "out" / "link.xml"));
     EXPECT_EQ(Entries(dir_ / "out"), std::vector<std::string>{"link.xml"});
+}
+
+// What the file may not replace is refused before anything is exported: the
+// dataset's database and information file (also through a link), a FIFO, a
+// folder. The failure text, then the refusal; what stood there stays.
+TEST_F(CreationRunTest, TargetsThatMayNotBeReplacedAreRefusedBeforeTheExport) {
+    const fs::path dataset = dir_ / "data" / "0001";
+    fs::create_directories(dataset);
+    WriteBytes(dataset / "mracc.fdb", "database");
+    WriteBytes(dataset / "mracc.ini", "[INFO]");
+    fs::create_symlink(dataset / "mracc.fdb", dir_ / "out" / "link.xml");
+    ASSERT_EQ(::mkfifo((dir_ / "out" / "fifo.xml").c_str(), 0600), 0);
+    fs::create_directories(dir_ / "out" / "folder.xml");
+    const std::string own = "中間ﾌｧｲﾙにﾃﾞｰﾀﾍﾞｰｽや設定のﾌｧｲﾙ(";
+    const std::string special = "中間ﾌｧｲﾙにﾌｫﾙﾀﾞや特殊なﾌｧｲﾙ(";
+    struct Case {
+        fs::path target;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {dataset / "mracc.fdb", own + (dataset / "mracc.fdb").string()},
+        {dataset / "mracc.ini", own + (dataset / "mracc.ini").string()},
+        {dir_ / "out" / "link.xml", own + (dataset / "mracc.fdb").string()},
+        {dir_ / "out" / "fifo.xml", special + (dir_ / "out" / "fifo.xml").string()},
+        {dir_ / "out" / "folder.xml", special + (dir_ / "out" / "folder.xml").string()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        sink_.Clear();
+        bool exported = false;
+        StubExport ex(env_, [&exported] { exported = true; });
+        ex.DatabasePath = dataset.string();
+        const TCreationOutcome out = RunCreation(ex, c.target, false, sink_);
+        EXPECT_EQ(out.Result, kRunFailed);
+        EXPECT_EQ(out.LinkResult, kLinkFailed);
+        EXPECT_FALSE(exported);
+        EXPECT_EQ(Messages(), (Boxes{{MsgKind::Error, "中間ファイルの作成に失敗しました。\r"},
+                                     {MsgKind::Error, c.shown + ")は指定できません。\r"}}));
+    }
+    EXPECT_EQ(ReadBytes(dataset / "mracc.fdb"), "database");
+    EXPECT_EQ(ReadBytes(dataset / "mracc.ini"), "[INFO]");
+    EXPECT_TRUE(fs::is_symlink(dir_ / "out" / "link.xml"));
+    EXPECT_EQ(fs::status(dir_ / "out" / "fifo.xml").type(), fs::file_type::fifo);
+    EXPECT_TRUE(fs::is_empty(dir_ / "out" / "folder.xml"));
+    EXPECT_EQ(Entries(dir_ / "out"),
+              (std::vector<std::string>{"fifo.xml", "folder.xml", "link.xml"}));
 }
 
 TEST(ResolveExportFileTest, RelativePathsGoUnderTheDocumentsFolder) {

@@ -1,9 +1,13 @@
 // ruvato-export end to end: demo machines built by ruvato-demo, the command run
 // as a separate program, the files read back byte for byte.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -327,12 +331,11 @@ TEST_F(ExportCommandTest, NullInEveryAssetColumn) {
 }
 
 // The target cannot be written: the failure text and the reason, exit 2, no file
-// and no temporary file left, an existing target untouched.
+// and no temporary file left, an existing target untouched. (A missing folder and
+// a target that is a folder are refused before the export: TargetsRefusedBeforeAnyExport.)
 TEST_F(ExportCommandTest, TargetThatCannotBeWritten) {
     DemoMachine m(dir_.path(), SystemSection() + FullCompany(1, "試験商事"));
     fs::create_directories(dir_ / "locked");
-    fs::create_directories(dir_ / "folder.xml");
-    WriteBytes(dir_ / "folder.xml" / "inside", "kept");
     ::chmod((dir_ / "locked").c_str(), 0555);
     // root passes permission bits; /proc takes no new file from anyone.
     const fs::path unwritable =
@@ -341,21 +344,252 @@ TEST_F(ExportCommandTest, TargetThatCannotBeWritten) {
         const char* what;
         fs::path target;
     };
-    for (const Case& c : {Case{"missing folder", dir_ / "missing" / "out.xml"},
-                          Case{"folder not writable", unwritable},
-                          Case{"target is a folder", dir_ / "folder.xml"}}) {
+    for (const Case& c : {Case{"folder not writable", unwritable}}) {
         SCOPED_TRACE(c.what);
         const ProgramRun run = m.Export({"--out", c.target.string(), m.Dataset(1).string()});
         EXPECT_EQ(run.status, 2);
         ASSERT_EQ(run.err.rfind(kFailed, 0), 0u) << run.err;
         EXPECT_GT(run.err.size(), std::string(kFailed).size()) << "the reason is shown";
     }
-    EXPECT_FALSE(fs::exists(dir_ / "missing"));
     EXPECT_TRUE(Entries(dir_ / "locked").empty());
-    EXPECT_EQ(Entries(dir_ / "folder.xml"), std::vector<std::string>{"inside"});
-    EXPECT_EQ(ReadBytes(dir_ / "folder.xml" / "inside"), "kept");
-    EXPECT_EQ(Entries(dir_.path()),
-              (std::vector<std::string>{"folder.xml", "locked", "root", "scratch"}));
+    EXPECT_EQ(Entries(dir_.path()), (std::vector<std::string>{"locked", "root", "scratch"}));
+}
+
+// What a target may not be, refused before anything is exported with the reason
+// on one line, exit 2: nothing is written, the datasets are not opened (their
+// information files stay as they were) and what stands at the target stays.
+TEST_F(ExportCommandTest, TargetsRefusedBeforeAnyExport) {
+    DemoMachine m(dir_.path(),
+                  SystemSection() + FullCompany(1, "試験商事") + FullCompany(2, "試験商事二"));
+    const std::string d1 = m.Dataset(1).string();
+    const std::string d2 = m.Dataset(2).string();
+    const fs::path out = dir_ / "out";
+    fs::create_directories(out / "0001.xml");
+    WriteBytes(out / "0001.xml" / "inside", "kept");
+    ASSERT_EQ(::mkfifo((out / "fifo.xml").c_str(), 0600), 0);
+    fs::create_symlink("fifo.xml", out / "link-to-fifo.xml");
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const std::string sockPath = (out / "socket.xml").string();
+    ASSERT_LT(sockPath.size(), sizeof addr.sun_path);
+    std::copy(sockPath.begin(), sockPath.end(), addr.sun_path);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    WriteBytes(dir_ / "plain-file", "a file, not a folder");
+
+    const std::string notRegular = ": it is not a regular file (a device, a FIFO or a socket)";
+    struct Case {
+        std::string what;
+        std::vector<std::string> args;
+        std::string target;  // as the message names it
+        std::string why;
+    };
+    std::vector<Case> cases = {
+        {"FIFO",
+         {"--out", (out / "fifo.xml").string(), d1},
+         (out / "fifo.xml").string(),
+         notRegular},
+        {"link to a FIFO",
+         {"--out", (out / "link-to-fifo.xml").string(), d1},
+         (out / "link-to-fifo.xml").string(),
+         notRegular},
+        {"socket", {"--out", sockPath, d1}, sockPath, notRegular},
+        {"folder",
+         {"--out", (out / "0001.xml").string(), d1},
+         (out / "0001.xml").string(),
+         ": it is a folder"},
+        {"folder in a batch",
+         {"--out-dir", out.string(), d2, d1},
+         (out / "0001.xml").string(),
+         ": it is a folder"},
+        {"missing folder",
+         {"--out", (dir_ / "missing" / "x.xml").string(), d1},
+         (dir_ / "missing" / "x.xml").string(),
+         ": the folder " + (dir_ / "missing").string() + " does not exist"},
+        {"missing --out-dir",
+         {"--out-dir", (dir_ / "missing").string(), d1, d2},
+         (dir_ / "missing" / "0001.xml").string(),
+         ": the folder " + (dir_ / "missing").string() + " does not exist"},
+        {"--out-dir that is a file",
+         {"--out-dir", (dir_ / "plain-file").string(), d1},
+         (dir_ / "plain-file" / "0001.xml").string(),
+         ": the folder " + (dir_ / "plain-file").string() + " is not a folder"},
+    };
+    // A device node where this user may make one: a copy of /dev/null's numbers.
+    if (::mknod((out / "device.xml").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0) {
+        cases.push_back({"device",
+                         {"--out", (out / "device.xml").string(), d1},
+                         (out / "device.xml").string(),
+                         notRegular});
+    }
+    const std::string ini1 = ReadBytes(fs::path(d1) / "mracc.ini");
+    const std::string ini2 = ReadBytes(fs::path(d2) / "mracc.ini");
+    const std::vector<std::string> before = Entries(out);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ProgramRun run = m.Export(c.args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err,
+                  "ruvato-export: cannot write " + c.target + c.why + "; nothing exported\n");
+        EXPECT_EQ(Entries(out), before);
+        EXPECT_EQ(ReadBytes(fs::path(d1) / "mracc.ini"), ini1);
+        EXPECT_EQ(ReadBytes(fs::path(d2) / "mracc.ini"), ini2);
+    }
+    EXPECT_EQ(fs::status(out / "fifo.xml").type(), fs::file_type::fifo);
+    EXPECT_EQ(fs::status(out / "socket.xml").type(), fs::file_type::socket);
+    EXPECT_EQ(ReadBytes(out / "0001.xml" / "inside"), "kept");
+    EXPECT_FALSE(fs::exists(dir_ / "missing"));
+    ::close(sock);
+}
+
+// The databases and settings files the run reads or writes are never written
+// over, by any name: refused before anything is exported, exit 2, every byte of
+// them as it was.
+TEST_F(ExportCommandTest, OwnFilesAreRefusedAsTargets) {
+    DemoMachine m(dir_.path(),
+                  SystemSection() + FullCompany(1, "試験商事") + FullCompany(2, "試験商事二"));
+    const fs::path d1 = m.Dataset(1);
+    const fs::path d2 = m.Dataset(2);
+    const std::string s1 = d1.string();
+    const fs::path systemData = d1.parent_path();
+    const fs::path dataFolder = systemData.parent_path();
+    fs::path productIni;
+    for (const auto& e : fs::directory_iterator(dataFolder)) {
+        if (e.is_regular_file() && e.path().extension() == ".ini") {
+            productIni = e.path();
+        }
+    }
+    ASSERT_FALSE(productIni.empty());
+    const fs::path registry = m.Root() / "etc" / "registry.ini";
+    fs::create_symlink(d1 / "mracc.fdb", dir_ / "link.xml");
+    fs::create_hard_link(d1 / "mracc.ini", dir_ / "hard.xml");
+
+    struct Case {
+        std::string what;
+        std::vector<std::string> args;
+        fs::path own;
+    };
+    const Case cases[] = {
+        {"the dataset's database", {"--out", (d1 / "mracc.fdb").string(), s1}, d1 / "mracc.fdb"},
+        {"its information file", {"--out", (d1 / "mracc.ini").string(), s1}, d1 / "mracc.ini"},
+        {"the system database",
+         {"--out", (systemData / "mraccdef.fdb").string(), s1},
+         systemData / "mraccdef.fdb"},
+        {"the registry store", {"--out", registry.string(), s1}, registry},
+        {"the product ini", {"--out", productIni.string(), s1}, productIni},
+        {"a symbolic link to the database",
+         {"--out", (dir_ / "link.xml").string(), s1},
+         d1 / "mracc.fdb"},
+        {"a hard link to the information file",
+         {"--out", (dir_ / "hard.xml").string(), s1},
+         d1 / "mracc.ini"},
+        {"a path through ..",
+         {"--out", (d2 / ".." / "0001" / "mracc.fdb").string(), s1},
+         d1 / "mracc.fdb"},
+    };
+    const fs::path watched[] = {d1 / "mracc.fdb",
+                                d1 / "mracc.ini",
+                                d2 / "mracc.fdb",
+                                d2 / "mracc.ini",
+                                systemData / "mraccdef.fdb",
+                                registry,
+                                productIni};
+    std::vector<std::string> bytes;
+    for (const fs::path& f : watched) {
+        bytes.push_back(ReadBytes(f));
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ProgramRun run = m.Export(c.args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err.rfind("ruvato-export: cannot write ", 0), 0u) << run.err;
+        EXPECT_TRUE(Contains(run.err, c.own.filename().string() +
+                                          ", which this program reads or writes; "
+                                          "nothing exported\n"))
+            << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            EXPECT_EQ(ReadBytes(watched[i]), bytes[i]) << watched[i];
+        }
+    }
+    EXPECT_TRUE(fs::is_symlink(dir_ / "link.xml"));
+}
+
+// A new file gets the mode 0666 less the umask (it holds a company's accounts: a
+// umask of 077 keeps it private); target names up to the file system's limit of
+// 255 bytes are written, with nothing else left beside them.
+TEST_F(ExportCommandTest, NewFilesFollowTheUmaskAndLongNamesWork) {
+    DemoMachine m(dir_.path(), SystemSection() + FullCompany(1, "試験商事"));
+    const fs::path out = dir_ / "out";
+    fs::create_directories(out);
+    struct Case {
+        mode_t umask;
+        unsigned mode;
+        std::size_t nameLength;
+    };
+    for (const Case c : {Case{077, 0600, 10}, Case{002, 0664, 248}, Case{027, 0640, 255}}) {
+        SCOPED_TRACE(c.nameLength);
+        const fs::path target = out / (std::string(c.nameLength - 4, 'a') + ".xml");
+        const mode_t old = ::umask(c.umask);
+        const ProgramRun run = m.Export({"--out", target.string(), m.Dataset(1).string()});
+        ::umask(old);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, kCreated);
+        struct stat st {};
+        ASSERT_EQ(::stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        EXPECT_EQ(Entries(out), std::vector<std::string>{target.filename().string()});
+        fs::remove(target);
+    }
+}
+
+// Folder names from outside are shown with their control characters, the
+// backslash and bytes that are no UTF-8 as escapes: a name cannot end its
+// progress line or forge another.
+TEST_F(ExportCommandTest, ProgressLinesShowControlCharactersAsEscapes) {
+    DemoMachine m(dir_.path(), SystemSection() + FullCompany(1, "試験商事"));
+    const fs::path out = dir_ / "out";
+    fs::create_directories(out);
+    // A name holds no '/': the forged line's "[2/2]" spans a folder and its subfolder.
+    const std::string parent = "0001\n[2";
+    const std::string name = "2] forged -> x\r\x1b[2K\t\\\xc2\x9b\x7f\xff試験";
+    const std::string shownParent = "0001\\n[2";
+    const std::string shown = "2] forged -> x\\r\\x1b[2K\\t\\\\\\u009b\\x7f\\xff試験";
+    fs::create_directories(dir_ / parent);
+    fs::create_directory_symlink(m.Dataset(1), dir_ / parent / name);
+    const ProgramRun run = m.Export({"--out-dir", out.string(), (dir_ / parent / name).string()});
+    const std::string first = run.err.substr(0, run.err.find('\n') + 1);
+    EXPECT_EQ(first, "[1/1] " + (dir_ / shownParent / shown).string() + " -> " +
+                         (out / shown).string() + ".xml\n");
+    EXPECT_FALSE(Contains(run.err, "\n[2/2]")) << run.err;
+    EXPECT_FALSE(Contains(run.err, "\x1b")) << run.err;
+}
+
+// An amount beyond the range the schedules can compute stops the export as a
+// failure (exit 2), never as "nothing to export" (exit 1): the register holds an
+// asset that could not be written.
+TEST_F(ExportCommandTest, AmountOutOfRangeIsAFailure) {
+    DemoMachine m(dir_.path(), SystemSection() + FaultyCompany(1));
+    {
+        namespace fb = data::fb;
+        fb::Attachment att = fb::Attach((m.Dataset(1) / "mracc.fdb").string(),
+                                        fb::AttachOptions().user("SYSDBA").embedded(true));
+        fb::Transaction tra = att.startTransaction();
+        att.execute(tra, "DELETE FROM KS_SISAN WHERE KANRI<>'1'");
+        att.execute(tra,
+                    "UPDATE KS_SISAN SET MATUMISYOUKIN=922337203685477.5807, SYOUKINKEI=1 "
+                    "WHERE KANRI='1'");
+        tra.commit();
+    }
+    const fs::path out = dir_ / "out.xml";
+    WriteBytes(out, "previous file");
+    const ProgramRun run = m.Export({"--out", out.string(), m.Dataset(1).string()});
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_TRUE(Contains(run.err, "金額が計算できる範囲を超えています。\n資産名:正常な机\n"))
+        << run.err;
+    EXPECT_TRUE(Contains(run.err, kFailed)) << run.err;
+    EXPECT_FALSE(Contains(run.err, kNoAssets)) << run.err;
+    EXPECT_EQ(ReadBytes(out), "previous file");
 }
 
 // Three datasets into one folder: one file per dataset named after its folder,
@@ -424,7 +658,8 @@ TEST_F(ExportCommandTest, RefusalsBeforeAnyExport) {
     const ProgramRun help = m.Export({"--help"});
     EXPECT_EQ(help.status, 0);
     for (const char* part : {"--out FILE", "--out-dir DIR", "RUVATO_ROOT", "Exit status",
-                             "中間ファイルが作成されました。"}) {
+                             "中間ファイルが作成されました。", "umask", "a FIFO or a socket",
+                             "an export error (an amount\n     out of range included)"}) {
         EXPECT_TRUE(Contains(help.out, part)) << part;
     }
 }

@@ -4,6 +4,7 @@
 // stand-in export, and the choose-and-open loop of the dataset page.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <QApplication>
 #include <QFileDialog>
@@ -316,6 +317,50 @@ TEST(WizardRules, FilePageChecks) {
     EXPECT_EQ(SystemDriveText("/"),
               "ｼｽﾃﾑﾄﾞﾗｲﾌﾞ(/)直下にﾌｧｲﾙは指定できません。\r"
               "別のﾄﾞﾗｲﾌﾞまたはﾌｫﾙﾀﾞを指定してから[次へ]をｸﾘｯｸしてください。\r");
+}
+
+// The file page refuses what the file may not replace: the chosen dataset's
+// database and information file (by any name), a folder, a FIFO.
+TEST(WizardRules, FilePageRefusesOwnFilesAndWhatIsNoRegularFile) {
+    const fs::path dir =
+        fs::temp_directory_path() / ("wizard-file-page-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "0001");
+    fs::create_directories(dir / "folder.xml");
+    std::ofstream(dir / "0001" / "mracc.fdb") << "database";
+    std::ofstream(dir / "0001" / "mracc.ini") << "[INFO]";
+    fs::create_symlink(dir / "0001" / "mracc.fdb", dir / "link.xml");
+    ASSERT_EQ(::mkfifo((dir / "fifo.xml").c_str(), 0600), 0);
+    const std::string saved = platform::AppSettings().DatasetFolder;
+    platform::AppSettings().DatasetFolder = (dir / "0001").string();
+    auto own = [](const fs::path& file) {
+        return "中間ﾌｧｲﾙにﾃﾞｰﾀﾍﾞｰｽや設定のﾌｧｲﾙ(" + file.string() +
+               ")は指定できません。\r別のﾌｧｲﾙを指定してから[次へ]をｸﾘｯｸしてください。\r";
+    };
+    auto special = [](const fs::path& file) {
+        return "中間ﾌｧｲﾙにﾌｫﾙﾀﾞや特殊なﾌｧｲﾙ(" + file.string() +
+               ")は指定できません。\r別のﾌｧｲﾙを指定してから[次へ]をｸﾘｯｸしてください。\r";
+    };
+    struct Case {
+        std::string text;
+        std::string expected;  // empty: passes
+    };
+    const Case cases[] = {
+        {(dir / "0001" / "mracc.fdb").string(), own(dir / "0001" / "mracc.fdb")},
+        {(dir / "0001" / "mracc.ini").string(), own(dir / "0001" / "mracc.ini")},
+        {(dir / "link.xml").string(), own(dir / "0001" / "mracc.fdb")},
+        {"../0001/mracc.fdb", own(dir / "0001" / "mracc.fdb")},
+        {(dir / "folder.xml").string(), special(dir / "folder.xml")},
+        {(dir / "fifo.xml").string(), special(dir / "fifo.xml")},
+        {(dir / "new.xml").string(), ""},
+        {"../new.xml", ""},
+    };
+    for (const Case& c : cases) {
+        const auto got = CheckFilePage(c.text, (dir / "Documents").string(), "/");
+        EXPECT_EQ(got.value_or(""), c.expected) << c.text;
+    }
+    platform::AppSettings().DatasetFolder = saved;
+    fs::remove_all(dir);
 }
 
 TEST(WizardRules, RelativePathsResolveAgainstTheDocumentsFolder) {
