@@ -3,11 +3,14 @@
 // never opened for reading. A thread offers `text` to every reader: a program
 // that opens the FIFO for reading gets the text as if it were the file (and
 // without that thread would wait for a writer for ever); WasOpened() tells
-// whether anybody did. The thread holds the FIFO itself (not its name), so a
-// file put over the name later is never written to. At the end the FIFO is
-// opened for reading here without waiting, which lets the thread finish.
+// whether anybody did, from the kernel's open events on the FIFO (the thread's
+// own open completes only when a reader opens, so any event means a reader).
+// The thread holds the FIFO itself (not its name), so a file put over the name
+// later is never written to. At the end the FIFO is opened for reading here
+// without waiting, which lets the thread finish.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,10 +29,15 @@ class FifoFeeder {
         if (::mkfifo(path.c_str(), 0600) != 0) {
             return;
         }
-        handle_ = ::open(path.c_str(), O_PATH | O_CLOEXEC);
-        if (handle_ < 0) {
+        const int handle = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+        events_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (handle < 0 || events_ < 0 || ::inotify_add_watch(events_, path.c_str(), IN_OPEN) < 0) {
+            if (handle >= 0) {
+                ::close(handle);
+            }
             return;
         }
+        handle_ = handle;
         self_ = "/proc/self/fd/" + std::to_string(handle_);
         writer_ = std::thread([this] {
             while (!stop_) {
@@ -38,7 +46,6 @@ class FifoFeeder {
                     return;
                 }
                 if (!stop_) {
-                    opened_ = true;
                     (void)!::write(fd, text_.data(), text_.size());
                 }
                 ::close(fd);
@@ -46,6 +53,9 @@ class FifoFeeder {
         });
     }
     ~FifoFeeder() {
+        if (events_ >= 0) {
+            ::close(events_);
+        }
         if (handle_ < 0) {
             return;
         }
@@ -61,16 +71,23 @@ class FifoFeeder {
     FifoFeeder& operator=(const FifoFeeder&) = delete;
 
     bool Made() const { return handle_ >= 0; }
-    // Whether somebody opened the FIFO for reading. Set before the text is
-    // written, so a reader that got to the end of it sees it set.
-    bool WasOpened() const { return opened_; }
+    // Whether somebody opened the FIFO (the event is queued before that open
+    // returns to its caller).
+    bool WasOpened() {
+        alignas(inotify_event) char buf[4096];
+        while (::read(events_, buf, sizeof buf) > 0) {
+            opened_ = true;
+        }
+        return opened_;
+    }
 
   private:
     std::string text_;
     int handle_ = -1;
     std::string self_;
     std::atomic<bool> stop_{false};
-    std::atomic<bool> opened_{false};
+    int events_ = -1;
+    bool opened_ = false;
     std::thread writer_;
 };
 
