@@ -1,10 +1,10 @@
 // The ini reader and writer.
 //
 // The first byte chooses the mode:
-// - even: the rest is a file as found on disk. Loading never fails on it, and what
-//   Serialize() writes of it reads back to the same sections and values (a byte
-//   sequence that is no CP932 character comes back as '?') and is written again
-//   byte for byte the same.
+// - even: the rest is a file as found on disk. Loading never fails on it;
+//   unchanged, Serialize() gives back its bytes exactly; a value written into a
+//   section of its own reads back, and the file's bytes come before that section
+//   unchanged (only a missing line end at the end of the file is added).
 // - odd: the rest is a list of writes (section, key, value) with names an ini file
 //   can hold. After Save() a fresh IniFile reads back every value as it was
 //   written (CP932 text, blanks around it and one pair of quotes removed, as the
@@ -99,65 +99,27 @@ std::string Expected(const std::string& value) {
     return v;
 }
 
-using Contents = std::vector<std::pair<std::string, std::vector<std::string>>>;
-
-// A byte sequence that is no CP932 character reads as U+FFFD and is written back
-// as '?', as the conversion defines.
-std::string Written(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text.compare(i, 3, "\xEF\xBF\xBD") == 0) {
-            out += '?';
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
-Contents Read(const util::IniFile& ini) {
-    Contents out;
-    for (const std::string& s : ini.ReadSections()) {
-        std::vector<std::string> values;
-        for (const std::string& v : ini.ReadSectionValues(s)) {
-            values.push_back(Written(v));
-        }
-        out.emplace_back(Written(s), values);
-    }
-    return out;
-}
-
-// Whether a section or key name holds bytes that are no CP932 character. Such a
-// name is written back with '?' and may then meet a name that was written with
-// '?' from the start: the first of the two wins from then on, as for any
-// repeated name.
-bool HasLossyName(const util::IniFile& ini) {
-    constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-    for (const std::string& s : ini.ReadSections()) {
-        if (s.find(kReplacement) != std::string::npos) {
-            return true;
-        }
-        for (const std::string& v : ini.ReadSectionValues(s)) {
-            if (v.substr(0, v.find('=')).find(kReplacement) != std::string::npos) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
+// A section of the fuzzer's own, written into every file as found.
+constexpr const char* kOwnSection = "RuvatoFuzz";
 
 void FileAsFound(const std::string& bytes) {
     WriteRaw(bytes);
     util::IniFile first(FilePath());
     Check(first.LoadedOk(), "a file that exists loads", bytes);
+    Check(first.Serialize() == bytes, "an unchanged file is written back byte for byte", bytes);
+    const bool ownSection = first.SectionExists(kOwnSection);
+    first.WriteString(kOwnSection, "K", "v");
+    Check(first.ReadString(kOwnSection, "K") == "v", "a written value reads back", bytes);
     const std::string written = first.Serialize();
+    if (!ownSection) {
+        Check(written.compare(0, bytes.size(), bytes) == 0,
+              "a new section leaves every byte of the file before it", bytes);
+    }
     WriteRaw(written);
     util::IniFile second(FilePath());
-    if (!HasLossyName(first)) {
-        Check(Read(second) == Read(first), "the serialized file reads back the same", bytes);
-    }
-    Check(second.Serialize() == written, "serializing is stable", bytes);
+    Check(second.Serialize() == written, "the written file is written back byte for byte", bytes);
+    Check(second.ReadString(kOwnSection, "K") == "v", "the written value reads back after loading",
+          bytes);
 }
 
 void Writes(fuzz::Input& in) {

@@ -323,7 +323,13 @@ bool TDM::fnAccDatConnected(const std::string& host, const std::string& folder, 
         IBDatabaseDAT.Open();
         if (markInUse == 1 && platform::AppSettings().PlaceKind == platform::kPlaceLocal &&
             UsageRecorder() != nullptr) {
-            UsageRecorder()->DatasetOpened(dir);
+            try {
+                UsageRecorder()->DatasetOpened(dir);
+            } catch (const EDatasetRefused& e) {
+                IBDatabaseDAT.ForceClose();
+                ShowErrorWithDetail(e.what(), "");
+                return false;
+            }
         }
         return true;
     } catch (const fb::Error& e) {

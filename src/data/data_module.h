@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -121,7 +122,13 @@ enum class FileState { Exists, Missing, Unknown };
 using DatasetVerifyHook =
     std::function<int(const std::string& host, const std::string& folder, int silent)>;
 // Records the opening and the release of a dataset in its information file and
-// the catalogue (called while the database is still connected).
+// the catalogue (called while the database is still connected). DatasetOpened
+// may throw EDatasetRefused: the dataset cannot be recorded as in use, so it is
+// not used at all; the connection is closed and the text shown as it is.
+class EDatasetRefused : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
 class IDatasetUsageRecorder {
   public:
     virtual ~IDatasetUsageRecorder() = default;

@@ -884,6 +884,15 @@ void TDatasetUsageRecorder::DatasetOpened(const std::string& folder) {
     if (app.PlaceKind != platform::kPlaceLocal) {
         return;
     }
+    // The status lives in a regular file: a FIFO, device or folder in its place
+    // can neither hold it nor be read without waiting, so the dataset is not used.
+    const fs::path ini = TDataInfomation::IniPath(folder);
+    std::error_code ec;
+    const fs::file_status st = fs::status(ini, ec);
+    if (fs::exists(st) && !fs::is_regular_file(st)) {
+        throw data::EDatasetRefused(std::string(kIniNotAFileHead) + ini.filename().string() +
+                                    std::string(kIniNotAFileTail) + "\r" + ini.string());
+    }
     TDataInfomation info;
     info.PlaceKind = app.PlaceKind;
     TDataInfomationRec rec;

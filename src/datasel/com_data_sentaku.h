@@ -208,13 +208,21 @@ class TDataSentakuListCtl {
 // (stand-alone mode) and in its catalogue row; the shell installs one with
 // data::SetDatasetUsageRecorder. The data module calls it while the dataset
 // database is still connected.
+// The refusal of a dataset whose information file is no regular file: head,
+// the file's name, tail, then "\r" and its path.
+inline constexpr std::string_view kIniNotAFileHead = "データ情報ファイル(";
+inline constexpr std::string_view kIniNotAFileTail =
+    ")が通常のファイルではないため、このデータは使用できません。";
+
 class TDatasetUsageRecorder final : public data::IDatasetUsageRecorder {
   public:
     // The data place whose rows the release refreshes (client/server mode).
     int DataPlace = 0;
 
     // Status 2 with the logged-on operator, and the information read from the
-    // database, written as the whole mracc.ini (stand-alone mode only).
+    // database, written as the whole mracc.ini (stand-alone mode only). A
+    // mracc.ini that exists but is no regular file (a FIFO, a device, a folder)
+    // refuses the dataset: data::EDatasetRefused with kIniNotAFileHead/Tail.
     void DatasetOpened(const std::string& folder) override;
     // record: the whole mracc.ini with status 1 and the information read now;
     // list: the folder's catalogue row takes that information.

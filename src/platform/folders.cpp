@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 #include <system_error>
+
+#include "util/ini_file.h"
 
 namespace ruvato::platform {
 namespace fs = std::filesystem;
@@ -53,7 +55,8 @@ std::string XdgUserDir(std::string_view key, const std::string& home) {
             return {};
         config = home + "/.config";
     }
-    std::ifstream in(config + "/user-dirs.dirs");
+    // Read only as a regular file: a FIFO in its place must not hold the program.
+    std::istringstream in(util::ReadWholeFile(config + "/user-dirs.dirs").value_or(std::string()));
     std::string line;
     while (std::getline(in, line)) {
         if (line.size() <= key.size() + 1 || line.compare(0, key.size(), key) != 0 ||

@@ -124,6 +124,7 @@ FileStamp StampOf(const fs::path& path) {
 
 struct Registry::Snapshot {
     FileStamp stamp;
+    Registry::StoreState state = Registry::StoreState::Missing;
     std::unique_ptr<util::IniFile> ini;  // null when the store is missing or unreadable
     // Upper-cased key path of each section -> the section's name as written
     // (the first of sections naming the same key).
@@ -161,6 +162,9 @@ std::shared_ptr<const Registry::Snapshot> Registry::Current() const {
         return snapshot_;
     auto snap = std::make_shared<Snapshot>();
     snap->stamp = stamp;
+    snap->state = !stamp.exists   ? StoreState::Missing
+                  : stamp.regular ? StoreState::Unreadable
+                                  : StoreState::NotAFile;
     if (stamp.regular) {
         std::unique_ptr<util::IniFile> ini;
         try {
@@ -179,11 +183,22 @@ std::shared_ptr<const Registry::Snapshot> Registry::Current() const {
                                                                     parts[depth]);
                 }
             }
+            if (!snap->sections.empty()) {
+                snap->state = StoreState::Ok;
+            } else if (!ini->HasUnplacedText()) {
+                snap->state = StoreState::Empty;
+            }
             snap->ini = std::move(ini);
+        } else if (ini && ini->NotAFile()) {
+            snap->state = StoreState::NotAFile;  // swapped since the stamp was taken
         }
     }
     snapshot_ = snap;
     return snap;
+}
+
+Registry::StoreState Registry::State() const {
+    return Current()->state;
 }
 
 bool Registry::KeyExists(std::string_view keyPath) const {

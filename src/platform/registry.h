@@ -8,8 +8,9 @@
 // sections below it, listed in the order Windows gives them (by upper-cased
 // name). Values are "Name=text" lines; integers are written "Name=dword:0000001a"
 // (hexadecimal, also "qword:") or as plain decimal; "@" names the key's default
-// value. The file is CP932 like every ini file; a missing or unreadable store
-// reads as an empty registry. Changes to the file are seen by the next query.
+// value. The file is CP932 like every ini file (a UTF-8 byte order mark at its
+// start is skipped); a missing or unreadable store reads as an empty registry,
+// and State() says which. Changes to the file are seen by the next query.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -34,6 +35,16 @@ class Registry {
     Registry& operator=(const Registry&) = delete;
 
     const std::filesystem::path& StoreFile() const { return storeFile_; }
+
+    // What the store file is, as of now.
+    enum class StoreState {
+        Ok,          // read, with at least one key
+        Missing,     // no file at the path
+        NotAFile,    // a folder, FIFO, device or socket in its place
+        Unreadable,  // no permission, or no key and text that is no ini text
+        Empty,       // no key: nothing but blank lines and comments
+    };
+    StoreState State() const;
 
     bool KeyExists(std::string_view keyPath) const;
     // Names of the direct subkeys, as first written in the store, sorted by

@@ -2,6 +2,7 @@
 
 #include "platform/app_settings.h"
 #include "platform/folders.h"
+#include "platform/registry.h"
 #include "startup/app_info.h"
 #include "startup/product_ini.h"
 #include "startup/startup_settings.h"
@@ -23,8 +24,40 @@ constexpr GuardEntry kGuards[] = {
     {"RUVATO_RENDO", "アプリケーションは既に起動しています。"},
 };
 
-constexpr const char* kBadArgumentText = "不正な引数が渡されました。\r\rアプリケーションを強制終了します。";
-constexpr const char* kNoTargetText = "起動情報の初期化に失敗しました。アプリケーションを強制終了します。";
+constexpr const char* kBadArgumentText =
+    "不正な引数が渡されました。\r\rアプリケーションを強制終了します。";
+constexpr const char* kNoTargetText =
+    "起動情報の初期化に失敗しました。アプリケーションを強制終了します。";
+
+// The registry store is where the installed product is looked up: when it is
+// itself at fault, that is what the user is told, not that the version is old.
+constexpr const char* kRegistryMissingText =
+    "レジストリの設定ファイル(registry.ini)が見つかりませんでした。";
+constexpr const char* kRegistryUnreadableText =
+    "レジストリの設定ファイル(registry.ini)を参照できませんでした。";
+constexpr const char* kRegistryEmptyText =
+    "レジストリの設定ファイル(registry.ini)に設定がありません。";
+constexpr const char* kForcedEndText = "アプリケーションを強制終了します。";
+
+// The message for a store that cannot answer, or empty when the store was read.
+std::string RegistryStoreMessage(const platform::Registry& registry) {
+    const char* head = nullptr;
+    switch (registry.State()) {
+        case platform::Registry::StoreState::Ok:
+            return {};
+        case platform::Registry::StoreState::Missing:
+            head = kRegistryMissingText;
+            break;
+        case platform::Registry::StoreState::NotAFile:
+        case platform::Registry::StoreState::Unreadable:
+            head = kRegistryUnreadableText;
+            break;
+        case platform::Registry::StoreState::Empty:
+            head = kRegistryEmptyText;
+            break;
+    }
+    return std::string(head) + "\r" + registry.StoreFile().string() + "\r\r" + kForcedEndText;
+}
 
 }  // namespace
 
@@ -55,7 +88,8 @@ bool TApplicationRun::Guard() {
     return true;
 }
 
-bool TApplicationRun::CreateMainForm(const std::vector<std::string>& args, const std::string& exeFolder) {
+bool TApplicationRun::CreateMainForm(const std::vector<std::string>& args,
+                                     const std::string& exeFolder) {
     LinkResult = kLinkFailed;
     SystemDrive = platform::GetSystemDrive();
 
@@ -72,15 +106,19 @@ bool TApplicationRun::CreateMainForm(const std::vector<std::string>& args, const
     }
 
     auto& info = platform::AppInfo();
-    int code = ReadAppInfo(exeFolder, info);
+    std::string badKey;
+    int code = ReadAppInfo(exeFolder, info, &badKey);
     if (code != kAppInfoOk) {
-        messages_.Show(MsgKind::Error, AppInfoFailureMessage(code), MsgButtons::Ok);
+        messages_.Show(MsgKind::Error, AppInfoFailureMessage(code, badKey), MsgButtons::Ok);
         return false;
     }
     auto& settings = platform::AppSettings();
     settings.OemEdition = info.Oem() == "Orlimatec" ? 1 : 0;
     PublishApplicationInfo(info, settings.OemEdition == 1);
-    LoadDefaultDatabaseAccount(exeFolder);
+    if (!LoadDefaultDatabaseAccount(exeFolder)) {
+        messages_.Show(MsgKind::Error, kDbAccountUnreadableText, MsgButtons::Ok);
+        return false;
+    }
 
     export_ = makeExport_(caller_.param, caller_.called, caller_.file);
     if (!export_ || export_->TargetName.empty()) {
@@ -88,8 +126,10 @@ bool TApplicationRun::CreateMainForm(const std::vector<std::string>& args, const
         return false;
     }
     if (!util::IsVersionAtLeast(export_->SourceProductVersion, export_->RequiredVersion)) {
-        messages_.Show(MsgKind::Error, VersionMismatchMessage(info.AppTitle(), export_->RequiredVersion),
-                       MsgButtons::Ok);
+        std::string text = RegistryStoreMessage(platform::Registry::LocalMachine());
+        if (text.empty())
+            text = VersionMismatchMessage(info.AppTitle(), export_->RequiredVersion);
+        messages_.Show(MsgKind::Error, text, MsgButtons::Ok);
         return false;
     }
     DocumentsFolder = platform::GetDocumentsFolder();
@@ -101,8 +141,10 @@ bool TApplicationRun::InitializeApplication(const std::function<void()>& createD
     std::string failure = WithDisplayName(kInitFailedText);
     try {
         LoadStartupSettings();
-        if (export_) title_ = export_->Title;
-        if (createDataModule) createDataModule();
+        if (export_)
+            title_ = export_->Title;
+        if (createDataModule)
+            createDataModule();
         return true;
     } catch (const StartupFailure& e) {
         failure = e.what();
@@ -114,7 +156,8 @@ bool TApplicationRun::InitializeApplication(const std::function<void()>& createD
 }
 
 void TApplicationRun::Finish() {
-    if (finished_) return;
+    if (finished_)
+        return;
     finished_ = true;
     export_.reset();  // writes Ruvato.ini
     if (endpoint_) {

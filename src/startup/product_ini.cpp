@@ -29,7 +29,9 @@ std::string Lower(std::string s) {
     return s;
 }
 
-const char* YesNo(bool b) { return b ? "YES" : "NO"; }
+const char* YesNo(bool b) {
+    return b ? "YES" : "NO";
+}
 
 // The product ini carries the database password: owner-only on every save.
 util::IniFile OpenProductIni() {
@@ -38,25 +40,34 @@ util::IniFile OpenProductIni() {
     return ini;
 }
 
-void WritePlaceKeys(util::IniFile& ini, const std::string& section) {
+// withAccount false leaves USER and PASSWORD out (an account nobody gave).
+void WritePlaceKeys(util::IniFile& ini, const std::string& section, bool withAccount = true) {
     const auto& s = AppSettings();
     ini.WriteString(section, "HOSTNAME", s.HostName);
     ini.WriteString(section, "GOGLOBAL", YesNo(s.GoGlobal));
     ini.WriteString(section, "GROUP", YesNo(s.GroupMode));
     ini.WriteString(section, "SYSDIR", s.SystemDataFolder);
-    ini.WriteString(section, "USER", s.DatabaseUser);
-    ini.WriteString(section, "PASSWORD", s.DatabasePassword);
+    if (withAccount) {
+        ini.WriteString(section, "USER", s.DatabaseUser);
+        ini.WriteString(section, "PASSWORD", s.DatabasePassword);
+    }
 }
 
 }  // namespace
 
-DatabaseAccount DefaultDatabaseAccount() { return AccountSlot(); }
+DatabaseAccount DefaultDatabaseAccount() {
+    return AccountSlot();
+}
 
-void SetDefaultDatabaseAccount(DatabaseAccount account) { AccountSlot() = std::move(account); }
+void SetDefaultDatabaseAccount(DatabaseAccount account) {
+    AccountSlot() = std::move(account);
+}
 
-void LoadDefaultDatabaseAccount(const std::string& exeFolder) {
+bool LoadDefaultDatabaseAccount(const std::string& exeFolder) {
     util::IniFile ini(fs::path(exeFolder) / "DbAccount.ini");
-    SetDefaultDatabaseAccount({ini.ReadString("Database", "USER"), ini.ReadString("Database", "PASSWORD")});
+    SetDefaultDatabaseAccount(
+        {ini.ReadString("Database", "USER"), ini.ReadString("Database", "PASSWORD")});
+    return ini.LoadedOk();
 }
 
 std::string PlaceSection(int placeKind) {
@@ -72,9 +83,11 @@ std::string PlaceSection(int placeKind) {
 
 bool WriteDefaultProductIni() {
     auto& s = AppSettings();
-    if (s.PlaceKind == platform::kPlaceLocal) s.HostName.clear();
+    if (s.PlaceKind == platform::kPlaceLocal)
+        s.HostName.clear();
     util::IniFile ini = OpenProductIni();
-    if (!ini.LoadedOk()) return false;
+    if (!ini.LoadedOk())
+        return false;
     ini.EraseSection("DATABASE");
     ini.EraseSection("MAINFORM");
     ini.WriteString("APPLICATION", "TOP", "0");
@@ -82,19 +95,22 @@ bool WriteDefaultProductIni() {
     ini.WriteString("APPLICATION", "WIDTH", "1024");
     ini.WriteString("APPLICATION", "HEIGHT", "738");
     ini.WriteString("APPLICATION", "CONNECT", "0");
-    WritePlaceKeys(ini, "LOCAL");
+    WritePlaceKeys(ini, "LOCAL", !s.DatabaseUser.empty());
     ini.WriteString("SERVER", "HOSTNAME", "");
     ini.WriteString("SERVER", "GOGLOBAL", "NO");
     ini.WriteString("SERVER", "GROUP", "NO");
     ini.WriteString("SERVER", "SYSDIR", "");
-    ini.WriteString("SERVER", "USER", s.DatabaseUser);
-    ini.WriteString("SERVER", "PASSWORD", s.DatabasePassword);
+    if (!s.DatabaseUser.empty()) {
+        ini.WriteString("SERVER", "USER", s.DatabaseUser);
+        ini.WriteString("SERVER", "PASSWORD", s.DatabasePassword);
+    }
     return ini.Save();
 }
 
 bool WritePlaceSettings() {
     util::IniFile ini = OpenProductIni();
-    if (!ini.LoadedOk()) return false;
+    if (!ini.LoadedOk())
+        return false;
     WritePlaceKeys(ini, PlaceSection(AppSettings().PlaceKind));
     return ini.Save();
 }
@@ -115,7 +131,9 @@ int ReadPlaceSettings(int placeKind) {
     return 1;
 }
 
-void LoadPlaceSettings(int placeKind) { ReadPlaceSettings(placeKind); }
+void LoadPlaceSettings(int placeKind) {
+    ReadPlaceSettings(placeKind);
+}
 
 int ReadLastPlaceKind() {
     util::IniFile ini(AppSettings().ProductIniPath);
@@ -123,9 +141,11 @@ int ReadLastPlaceKind() {
 }
 
 void WriteLastPlaceKind(int placeKind) {
-    if (placeKind < 0 || placeKind > 2) return;
+    if (placeKind < 0 || placeKind > 2)
+        return;
     util::IniFile ini = OpenProductIni();
-    if (!ini.LoadedOk()) return;
+    if (!ini.LoadedOk())
+        return;
     ini.WriteString("APPLICATION", "CONNECT", std::to_string(placeKind));
     ini.Save();
 }

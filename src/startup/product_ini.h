@@ -7,7 +7,8 @@ namespace ruvato::startup {
 
 // The database account the program falls back on. It is not built in: it is
 // read from DbAccount.ini beside the program ([Database] USER, PASSWORD); when
-// that file is missing both are empty.
+// that file is missing both are empty. An empty account is never written into
+// the product ini (a DbAccount.ini put in place later still counts).
 struct DatabaseAccount {
     std::string user;
     std::string password;
@@ -15,8 +16,14 @@ struct DatabaseAccount {
 DatabaseAccount DefaultDatabaseAccount();
 // Overrides what DefaultDatabaseAccount() returns (tests, and start-up once read).
 void SetDefaultDatabaseAccount(DatabaseAccount account);
-// Reads <exeFolder>/DbAccount.ini and installs it as the default account.
-void LoadDefaultDatabaseAccount(const std::string& exeFolder);
+// Reads <exeFolder>/DbAccount.ini and installs it as the default account. False
+// when the file exists but cannot be read (no permission, not a regular file):
+// then the empty account is installed and the program is to stop with
+// kDbAccountUnreadableText rather than log on with an account it never read.
+bool LoadDefaultDatabaseAccount(const std::string& exeFolder);
+inline constexpr const char* kDbAccountUnreadableText =
+    "データベースの設定ファイル(DbAccount.ini)を参照できませんでした。\r"
+    "アプリケーションを強制終了します。";
 
 // Section name of a place kind: "LOCAL" for 0, "SERVER" for 1, "SBC" for 2.
 std::string PlaceSection(int placeKind);

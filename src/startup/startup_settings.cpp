@@ -34,19 +34,28 @@ std::string NativeSeparators(std::string path) {
 }
 
 std::string Join(const std::string& folder, const std::string& name) {
-    if (folder.empty()) return name;
-    if (folder.back() == '/') return folder + name;
+    if (folder.empty())
+        return name;
+    if (folder.back() == '/')
+        return folder + name;
     return folder + "/" + name;
 }
 
-// Reads the LOCAL section. Returns false when it is empty after trimming.
-bool ReadLocalSection() {
+// Reads the LOCAL section. Returns false when it is empty after trimming; then
+// `unread` tells whether the file holds something that could not be read, which
+// the default writer must not replace.
+bool ReadLocalSection(bool* unread = nullptr) {
     util::IniFile ini(AppSettings().ProductIniPath);
     bool any = false;
     for (const auto& line : ini.ReadSectionValues("LOCAL")) {
-        if (line.find_first_not_of(" \t") != std::string::npos) any = true;
+        if (line.find_first_not_of(" \t") != std::string::npos)
+            any = true;
     }
-    if (!any) return false;
+    if (!any) {
+        if (unread)
+            *unread = ini.ExistedOnLoad() && (!ini.LoadedOk() || ini.HasUnplacedText());
+        return false;
+    }
     auto& s = AppSettings();
     auto value = [&](const char* key, const std::string& current) {
         return ini.ValueExists("LOCAL", key) ? ini.ReadString("LOCAL", key) : current;
@@ -65,7 +74,8 @@ bool ReadLocalSection() {
 std::string WithDisplayName(const std::string& text) {
     std::string out = text;
     auto at = out.find("%s");
-    if (at != std::string::npos) out.replace(at, 2, AppSettings().DisplayName);
+    if (at != std::string::npos)
+        out.replace(at, 2, AppSettings().DisplayName);
     return out;
 }
 
@@ -82,7 +92,8 @@ void LoadStartupSettings() {
     s.SqlFolder = Join(s.BaseFolder, "sql");
 
     std::string appData = platform::GetAppDataFolder(true);
-    if (appData.empty()) throw StartupFailure(WithDisplayName(kNoDataFolderText));
+    if (appData.empty())
+        throw StartupFailure(WithDisplayName(kNoDataFolderText));
     s.DataFolder = Join(appData, info.HomeDir());
     s.IniFolder = Join(s.DataFolder, "ini");
     s.LogFolder = Join(s.DataFolder, "log");
@@ -103,9 +114,16 @@ void LoadStartupSettings() {
     s.ProductIniPath = Join(s.DataFolder, info.AppName() + ".ini");
     std::error_code ec;
     const bool existed = fs::exists(s.ProductIniPath, ec);
-    if (!existed && !WriteDefaultProductIni()) throw StartupFailure(WithDisplayName(kNoProductIniText));
-    if (!ReadLocalSection()) {
-        if (!WriteDefaultProductIni()) throw StartupFailure(WithDisplayName(kNoProductIniText));
+    if (!existed && !WriteDefaultProductIni())
+        throw StartupFailure(WithDisplayName(kNoProductIniText));
+    bool unread = false;
+    if (!ReadLocalSection(&unread)) {
+        if (unread) {
+            throw StartupFailure(WithDisplayName(kProductIniUnreadableText) + "\r" +
+                                 s.ProductIniPath);
+        }
+        if (!WriteDefaultProductIni())
+            throw StartupFailure(WithDisplayName(kNoProductIniText));
         ReadLocalSection();
     }
     // The place kind is local at start: a host name or global flag means nothing yet.
@@ -117,7 +135,8 @@ void LoadStartupSettings() {
     platform::SetDataRoots({s.DataFolder, s.SystemDataFolder});
 }
 
-std::string VersionMismatchMessage(const std::string& appTitle, const std::string& requiredVersion) {
+std::string VersionMismatchMessage(const std::string& appTitle,
+                                   const std::string& requiredVersion) {
     return "このアプリケーションはインストールされている「" + appTitle +
            "」のバージョンに対応していません。\rバージョン:" + requiredVersion +
            "以降をインストールしてください。\r\rアプリケーションを強制終了します。";

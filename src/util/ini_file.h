@@ -5,9 +5,15 @@
 // order, comments and unknown lines as written; the first of duplicate sections
 // or keys is the one read and written. Values are trimmed of blanks, and one
 // pair of matching quotes around a value is removed when read. A missing file,
-// section or key reads as the default. Text is UTF-8 in memory and CP932 on
-// disk; lines end with CRLF when written (CR, LF and CRLF are all read).
-// Changes stay in memory until Save(), which replaces the file atomically.
+// section or key reads as the default. Text is UTF-8 through the interface and
+// CP932 on disk. The file is kept as its bytes: a line that no call changed is
+// written back exactly as read (its own line end, bytes that are no CP932
+// character, a UTF-8 byte order mark at the start, which is skipped when
+// reading); a changed or new line is encoded anew and ends with CRLF (CR, LF
+// and CRLF are all read). Only regular files are read: anything else (a FIFO,
+// a device, a folder) is never opened for reading, reads as empty and is not
+// overwritten. Changes stay in memory until Save(), which replaces the file
+// atomically.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -17,7 +23,7 @@
 namespace ruvato::util {
 
 class IniFile {
-public:
+  public:
     // Loads the file when it exists; a missing file is an empty ini.
     explicit IniFile(std::filesystem::path path);
 
@@ -26,6 +32,11 @@ public:
     // and Save() refuses to overwrite it).
     bool LoadedOk() const { return loadedOk_; }
     bool ExistedOnLoad() const { return existed_; }
+    // The file exists but is not a regular file (a FIFO, a device, a folder).
+    bool NotAFile() const { return notAFile_; }
+    // Lines before the first section that are neither blank nor comments: text
+    // the reader cannot place (another encoding, a damaged file).
+    bool HasUnplacedText() const;
 
     std::string ReadString(std::string_view section, std::string_view key,
                            std::string_view def = {}) const;
@@ -63,28 +74,34 @@ public:
     bool Dirty() const { return dirty_; }
     const std::string& LastError() const { return lastError_; }
 
-    // The whole file as it would be saved (CP932 bytes).
+    // The whole file as it would be saved (CP932 bytes): the bytes as read
+    // wherever nothing was changed.
     std::string Serialize() const;
 
-private:
+  private:
     struct Line {
-        std::string text;  // the line as read or written, UTF-8, no line end
+        std::string text;  // the line decoded to UTF-8, no line end
+        std::string raw;   // its bytes as read, or CP932 of text for a changed line
+        std::string end;   // the line end as read ("\r\n", "\r", "\n", or none at the file's end)
     };
+    static Line NewLine(std::string text);
+    void AppendLine(Line line);
 
     std::optional<std::size_t> FindSection(std::string_view section) const;
     std::size_t SectionEnd(std::size_t headerIndex) const;
     std::optional<std::size_t> FindKey(std::size_t headerIndex, std::string_view key) const;
-    void Parse(const std::string& utf8);
+    void Parse(std::string_view bytes);
 
     std::filesystem::path path_;
     std::vector<Line> lines_;
+    std::string bom_;  // a UTF-8 byte order mark the file began with, kept as it was
     bool loadedOk_ = true;
     bool existed_ = false;
+    bool notAFile_ = false;
     bool dirty_ = false;
-    std::filesystem::perms createMode_ = std::filesystem::perms::owner_read |
-                                         std::filesystem::perms::owner_write |
-                                         std::filesystem::perms::group_read |
-                                         std::filesystem::perms::others_read;
+    std::filesystem::perms createMode_ =
+        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+        std::filesystem::perms::group_read | std::filesystem::perms::others_read;
     std::optional<std::filesystem::perms> forcedMode_;
     std::string lastError_;
 };
@@ -96,7 +113,12 @@ bool WriteFileAtomically(const std::filesystem::path& target, std::string_view b
                          std::filesystem::perms createMode, std::string* error = nullptr,
                          std::optional<std::filesystem::perms> forcedMode = std::nullopt);
 
-// Reads a whole file. Empty optional when it cannot be opened or read.
-std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
+// Reads a whole regular file. Empty optional when it cannot be opened or read,
+// or is no regular file: a FIFO or device is never waited on (it is opened
+// without blocking and refused before anything is read), so a FIFO put in a
+// file's place cannot stop the program. `notAFile` (optional) is set when the
+// path names something other than a regular file.
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& path,
+                                         bool* notAFile = nullptr);
 
 }  // namespace ruvato::util

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "catalogue_test_support.h"
 #include "data/company_info.h"
@@ -13,6 +14,8 @@
 #include "datasel/com_data_sentaku.h"
 #include "datasel/open_dataset.h"
 #include "platform/app_settings.h"
+#include "util/ini_file.h"
+#include "util/tests/fifo_feeder.h"
 
 namespace ruvato::datasel::test {
 namespace {
@@ -169,6 +172,67 @@ TEST_F(OpenDatasetTest, EveryRefusalReleasesTheMarkedDataset) {
         data::SetDataPasswordPrompt({});
         ++slot;
     }
+}
+
+// A mracc.ini that is no regular file can neither hold the status nor be read
+// without waiting (a FIFO): the dataset is refused with a message that names
+// it, nothing is left connected or marked, and the thing in its place is left
+// alone (a FIFO is never opened).
+TEST_F(OpenDatasetTest, AnInformationFileThatIsNoRegularFileRefusesTheDataset) {
+    const std::string valid = "[DATASTS]\r\nSTATUS=1\r\n";
+    const std::vector<std::string> kinds = {"fifo", "folder"};
+    int slot = 1;
+    for (const std::string& kind : kinds) {
+        SCOPED_TRACE(kind);
+        AddDataset(Spec(slot, "株式会社" + kind, "00" + std::to_string(slot)));
+        const fs::path ini = fs::path(SlotPath(slot)) / "mracc.ini";
+        fs::remove(ini);
+        std::optional<fifotest::FifoFeeder> feeder;
+        if (kind == "fifo") {
+            feeder.emplace(ini, valid);
+            ASSERT_TRUE(feeder->Made());
+        } else {
+            fs::create_directory(ini);
+        }
+        sink_.Clear();
+        TDatasetOpener opener(data::DM());
+        const TOpenOutcome out = opener.Open("", SlotPath(slot));
+        EXPECT_EQ(out.Step, TOpenStep::NotConnected);
+        EXPECT_FALSE(data::DM().IBDatabaseDAT.Connected());
+        EXPECT_EQ(
+            Texts(),
+            (std::vector<std::string>{"データ情報ファイル(mracc.ini)が通常のファイルではないた"
+                                      "め、このデータは使用できません。\r" +
+                                      ini.string()}));
+        EXPECT_EQ(CatalogueStatus(slot), 0);
+        if (feeder) {
+            EXPECT_TRUE(fs::is_fifo(ini));
+            EXPECT_FALSE(feeder->WasOpened());
+        } else {
+            EXPECT_TRUE(fs::is_directory(ini));
+        }
+        ++slot;
+    }
+}
+
+// The program owns the keys it writes in mracc.ini, not the rest of the file:
+// opening and releasing a dataset keeps every byte of a section of another
+// program, also bytes that are no CP932 character.
+TEST_F(OpenDatasetTest, TheInformationFileKeepsTheBytesOfOtherSections) {
+    AddDataset(Spec(4, "株式会社四葉", "004"));
+    const fs::path ini = fs::path(SlotPath(4)) / "mracc.ini";
+    const std::string foreign = "[OTHERTOOL]\r\nNAME=\x81\x39\r\nLEAD=x\x81\r\n";
+    {
+        std::ofstream out(ini, std::ios::binary | std::ios::app);
+        out << foreign;
+    }
+    TDatasetOpener opener(data::DM());
+    ASSERT_TRUE(opener.Open("", SlotPath(4)).Opened()) << ::testing::PrintToString(Texts());
+    EXPECT_EQ(IniStatus(4), kStatusInUse);
+    opener.Release(SlotPath(4), false);
+    EXPECT_EQ(IniStatus(4), kStatusFree);
+    const std::string bytes = util::ReadWholeFile(ini).value_or("");
+    EXPECT_NE(bytes.find(foreign), std::string::npos) << bytes;
 }
 
 TEST_F(OpenDatasetTest, TheRightPasswordOpens) {

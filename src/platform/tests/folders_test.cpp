@@ -6,6 +6,7 @@
 
 #include "platform/names.h"
 #include "platform/tests/test_root.h"
+#include "util/tests/fifo_feeder.h"
 
 namespace ruvato::platform {
 namespace {
@@ -96,6 +97,15 @@ TEST_F(FoldersTest, WithoutRootUsesTheUsersXdgPlaces) {
           "XDG_DOCUMENTS_DIR=\"$HOME/文書/\"\n");
     EXPECT_EQ(GetDocumentsFolder(), At("h/文書"));
     EXPECT_EQ(GetSpecialFolder("desktop"), At("h/デスクトップ"));
+    {
+        // A FIFO in its place is not read (nor waited on): not configured.
+        fs::remove(At("h/.config/user-dirs.dirs"));
+        fifotest::FifoFeeder feeder(At("h/.config/user-dirs.dirs"),
+                                    "XDG_DOCUMENTS_DIR=\"$HOME/fifo\"\n");
+        ASSERT_TRUE(feeder.Made());
+        EXPECT_EQ(GetDocumentsFolder(), At("h/Documents"));
+        EXPECT_FALSE(feeder.WasOpened());
+    }
 
     EXPECT_EQ(GetAppDataFolder(false), At("h/.local/share"));
     data.Set(At("xdgdata/"));

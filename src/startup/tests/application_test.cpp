@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string_view>
 #include <thread>
 
 #include "link/hojin_zei_genka_data_export.h"
@@ -16,6 +18,7 @@
 #include "platform/folders.h"
 #include "util/ini_file.h"
 #include "util/sjis.h"
+#include "util/tests/fifo_feeder.h"
 
 namespace ruvato::startup {
 namespace {
@@ -25,7 +28,7 @@ using namespace std::chrono_literals;
 // A machine root with an installed accounting product of a given version and
 // a program folder holding AppInfo.ini.
 class ApplicationTest : public ::testing::Test {
-public:
+  public:
     void SetUp() override {
         root_ = fs::temp_directory_path() /
                 ("app_test_" + std::to_string(::getpid()) + "_" +
@@ -38,7 +41,8 @@ public:
         exe_ = (root_ / "bin").string();
         WriteAppInfo("Qorvex");
         WriteRegistry("16.0.0");
-        std::ofstream(root_ / "bin" / "DbAccount.ini") << "[Database]\r\nUSER=MARLO\r\nPASSWORD=qilbon\r\n";
+        std::ofstream(root_ / "bin" / "DbAccount.ini")
+            << "[Database]\r\nUSER=MARLO\r\nPASSWORD=qilbon\r\n";
     }
     void TearDown() override {
         for (pid_t pid : children_) {
@@ -49,16 +53,17 @@ public:
         fs::remove_all(root_);
     }
     void WriteAppInfo(const std::string& oem) {
-        std::ofstream(root_ / "bin" / "AppInfo.ini", std::ios::binary)
-            << util::ToCp932("[Application]\r\nOEM=" + oem + "\r\nRegKey=SOFTWARE\\QORVEX\r\n"
-                             "[Zaimu]\r\nAppName=mracc\r\nAppTitle=マーロ財務\r\nRegKey=MarloZaimu\r\n"
-                             "HomeDir=MarloZaimu\r\n");
+        std::ofstream(root_ / "bin" / "AppInfo.ini", std::ios::binary) << util::ToCp932(
+            "[Application]\r\nOEM=" + oem +
+            "\r\nRegKey=SOFTWARE\\QORVEX\r\n"
+            "[Zaimu]\r\nAppName=mracc\r\nAppTitle=マーロ財務\r\nRegKey=MarloZaimu\r\n"
+            "HomeDir=MarloZaimu\r\n");
     }
     void WriteRegistry(const std::string& version) {
         fs::create_directories(platform::MachineConfigFolder());
         std::ofstream(fs::path(platform::MachineConfigFolder()) / "registry.ini", std::ios::binary)
-            << util::ToCp932("[SOFTWARE\\QORVEX\\MarloZaimu16]\r\nProduct=マーロ財務\r\nVersion=" + version +
-                             "\r\n");
+            << util::ToCp932("[SOFTWARE\\QORVEX\\MarloZaimu16]\r\nProduct=マーロ財務\r\nVersion=" +
+                             version + "\r\n");
     }
     // Holds a named mutex in a child process until the test ends.
     void HoldInChild(const std::string& name) {
@@ -79,8 +84,15 @@ public:
         ASSERT_EQ(c, '1');
         children_.push_back(pid);
     }
+    // The message for a registry store at fault: what is wrong, the store's path.
+    static std::string RegistryText(const std::string& what) {
+        return "レジストリの設定ファイル(registry.ini)" + what + "\r" +
+               (fs::path(platform::MachineConfigFolder()) / "registry.ini").string() +
+               "\r\rアプリケーションを強制終了します。";
+    }
     static ExportFactory Factory() {
-        return [](std::int32_t mode, bool called, std::string file) -> std::unique_ptr<link::TComDataExport> {
+        return [](std::int32_t mode, bool called,
+                  std::string file) -> std::unique_ptr<link::TComDataExport> {
             return std::make_unique<link::THojinZeiGenkaDataExport>(mode, called, std::move(file));
         };
     }
@@ -99,7 +111,8 @@ TEST_F(ApplicationTest, GuardShowsOnlyTheFirstMatchingMessage) {
         EXPECT_FALSE(run.Guard());
     }
     ASSERT_EQ(sink_.Entries().size(), 1u);
-    EXPECT_EQ(sink_.Entries()[0].text, "マーロ財務が起動しています。同時に起動することは出来ません。");
+    EXPECT_EQ(sink_.Entries()[0].text,
+              "マーロ財務が起動しています。同時に起動することは出来ません。");
 }
 
 TEST_F(ApplicationTest, SecondInstanceIsRefusedAndFirstReleasesOnFinish) {
@@ -128,7 +141,8 @@ TEST_F(ApplicationTest, StartsAloneAndResolvesSettings) {
     ASSERT_TRUE(run.InitializeApplication());
     EXPECT_TRUE(sink_.Entries().empty());
     EXPECT_TRUE(run.Page4Present());
-    EXPECT_EQ(run.Title(), "グループ通算のルヴァト（令和04年度版 以降） from マーロ財務（減価償却）");
+    EXPECT_EQ(run.Title(),
+              "グループ通算のルヴァト（令和04年度版 以降） from マーロ財務（減価償却）");
     EXPECT_EQ(platform::AppSettings().DatabaseUser, "MARLO");
     EXPECT_TRUE(fs::exists(platform::AppSettings().ProductIniPath));
 }
@@ -140,22 +154,38 @@ TEST_F(ApplicationTest, RefusalsAndTheirMessages) {
         std::vector<std::string> args;
         const char* message;
     } cases[] = {
-        {"two arguments", [](ApplicationTest&) {}, {"1,2,3,a", "b"},
+        {"two arguments",
+         [](ApplicationTest&) {},
+         {"1,2,3,a", "b"},
          "不正な引数が渡されました。\r\rアプリケーションを強制終了します。"},
-        {"no AppInfo.ini", [](ApplicationTest& t) { fs::remove(t.root_ / "bin" / "AppInfo.ini"); }, {},
-         "アプリケーションの設定ファイル(AppInfo.ini)が見つかりませんでした。\rアプリケーションを強制終了します。"},
-        {"empty OEM", [](ApplicationTest& t) { t.WriteAppInfo(""); }, {},
-         "アプリケーションの設定ファイル(AppInfo.ini)の値を参照できませんでした。\rアプリケーションを強制終了します。"},
-        {"old product", [](ApplicationTest& t) { t.WriteRegistry("15.9.9"); }, {},
-         "このアプリケーションはインストールされている「マーロ財務」のバージョンに対応していません。\r"
-         "バージョン:16.0.0以降をインストールしてください。\r\rアプリケーションを強制終了します。"},
-        {"four-part version", [](ApplicationTest& t) { t.WriteRegistry("16.0.0.1"); }, {},
-         "このアプリケーションはインストールされている「マーロ財務」のバージョンに対応していません。\r"
-         "バージョン:16.0.0以降をインストールしてください。\r\rアプリケーションを強制終了します。"},
-        {"no registry", [](ApplicationTest&) { fs::remove(fs::path(platform::MachineConfigFolder()) / "registry.ini"); },
+        {"no AppInfo.ini",
+         [](ApplicationTest& t) { fs::remove(t.root_ / "bin" / "AppInfo.ini"); },
          {},
-         "このアプリケーションはインストールされている「マーロ財務」のバージョンに対応していません。\r"
+         "アプリケーションの設定ファイル(AppInfo.ini)"
+         "が見つかりませんでした。\rアプリケーションを強制終了します。"},
+        {"empty OEM",
+         [](ApplicationTest& t) { t.WriteAppInfo(""); },
+         {},
+         "アプリケーションの設定ファイル(AppInfo.ini)"
+         "の値を参照できませんでした。\rアプリケーションを強制終了します。"},
+        {"old product",
+         [](ApplicationTest& t) { t.WriteRegistry("15.9.9"); },
+         {},
+         "このアプリケーションはインストールされている「マーロ財務」のバージョンに対応していません"
+         "。\r"
          "バージョン:16.0.0以降をインストールしてください。\r\rアプリケーションを強制終了します。"},
+        {"four-part version",
+         [](ApplicationTest& t) { t.WriteRegistry("16.0.0.1"); },
+         {},
+         "このアプリケーションはインストールされている「マーロ財務」のバージョンに対応していません"
+         "。\r"
+         "バージョン:16.0.0以降をインストールしてください。\r\rアプリケーションを強制終了します。"},
+        {"no registry",
+         [](ApplicationTest&) {
+             fs::remove(fs::path(platform::MachineConfigFolder()) / "registry.ini");
+         },
+         {},
+         "no registry"},
     };
     for (const auto& c : cases) {
         SetUp();
@@ -167,7 +197,111 @@ TEST_F(ApplicationTest, RefusalsAndTheirMessages) {
             EXPECT_FALSE(run.CreateMainForm(c.args, exe_)) << c.name;
         }
         ASSERT_EQ(sink_.Entries().size(), 1u) << c.name;
-        EXPECT_EQ(sink_.Entries()[0].text, c.message) << c.name;
+        EXPECT_EQ(sink_.Entries()[0].text, std::string(c.message) == "no registry"
+                                               ? RegistryText("が見つかりませんでした。")
+                                               : std::string(c.message))
+            << c.name;
+    }
+}
+
+// When the registry store itself is at fault, the message says so, not that
+// the installed product is too old; a store with a byte order mark is read.
+TEST_F(ApplicationTest, TheRegistryStoreSaysWhatIsWrongWithIt) {
+    const fs::path store = fs::path(platform::MachineConfigFolder()) / "registry.ini";
+    const std::string valid = util::ToCp932(
+        "[SOFTWARE\\QORVEX\\MarloZaimu16]\r\nProduct=マーロ財務\r\nVersion=16.0.0\r\n");
+    const struct {
+        const char* name;
+        std::function<void()> prepare;
+        std::string message;  // empty: the program starts
+    } cases[] = {
+        {"a byte order mark",
+         [&] { std::ofstream(store, std::ios::binary) << "\xEF\xBB\xBF" + valid; }, ""},
+        {"missing", [&] { fs::remove(store); }, RegistryText("が見つかりませんでした。")},
+        {"empty", [&] { std::ofstream(store, std::ios::binary) << "\r\n"; },
+         RegistryText("に設定がありません。")},
+        {"a folder",
+         [&] {
+             fs::remove(store);
+             fs::create_directory(store);
+         },
+         RegistryText("を参照できませんでした。")},
+        {"no ini text", [&] { std::ofstream(store, std::ios::binary) << std::string(64, '\0'); },
+         RegistryText("を参照できませんでした。")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        c.prepare();
+        sink_.Clear();
+        {
+            TApplicationRun run(sink_, Factory());
+            ASSERT_TRUE(run.Guard());
+            EXPECT_EQ(run.CreateMainForm({}, exe_), c.message.empty());
+        }
+        if (c.message.empty()) {
+            EXPECT_TRUE(sink_.Entries().empty());
+            continue;
+        }
+        ASSERT_EQ(sink_.Entries().size(), 1u);
+        EXPECT_EQ(sink_.Entries()[0].text, c.message);
+    }
+    {
+        SetUp();
+        fs::remove(store);
+        fifotest::FifoFeeder feeder(store, valid);
+        sink_.Clear();
+        TApplicationRun run(sink_, Factory());
+        ASSERT_TRUE(run.Guard());
+        EXPECT_FALSE(run.CreateMainForm({}, exe_));
+        ASSERT_EQ(sink_.Entries().size(), 1u);
+        EXPECT_EQ(sink_.Entries()[0].text, RegistryText("を参照できませんでした。"));
+        EXPECT_FALSE(feeder.WasOpened());
+    }
+}
+
+// A DbAccount.ini that exists but cannot be read stops the program with a
+// message that names it, before any account could be written anywhere; a
+// missing one leaves the account out of the product ini.
+TEST_F(ApplicationTest, AnUnreadableDbAccountIniIsReported) {
+    const fs::path account = root_ / "bin" / "DbAccount.ini";
+    const std::string valid = "[Database]\r\nUSER=MARLO\r\nPASSWORD=qilbon\r\n";
+    for (const char* kind : {"fifo", "folder"}) {
+        SCOPED_TRACE(kind);
+        SetUp();
+        fs::remove(account);
+        std::optional<fifotest::FifoFeeder> feeder;
+        if (std::string_view(kind) == "fifo") {
+            feeder.emplace(account, valid);
+        } else {
+            fs::create_directory(account);
+        }
+        sink_.Clear();
+        {
+            TApplicationRun run(sink_, Factory());
+            ASSERT_TRUE(run.Guard());
+            EXPECT_FALSE(run.CreateMainForm({}, exe_));
+        }
+        ASSERT_EQ(sink_.Entries().size(), 1u);
+        EXPECT_EQ(sink_.Entries()[0].text,
+                  "データベースの設定ファイル(DbAccount.ini)を参照できませんでした。\r"
+                  "アプリケーションを強制終了します。");
+        if (feeder) {
+            EXPECT_FALSE(feeder->WasOpened());
+        }
+    }
+
+    SetUp();
+    fs::remove(account);
+    sink_.Clear();
+    TApplicationRun run(sink_, Factory());
+    ASSERT_TRUE(run.Guard());
+    ASSERT_TRUE(run.CreateMainForm({}, exe_));
+    ASSERT_TRUE(run.InitializeApplication());
+    util::IniFile product(platform::AppSettings().ProductIniPath);
+    for (const char* section : {"LOCAL", "SERVER"}) {
+        EXPECT_FALSE(product.ValueExists(section, "USER")) << section;
+        EXPECT_FALSE(product.ValueExists(section, "PASSWORD")) << section;
     }
 }
 

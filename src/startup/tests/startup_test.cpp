@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string_view>
 
 #include "platform/app_settings.h"
 #include "platform/folder_ops.h"
@@ -14,6 +16,7 @@
 #include "startup/startup_settings.h"
 #include "util/ini_file.h"
 #include "util/sjis.h"
+#include "util/tests/fifo_feeder.h"
 
 namespace ruvato::startup {
 namespace {
@@ -22,7 +25,7 @@ using platform::AppSettings;
 
 // Every test gets its own machine root and fresh process-wide records.
 class StartupTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         root_ = fs::temp_directory_path() /
                 ("startup_test_" + std::to_string(::getpid()) + "_" +
@@ -86,13 +89,15 @@ TEST_F(StartupTest, ReadAppInfoCodes) {
     fs::create_directories(exe);
     EXPECT_EQ(ReadAppInfo(exe.string(), info), kAppInfoMissing);
 
-    Write(exe / "AppInfo.ini", "[Application]\r\nRegKey=SOFTWARE\\X\r\n[Zaimu]\r\nAppName=mracc\r\n");
+    Write(exe / "AppInfo.ini",
+          "[Application]\r\nRegKey=SOFTWARE\\X\r\n[Zaimu]\r\nAppName=mracc\r\n");
     EXPECT_EQ(ReadAppInfo(exe.string(), info), kAppInfoNoOem);
     EXPECT_EQ(info.AppName(), "mracc");  // built-in defaults
 
-    Write(exe / "AppInfo.ini",
-          "[application]\r\noem=Orlimatec\r\nRegKey=SOFTWARE\\X\r\n[Zaimu]\r\nAppTitle=マーロ財務\r\n"
-          "HomeDir=Home\r\nDataInitFile=init%d.fdb\r\nDataListCnt=abc\r\n[Other]\r\nK=V\r\n");
+    Write(
+        exe / "AppInfo.ini",
+        "[application]\r\noem=Orlimatec\r\nRegKey=SOFTWARE\\X\r\n[Zaimu]\r\nAppTitle=マーロ財務\r\n"
+        "HomeDir=Home\r\nDataInitFile=init%d.fdb\r\nDataListCnt=abc\r\n[Other]\r\nK=V\r\n");
     EXPECT_EQ(ReadAppInfo(exe.string(), info), kAppInfoOk);
     EXPECT_EQ(info.Oem(), "Orlimatec");
     EXPECT_EQ(info.AppTitle(), "マーロ財務");
@@ -140,8 +145,9 @@ TEST_F(StartupTest, MissingProductIniIsCreatedWithDefaults) {
 TEST_F(StartupTest, LocalSectionIsReadAndHostDiscarded) {
     LoadStartupSettings();
     std::string path = AppSettings().ProductIniPath;
-    Write(path, "[DATABASE]\r\nX=1\r\n[LOCAL]\r\nHOSTNAME=server1\r\nGOGLOBAL=yes\r\nGROUP=Yes\r\n"
-                "SYSDIR=\\srv\\data\r\nUSER=alice\r\nPASSWORD=SeCrEt\r\n");
+    Write(path,
+          "[DATABASE]\r\nX=1\r\n[LOCAL]\r\nHOSTNAME=server1\r\nGOGLOBAL=yes\r\nGROUP=Yes\r\n"
+          "SYSDIR=\\srv\\data\r\nUSER=alice\r\nPASSWORD=SeCrEt\r\n");
     AppSettings() = {};
     LoadStartupSettings();
     const auto& s = AppSettings();
@@ -167,11 +173,8 @@ TEST_F(StartupTest, EmptyLocalSectionIsRewritten) {
 
 TEST_F(StartupTest, UnwritableProductIniFailsWithItsMessage) {
     if (::geteuid() == 0) {
-        // Root writes anywhere: make the ini's place a folder instead.
-        LoadStartupSettings();
-        std::string path = AppSettings().ProductIniPath;
-        fs::remove(path);
-        fs::create_directories(path);
+        // Root writes anywhere: give the ini a name no file system takes.
+        platform::AppInfo().values["Zaimu"]["AppName"] = std::string(300, 'm');
     } else {
         LoadStartupSettings();
         fs::remove(AppSettings().ProductIniPath);
@@ -181,16 +184,133 @@ TEST_F(StartupTest, UnwritableProductIniFailsWithItsMessage) {
         LoadStartupSettings();
         FAIL() << "no failure";
     } catch (const StartupFailure& e) {
-        EXPECT_STREQ(e.what(), "アプリケーションの初期設定がおこなわれていないため\rを終了します。");
+        EXPECT_STREQ(e.what(),
+                     "アプリケーションの初期設定がおこなわれていないため\rを終了します。");
     }
     fs::permissions(AppSettings().DataFolder, fs::perms::owner_all);
+}
+
+// Values that become folder and file names must be plain names: ".." or a
+// separator would move the program's files out of its places.
+TEST_F(StartupTest, AppInfoNamesMustBePlain) {
+    platform::TAppInfoRec info;
+    fs::path exe = root_ / "bin";
+    const struct {
+        const char* key;
+        std::string value;
+        bool accepted;
+    } cases[] = {
+        {"HomeDir", "Marlo Zaimu", true},
+        {"DataFile", "mracc..fdb", true},
+        {"DataFile", "", true},  // the built-in name stands
+        {"HomeDir", "..", false},
+        {"HomeDir", ".", false},
+        {"HomeDir", "", false},
+        {"HomeDir", "../../etc", false},
+        {"HomeDir", "a/b", false},
+        {"HomeDir", "a\\b", false},
+        {"HomeDir", "/tmp", false},
+        {"AppName", "../mracc", false},
+        {"DataFile", "../0002/mracc.fdb", false},
+        {"DataIniFile", "/etc/passwd", false},
+        {"DataDefFile", "..\\mraccdef.fdb", false},
+        {"DataBackupFile", "x\x01.fbk", false},
+        {"ShareDir", "..", false},
+        {"ServerDir", "data/..", false},
+        {"ServerTempDir", "/", false},
+        {"DataInitFile", "../mrinit%d.fdb", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + "=" + c.value);
+        std::string body = "[Application]\r\nOEM=Qorvex\r\n[Zaimu]\r\nHomeDir=MarloZaimu\r\n";
+        body += std::string(c.key) + "=" + c.value + "\r\n";
+        if (std::string_view(c.key) == "HomeDir") {
+            body = "[Application]\r\nOEM=Qorvex\r\n[Zaimu]\r\nHomeDir=" + c.value + "\r\n";
+        }
+        Write(exe / "AppInfo.ini", body);
+        std::string badKey;
+        const int code = ReadAppInfo(exe.string(), info, &badKey);
+        if (c.accepted) {
+            EXPECT_EQ(code, kAppInfoOk);
+            continue;
+        }
+        EXPECT_EQ(code, kAppInfoBadName);
+        EXPECT_EQ(badKey, std::string("[Zaimu] ") + c.key);
+        EXPECT_EQ(AppInfoFailureMessage(code, badKey),
+                  "アプリケーションの設定ファイル(AppInfo.ini)の値が正しくありません。\r[Zaimu] " +
+                      std::string(c.key) +
+                      ":フォルダ名・ファイル名には名前だけを指定して下さい。\r"
+                      "アプリケーションを強制終了します。");
+    }
+}
+
+// A product ini that exists is rewritten with the defaults only when it was read
+// and its LOCAL section is empty. A UTF-8 byte order mark is skipped; a file
+// that cannot be read is reported and left as it is, SERVER settings and all.
+TEST_F(StartupTest, AProductIniThatCannotBeReadIsReportedNotRewritten) {
+    LoadStartupSettings();
+    const std::string path = AppSettings().ProductIniPath;
+    const std::string local =
+        "[LOCAL]\r\nHOSTNAME=\r\nSYSDIR=/srv/sys\r\nUSER=alice\r\nPASSWORD=pw\r\n";
+    const std::string server = "[SERVER]\r\nHOSTNAME=db1\r\nUSER=bob\r\n";
+    const std::string unreadable =
+        "アプリケーションの初期設定ファイルを参照できませんでした。\rを終了します。\r" + path;
+    const struct {
+        const char* name;
+        std::string bytes;  // empty: see kind
+        const char* kind;   // "file", "fifo" or "folder"
+        const char* failure;
+    } cases[] = {
+        {"a byte order mark", "\xEF\xBB\xBF" + local + server, "file", nullptr},
+        {"UTF-16", std::string("\xFF\xFE[\0L\0O\0C\0A\0L\0]\0\r\0\n\0", 20) + server, "file", "x"},
+        {"zeros left by a crash", std::string(512, '\0'), "file", "x"},
+        {"a FIFO", local + server, "fifo", "x"},
+        {"a folder", "", "folder", "x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(path);
+        std::optional<fifotest::FifoFeeder> feeder;
+        if (std::string_view(c.kind) == "file") {
+            std::ofstream(path, std::ios::binary) << c.bytes;
+        } else if (std::string_view(c.kind) == "fifo") {
+            feeder.emplace(path, c.bytes);
+        } else {
+            fs::create_directory(path);
+        }
+        AppSettings() = {};
+        if (c.failure == nullptr) {
+            ASSERT_NO_THROW(LoadStartupSettings());
+            EXPECT_EQ(AppSettings().DatabaseUser, "ALICE");
+            EXPECT_EQ(AppSettings().SystemDataFolder, "/srv/sys");
+            EXPECT_EQ(*util::ReadWholeFile(path), c.bytes);  // not rewritten
+            continue;
+        }
+        try {
+            LoadStartupSettings();
+            ADD_FAILURE() << "no failure";
+        } catch (const StartupFailure& e) {
+            EXPECT_EQ(std::string(e.what()), unreadable);
+        }
+        if (feeder) {
+            EXPECT_TRUE(fs::is_fifo(path));
+            EXPECT_FALSE(feeder->WasOpened());
+        } else if (std::string_view(c.kind) == "folder") {
+            EXPECT_TRUE(fs::is_directory(path));
+        } else {
+            EXPECT_EQ(*util::ReadWholeFile(path), c.bytes);
+        }
+    }
+    fs::remove_all(path);
 }
 
 TEST_F(StartupTest, PlaceSettings) {
     LoadStartupSettings();
     std::string path = AppSettings().ProductIniPath;
-    Write(path, "[SERVER]\r\nHOSTNAME=db1\r\nGOGLOBAL=yes\r\nSYSDIR=/Data/Sys\r\nUSER=bob\r\nPASSWORD=PW\r\n"
-                "[SBC]\r\nGOGLOBAL=YES\r\n[APPLICATION]\r\nCONNECT=x\r\n");
+    Write(path,
+          "[SERVER]\r\nHOSTNAME=db1\r\nGOGLOBAL=yes\r\nSYSDIR=/Data/"
+          "Sys\r\nUSER=bob\r\nPASSWORD=PW\r\n"
+          "[SBC]\r\nGOGLOBAL=YES\r\n[APPLICATION]\r\nCONNECT=x\r\n");
     EXPECT_EQ(ReadPlaceSettings(1), 1);
     auto& s = AppSettings();
     EXPECT_EQ(s.HostName, "db1");
@@ -219,10 +339,13 @@ TEST_F(StartupTest, PlaceSettings) {
 
 TEST(StartupMessages, VersionAndDisplayName) {
     AppSettings().DisplayName = "";
-    EXPECT_EQ(WithDisplayName(kInitFailedText), "アプリケーションの初期化に失敗しました。\rを終了します。");
-    EXPECT_EQ(VersionMismatchMessage("マーロ財務", "16.0.0"),
-              "このアプリケーションはインストールされている「マーロ財務」のバージョンに対応していません。"
-              "\rバージョン:16.0.0以降をインストールしてください。\r\rアプリケーションを強制終了します。");
+    EXPECT_EQ(WithDisplayName(kInitFailedText),
+              "アプリケーションの初期化に失敗しました。\rを終了します。");
+    EXPECT_EQ(
+        VersionMismatchMessage("マーロ財務", "16.0.0"),
+        "このアプリケーションはインストールされている「マーロ財務」のバージョンに対応していません。"
+        "\rバージョン:16.0."
+        "0以降をインストールしてください。\r\rアプリケーションを強制終了します。");
 }
 
 }  // namespace
