@@ -259,7 +259,11 @@ int Scale(const fs::path& work, const std::vector<long long>& sizes, long long r
     std::vector<Row> table;
     for (const long long n : sizes) {
         fs::remove_all(work / "0001", ec);
-        if (!BuildDataset(work, n, seed))
+        // Built in a process of its own too: a spawned program starts with the
+        // resident size of its parent as its peak, so this one must stay small.
+        if (!RunSelf(self,
+                     {"--build-child", work.string(), std::to_string(n), std::to_string(seed)})
+                 .ok)
             return 1;
         const fs::path folder = work / "0001";
         const fs::path target = work / "out.xml";
@@ -314,6 +318,12 @@ int main(int argc, char** argv) {
             std::cerr << "ruvato-export-bench: " << e.what() << "\n";
             return 1;
         }
+    }
+    if (argc == 5 && std::string(argv[1]) == "--build-child") {
+        long long n = 0;
+        long long seed = 0;
+        return ToCount(argv[3], n) && ToCount(argv[4], seed) && BuildDataset(argv[2], n, seed) ? 0
+                                                                                               : 1;
     }
     if (argc == 5 && std::string(argv[1]) == "--export-child") {
         try {

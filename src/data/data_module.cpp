@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -111,10 +110,6 @@ void TIBDatabase::Open() {
         .charset(ValueOf(Params, "lc_ctype="))
         .sqlDialect(3)
         .embedded(!IsServerName(DatabaseName));
-    const std::string buffers = ValueOf(Params, "num_buffers=");
-    if (!buffers.empty() && options.embedded()) {
-        options.pageBuffers(std::atoi(buffers.c_str()));
-    }
     att_ = fb::Attach(DatabaseName, options);
 }
 
@@ -324,9 +319,6 @@ bool TDM::fnAccDatConnected(const std::string& host, const std::string& folder, 
             }
         }
         IBDatabaseDAT.Params = ConnectionParams(true);
-        if (DatasetPageBuffers > 0) {
-            IBDatabaseDAT.Params.push_back("num_buffers=" + std::to_string(DatasetPageBuffers));
-        }
         IBDatabaseDAT.DatabaseName = DatabaseNameFor(host, dir, DatasetDbFileName());
         IBDatabaseDAT.Open();
         if (markInUse == 1 && platform::AppSettings().PlaceKind == platform::kPlaceLocal &&

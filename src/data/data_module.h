@@ -26,8 +26,7 @@ namespace ruvato::data {
 class TIBTransaction;
 
 // One connection: the database name and the parameter lines it was last given
-// ("user_name=", "password=", "lc_ctype=", "num_buffers="), and the attachment while
-// connected.
+// ("user_name=", "password=", "lc_ctype="), and the attachment while connected.
 // A local path opens with the embedded engine, "host:path" through a server.
 class TIBDatabase final {
   public:
@@ -191,11 +190,6 @@ class TDM final {
     // Declared first: transactions refer to their databases.
     TIBDatabase IBDatabaseDEF;
     TIBDatabase IBDatabaseDAT;
-    // Page buffers the dataset connection asks for when it opens with the embedded
-    // engine, whose cache then belongs to this process alone (0: the database's own
-    // setting). A server's cache is shared with every user of the database: a
-    // connection through a server never sets it.
-    int DatasetPageBuffers = 0;
     TIBDatabase IBFileMan;
     TIBTransaction IBTransactionDEF;    // read_committed, rec_version, nowait
     TIBTransaction IBTransactionDAT;    // read_committed, rec_version, nowait

@@ -35,26 +35,6 @@ class TOpenDataset final {
     std::string folder_;
 };
 
-// The page cache of a dataset the export opens: it reads each asset table once, in
-// order, so a large cache only holds pages that are never read again. (The engine's
-// default, 2,048 pages, is a quarter of the export's resident memory.)
-constexpr int kExportPageBuffers = 256;
-
-// The data module's dataset page buffers for the duration of one export.
-class TPageBuffers final {
-  public:
-    TPageBuffers(data::TDM& dm, int buffers) : dm_(dm), old_(dm.DatasetPageBuffers) {
-        dm_.DatasetPageBuffers = buffers;
-    }
-    ~TPageBuffers() { dm_.DatasetPageBuffers = old_; }
-    TPageBuffers(const TPageBuffers&) = delete;
-    TPageBuffers& operator=(const TPageBuffers&) = delete;
-
-  private:
-    data::TDM& dm_;
-    int old_;
-};
-
 std::string VersionText(const std::string& required) {
     return std::string(kVersionTooOldHead) + required + std::string(kVersionTooOldTail);
 }
@@ -95,10 +75,7 @@ TDatasetOutcome ExportDataset(link::THojinZeiGenkaDataExport& ex, const std::str
     // A connection attempt may leave a half-open database behind: release it
     // whatever happens from here on.
     TOpenDataset open(folder);
-    {
-        const TPageBuffers buffers(dm, kExportPageBuffers);
-        open.marked = dm.fnAccDatConnected("", folder, 1);
-    }
+    open.marked = dm.fnAccDatConnected("", folder, 1);
     if (!open.marked || !dm.fnGetAccInfo()) {
         messages.Show(MsgKind::Error, kConnectFailedText, MsgButtons::Ok);
         return out;

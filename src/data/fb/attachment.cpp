@@ -36,9 +36,6 @@ Ref<Firebird::IXpbBuilder> BuildDpb(Status& st, const AttachOptions& o, bool cre
     if (o.embedded()) {
         dpb->insertString(&st, isc_dpb_config, "Providers=Engine12");
     }
-    if (o.pageBuffers() > 0) {
-        dpb->insertInt(&st, isc_dpb_num_buffers, o.pageBuffers());
-    }
     if (create) {
         if (o.pageSize() > 0) {
             dpb->insertInt(&st, isc_dpb_page_size, o.pageSize());

@@ -51,14 +51,6 @@ class AttachOptions final {
         return *this;
     }
 
-    // Page buffers of the attachment's database cache (isc_dpb_num_buffers; 0: the
-    // database's own setting). The first attachment of a database sets its cache;
-    // the engine keeps at least 50.
-    AttachOptions& pageBuffers(int v) {
-        pageBuffers_ = v;
-        return *this;
-    }
-
     const std::string& user() const noexcept { return user_; }
     const std::string& password() const noexcept { return password_; }
     const std::string& role() const noexcept { return role_; }
@@ -67,7 +59,6 @@ class AttachOptions final {
     int pageSize() const noexcept { return pageSize_; }
     const std::string& dbCharset() const noexcept { return dbCharset_; }
     bool embedded() const noexcept { return embedded_; }
-    int pageBuffers() const noexcept { return pageBuffers_; }
 
   private:
     std::string user_;
@@ -78,7 +69,6 @@ class AttachOptions final {
     int pageSize_ = 0;
     std::string dbCharset_ = "SJIS_0208";
     bool embedded_ = false;
-    int pageBuffers_ = 0;
 };
 
 class Statement;
