@@ -1,12 +1,13 @@
 // The intermediate file's XML writer with hostile texts, libxml2 as the oracle.
 //
 // The input is a list of elements (depth, name from the file's own names, text,
-// attribute value). Texts are made XML characters first: the writer passes
-// control characters through as the receiver expects them, and XML cannot
-// carry those. Invariants: the file parses; every element is where it was added;
+// attribute value). Texts are made XML characters, or, when the first byte asks
+// for it, keep the characters XML does not allow (C0 controls, U+FFFE, U+FFFF).
+// Invariants: every file written parses; every element is where it was added;
 // its text and attribute read back as EscapeText of what went in (the double
 // escaping of the format), characters CP932 cannot hold included. A content text
-// that is not UTF-8 fails the save and leaves no file.
+// that is not UTF-8, and a text or attribute value holding a character XML does
+// not allow, fail the save and leave no file.
 #include <libxml/encoding.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -64,8 +65,10 @@ bool IsXmlChar(char32_t c) {
 }
 
 // The bytes read as UTF-8 where they are; every other byte read as Latin-1
-// (so hostile bytes become characters); only XML characters kept.
-std::string XmlText(const std::string& raw) {
+// (so hostile bytes become characters); only XML characters kept, unless
+// `nonXml` is given: then the characters XML does not allow stay too (but NUL,
+// which ends a text), and *nonXml tells whether the text holds one.
+std::string XmlText(const std::string& raw, bool* nonXml = nullptr) {
     std::string out;
     std::size_t i = 0;
     while (i < raw.size()) {
@@ -82,6 +85,9 @@ std::string XmlText(const std::string& raw) {
         }
         if (IsXmlChar(c)) {
             PutUtf8(out, c);
+        } else if (nonXml != nullptr && c != 0 && (c < 0x20 || c == 0xFFFE || c == 0xFFFF)) {
+            PutUtf8(out, c);
+            *nonXml = true;
         }
         i += len;
     }
@@ -133,13 +139,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     fuzz::Input in(data, size);
-    const bool rawContent = (in.Byte() & 0x0F) == 0x0F;
+    const std::uint8_t mode = in.Byte();
+    const bool rawContent = (mode & 0x0F) == 0x0F;
+    const bool keepNonXml = (mode & 0x30) == 0x30;
 
     // Elements in document order; an element's parent is the root or an element
     // without text that is still open (on the path to the last one added).
     std::vector<Element> elements;
     std::vector<std::size_t> openPath;  // indexes + 1 of the open elements without text
     bool badContent = false;
+    bool nonXml = false;  // a text or attribute value holds a character XML does not allow
     while (!in.Empty() && elements.size() < 48) {
         const std::uint8_t shape = in.Byte();
         Element e;
@@ -155,11 +164,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 e.text = raw;
                 badContent = true;
             } else {
-                e.text = XmlText(raw);
+                e.text = XmlText(raw, keepNonXml ? &nonXml : nullptr);
             }
         }
         if (e.hasAttr) {
-            e.attr = XmlText(in.Piece(40));
+            e.attr = XmlText(in.Piece(40), keepNonXml ? &nonXml : nullptr);
         }
         elements.push_back(e);
         if (!e.hasText) {
@@ -190,20 +199,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } catch (const link::EXmlSaveError&) {
         }
     }
-    if (badContent) {
-        Check(!saved && fs::is_empty(Folder()), "text that is not UTF-8 fails the save, no file");
+    std::string bytes;
+    xmlDocPtr xml = nullptr;
+    if (saved) {
+        std::ifstream file(target, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(file), {});
+        xml = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), "out.xml", nullptr,
+                            XML_PARSE_NONET);
+        Check(xml != nullptr, "libxml2 parses every file written", bytes);
+    }
+    if (badContent || nonXml) {
+        Check(!saved && fs::is_empty(Folder()),
+              "text that is not UTF-8 or holds a character XML does not allow fails the save, "
+              "no file");
         return 0;
     }
     Check(saved, "the document is saved");
     Check(fs::directory_iterator(Folder()) != fs::directory_iterator() &&
               std::distance(fs::directory_iterator(Folder()), fs::directory_iterator()) == 1,
           "only the target is left in the folder");
-
-    std::ifstream file(target, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(file)), {});
-    xmlDocPtr xml = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), "out.xml", nullptr,
-                                  XML_PARSE_NONET);
-    Check(xml != nullptr, "libxml2 parses the file", bytes);
 
     // Walk the parsed tree in document order against the elements.
     std::vector<xmlNodePtr> parsed(elements.size(), nullptr);

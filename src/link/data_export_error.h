@@ -11,6 +11,7 @@ inline constexpr std::int32_t kExportNoAcquisitionDate = 4;  // an asset without
 inline constexpr std::int32_t kExportLifeOutOfRange = 5;     // useful life not in the rate tables
 inline constexpr std::int32_t kExportAmountOverflow = 6;     // an amount beyond the 64-bit range
 inline constexpr std::int32_t kExportReadFailed = 7;         // reading the assets failed
+inline constexpr std::int32_t kExportUnwritableText = 8;     // a text XML cannot carry
 inline constexpr std::int32_t kExportNoAssets = 16;          // nothing to export (information)
 inline constexpr std::int32_t kExportUnknownPrefix = 256;    // header of an unknown business
 

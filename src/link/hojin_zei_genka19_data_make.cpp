@@ -1,6 +1,7 @@
 #include "hojin_zei_genka19_data_make.h"
 
 #include <charconv>
+#include <exception>
 #include <stdexcept>
 
 #include "link/data_export_error.h"
@@ -29,10 +30,10 @@ std::string_view THojinZeiGenka19DataMake::GetLineNodeName(int block, int varian
     return LineNodeName(block, variant);
 }
 
-const TRowList& THojinZeiGenka19DataMake::Rows(int block) const {
+std::size_t THojinZeiGenka19DataMake::LineCount(int block) const {
     if (block < 1 || block > kBlockCount)
         throw std::out_of_range("no such block");
-    return rows_[static_cast<std::size_t>(block)];
+    return lineCounts_[static_cast<std::size_t>(block)];
 }
 
 const std::vector<std::string>& THojinZeiGenka19DataMake::TagNames(int block) const {
@@ -40,16 +41,36 @@ const std::vector<std::string>& THojinZeiGenka19DataMake::TagNames(int block) co
 }
 
 template <typename Build>
-void THojinZeiGenka19DataMake::ReadMethod(int method, int block, Build build) {
-    TRowList& rows = rows_[static_cast<std::size_t>(block)];
-    rows.Reset(TagList(block).size());
-    TRowBuffer line;
+TXmlNode THojinZeiGenka19DataMake::ReadMethod(int method, int block, Build build) {
+    const auto at = static_cast<std::size_t>(block);
+    lineCounts_[at] = 0;
+    std::size_t count = 0;
+    TXmlNode blockNode;
+    TXmlNameList names;
+    const std::string_view lineName = GetLineNodeName(block, 0);
+    cells_.resize(TagList(block).size());
     source_.ReadAssets(method, [&](const TAssetRecord& asset) {
-        build(asset, line);
-        rows.Append(line);
+        build(asset, line_);
+        CheckLineTexts(asset, line_);
+        ++count;
+        if (doc_ == nullptr)
+            return;
+        if (count == 1) {
+            names = doc_->PrepareNames(TagList(block));
+            blockNode = doc_->AddElement(data_, GetFormCode(block));
+        }
+        char number[24];
+        const auto [end, ec] = std::to_chars(number, number + sizeof number, count);
+        const TXmlNode lineNode =
+            doc_->AddElement(blockNode, lineName, "line",
+                             std::string_view(number, static_cast<std::size_t>(end - number)));
+        line_.Cells(cells_);
+        doc_->AddTextElements(lineNode, names, cells_);
     });
-    if (!rows.Empty())
+    lineCounts_[at] = count;
+    if (count != 0)
         resultCode_ = kMakeLinesWritten;
+    return blockNode;
 }
 
 void THojinZeiGenka19DataMake::MakeTeigaku() {
@@ -77,27 +98,42 @@ void THojinZeiGenka19DataMake::MakeShougaku() {
 void THojinZeiGenka19DataMake::MakeIkkatu() {
     ikkatuTotals_.clear();
     util::Amount total = 0;
-    ReadMethod(kMethodIkkatu, kBlockIkkatu, [&total](const TAssetRecord& a, TRowBuffer& row) {
-        BuildIkkatuRow(a, row);
-        total = AddToIkkatuTotal(total, a);
-    });
-    if (!rows_[kBlockIkkatu].Empty())
-        ikkatuTotals_ = BuildIkkatuTotals(total, settings_.SDAI_HASUU1);
+    const TXmlNode block =
+        ReadMethod(kMethodIkkatu, kBlockIkkatu, [&total](const TAssetRecord& a, TRowBuffer& row) {
+            BuildIkkatuRow(a, row);
+            total = AddToIkkatuTotal(total, a);
+        });
+    if (lineCounts_[kBlockIkkatu] == 0)
+        return;
+    ikkatuTotals_ = BuildIkkatuTotals(total, settings_.SDAI_HASUU1);
+    if (block.IsNull())
+        return;
+    const TXmlNode touki = doc_->AddElement(block, GetLineNodeName(kBlockIkkatu, 1));
+    const std::vector<std::string>& names = IkkatuToukiTags();
+    for (std::size_t t = 0; t < names.size(); ++t)
+        doc_->AddTextElement(touki, names[t], t < ikkatuTotals_.size() ? ikkatuTotals_[t] : "");
 }
 
 void THojinZeiGenka19DataMake::MakeLease() {
-    ReadMethod(kMethodLease, kBlockLease,
-               [](const TAssetRecord& a, TRowBuffer& row) { BuildLeaseRow(a, row); });
+    const TXmlNode block =
+        ReadMethod(kMethodLease, kBlockLease,
+                   [](const TAssetRecord& a, TRowBuffer& row) { BuildLeaseRow(a, row); });
+    if (block.IsNull())
+        return;
+    const TXmlNode other = doc_->AddElement(block, GetLineNodeName(kBlockLease, 1));
+    for (std::string_view name : tags::kLeaseOther)
+        doc_->AddTextElement(other, name, "");
 }
 
 void THojinZeiGenka19DataMake::Discard() {
-    for (auto& rows : rows_)
-        rows.Reset(0);
+    doc_ = nullptr;
+    lineCounts_ = {};
     ikkatuTotals_.clear();
 }
 
 int THojinZeiGenka19DataMake::MakeXmlData(TXmlSaveDoc& doc) {
     resultCode_ = kMakeNoAssets;
+    lineCounts_ = {};
     bool startedHere = false;
     bool committed = false;
     auto fail = [&](const std::string& boxText) {
@@ -106,7 +142,7 @@ int THojinZeiGenka19DataMake::MakeXmlData(TXmlSaveDoc& doc) {
             try {
                 source_.Commit();
             } catch (...) {
-                // Nothing was written; the connection's own cleanup ends the transaction.
+                // Nothing was saved; the connection's own cleanup ends the transaction.
             }
         }
         Discard();
@@ -121,12 +157,26 @@ int THojinZeiGenka19DataMake::MakeXmlData(TXmlSaveDoc& doc) {
             startedHere = true;
         }
         settings_ = source_.Settings();
+        doc_ = &doc;
+        data_ = doc.AddElement({}, "DATA");
+        // Blocks in file order: 1, 2, the lease block 3 (method 6), then 4, 5, 6.
         MakeTeigaku();
         MakeTeiritu();
+        std::exception_ptr leaseError;
+        try {
+            MakeLease();
+        } catch (...) {
+            // Methods 3, 5 and 4 come before the lease method in the order errors
+            // are named: read on without writing, and name theirs first.
+            leaseError = std::current_exception();
+            doc_ = nullptr;
+        }
         MakeKintou();
         MakeShougaku();
         MakeIkkatu();
-        MakeLease();
+        if (leaseError)
+            std::rethrow_exception(leaseError);
+        doc_ = nullptr;
         if (startedHere) {
             committed = true;
             source_.Commit();
@@ -138,42 +188,7 @@ int THojinZeiGenka19DataMake::MakeXmlData(TXmlSaveDoc& doc) {
     } catch (const std::exception& e) {
         return fail(std::string("例外エラー") + "\r" + e.what() + "\r\r");
     }
-    WriteBlocks(doc);
     return resultCode_;
-}
-
-void THojinZeiGenka19DataMake::WriteBlocks(TXmlSaveDoc& doc) {
-    const TXmlNode data = doc.AddElement({}, "DATA");
-    for (int block = 1; block <= kBlockCount; ++block) {
-        const TRowList& rows = rows_[static_cast<std::size_t>(block)];
-        if (rows.Empty())
-            continue;
-        const TXmlNameList tagNames = doc.PrepareNames(TagList(block));
-        std::vector<std::string_view> cells(rows.Width());
-        const TXmlNode blockNode = doc.AddElement(data, GetFormCode(block));
-        const std::string_view lineName = GetLineNodeName(block, 0);
-        char number[24];
-        for (std::size_t i = 0; i < rows.Count(); ++i) {
-            const auto [end, ec] = std::to_chars(number, number + sizeof number, i + 1);
-            const TXmlNode line =
-                doc.AddElement(blockNode, lineName, "line",
-                               std::string_view(number, static_cast<std::size_t>(end - number)));
-            rows.RowCells(i, cells);
-            doc.AddTextElements(line, tagNames, cells);
-        }
-        if (block == kBlockLease) {
-            const TXmlNode other = doc.AddElement(blockNode, GetLineNodeName(block, 1));
-            for (std::string_view name : tags::kLeaseOther)
-                doc.AddTextElement(other, name, "");
-        } else if (block == kBlockIkkatu) {
-            const TXmlNode touki = doc.AddElement(blockNode, GetLineNodeName(block, 1));
-            const std::vector<std::string>& names = IkkatuToukiTags();
-            for (std::size_t t = 0; t < names.size(); ++t) {
-                doc.AddTextElement(touki, names[t],
-                                   t < ikkatuTotals_.size() ? ikkatuTotals_[t] : "");
-            }
-        }
-    }
 }
 
 }  // namespace ruvato::link

@@ -1,8 +1,12 @@
 #pragma once
 // THojinZeiGenka19DataMake: reads the asset register one depreciation method at a
-// time, builds every schedule line in memory and, when all methods were read
-// without error, writes the DATA part of the intermediate file.
+// time and writes the DATA part of the intermediate file as the rows arrive: each
+// schedule line goes to the document as soon as it is built, so the run holds one
+// line and the lump-sum total whatever the size of the register. A failed run
+// leaves a document that must not be saved (the export run then discards it, and
+// with it the temporary file: no file, an existing one untouched).
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -40,15 +44,30 @@ class THojinZeiGenka19DataMake : public TZaimuDataLoad {
     virtual std::string_view GetFormCode(int block) const;
     // Line element name (variant 0) or the element after the last line (variant 1).
     virtual std::string_view GetLineNodeName(int block, int variant) const;
-    // The export run: reads every method (inside the dataset's transaction, started
-    // and committed here only when none was active), then adds DATA under the
-    // document element and writes the blocks in file order. Returns 1, 3 or 16; on
-    // 16 an error box was shown and the document was not touched.
+    // The export run: adds DATA under the document element and reads every method
+    // (inside the dataset's transaction, started and committed here only when none
+    // was active) in the order of the file's blocks, writing each line as it is
+    // built. Returns 1 or 3 with DATA complete; 16 after a failure, when an error box
+    // was shown and the document holds a part of DATA: it must not be saved.
+    //
+    // The error named is the one the register gives first in method order 1, 2, 3,
+    // 5, 4, 6 (the order this run has always reported in), although the lease block
+    // (method 6) comes third in the file: after an error in it, methods 3, 5 and 4
+    // are still read, without writing, and an error there is the one reported.
     virtual int MakeXmlData(TXmlSaveDoc& doc);
 
-    // Method builders, in the order the run calls them. Each resets its block, reads
-    // its method and appends one line per asset; sets the result code to 1 when the
-    // block has a line. Errors propagate (EDataExportError, EAssetSourceError).
+    int ResultCode() const { return resultCode_; }
+    // Lines of block 1 to 6 of the last run (0 after a failure).
+    std::size_t LineCount(int block) const;
+    const std::vector<std::string>& TagNames(int block) const;
+    // The nine IKKATU_TOUKI texts; empty when block 6 has no line.
+    const TRow& IkkatuTotals() const { return ikkatuTotals_; }
+
+  private:
+    // Method builders. Each reads its method, builds one line per asset and, while
+    // a document is being written (doc_), writes the block; without one it only
+    // checks and counts the lines. Sets the result code to 1 when the block has a
+    // line. Errors propagate (EDataExportError, EAssetSourceError).
     void MakeTeigaku();
     void MakeTeiritu();
     void MakeKintou();
@@ -56,23 +75,21 @@ class THojinZeiGenka19DataMake : public TZaimuDataLoad {
     void MakeIkkatu();
     void MakeLease();
 
-    int ResultCode() const { return resultCode_; }
-    const TRowList& Rows(int block) const;
-    const std::vector<std::string>& TagNames(int block) const;
-    // The nine IKKATU_TOUKI texts; empty when block 6 has no line.
-    const TRow& IkkatuTotals() const { return ikkatuTotals_; }
-
-  private:
+    // Reads `method` into `block`; answers the block's element (null when the block
+    // has no line or nothing is written).
     template <typename Build>
-    void ReadMethod(int method, int block, Build build);
+    TXmlNode ReadMethod(int method, int block, Build build);
     void Discard();
-    void WriteBlocks(TXmlSaveDoc& doc);
 
     IAssetSource& source_;
     TErrorBox showError_;
     TDepreciationSettings settings_;
     int resultCode_ = kMakeNoAssets;
-    std::array<TRowList, 7> rows_;  // by block 1 to 6; [0] unused
+    TXmlSaveDoc* doc_ = nullptr;  // the document being written, if any
+    TXmlNode data_;               // its DATA element
+    TRowBuffer line_;             // the line being built
+    std::vector<std::string_view> cells_;
+    std::array<std::size_t, 7> lineCounts_{};  // by block 1 to 6; [0] unused
     TRow ikkatuTotals_;
 };
 

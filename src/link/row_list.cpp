@@ -56,6 +56,14 @@ std::string_view TRowBuffer::Cell(std::size_t column) const {
     return std::string_view(text_.get() + s.begin, s.size);
 }
 
+void TRowBuffer::Cells(std::span<std::string_view> out) const {
+    if (out.size() != cells_.size())
+        throw std::invalid_argument("TRowBuffer: one text per cell expected");
+    const char* text = text_.get();
+    for (std::size_t c = 0; c < cells_.size(); ++c)
+        out[c] = std::string_view(text + cells_[c].begin, cells_[c].size);
+}
+
 std::size_t TRowBuffer::TextSize() const {
     std::size_t n = 0;
     for (const Span& s : cells_)

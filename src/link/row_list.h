@@ -1,8 +1,8 @@
 #pragma once
-// TRowList: the lines of one schedule block, kept compactly until the file is
-// written. The texts of a block share large blocks of memory, so a hundred thousand
-// lines of 61 values cost their text plus two bytes per value, not a string object
-// each.
+// TRowBuffer: one schedule line being built (the export streams each line to the
+// file as soon as it is built). TRowList: lines of a schedule block kept compactly:
+// the texts of a block share large blocks of memory, so a hundred thousand lines of
+// 61 values cost their text plus two bytes per value, not a string object each.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -40,6 +40,12 @@ class TRowBuffer {
     // Gives column `to` the text of column `from`.
     void Copy(std::size_t to, std::size_t from);
     std::string_view Cell(std::size_t column) const;
+    // The Width() texts into `out` (std::invalid_argument unless out.size() == Width()):
+    // the line as the XML writer takes it.
+    void Cells(std::span<std::string_view> out) const;
+    // Every byte the buffer holds since Reset(): the texts of the cells, and texts set
+    // before a later Set() of the same cell replaced them. A byte absent here is in no cell.
+    std::string_view Bytes() const { return std::string_view(text_.get(), size_); }
     // The total length of the texts.
     std::size_t TextSize() const;
     std::vector<std::string> ToRow() const;

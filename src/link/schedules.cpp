@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 
 #include "link/data_export_error.h"
 #include "link/depreciation_rates.h"
@@ -440,6 +441,66 @@ TRow BuildIkkatuRow(const TAssetRecord& a) {
     TRowBuffer row;
     BuildIkkatuRow(a, row);
     return row.ToRow();
+}
+
+namespace {
+
+// The length of the character at byte `i` of `text` when XML 1.0 does not allow it,
+// else 0. Texts are UTF-8: U+FFFE and U+FFFF are EF BF BE and EF BF BF.
+std::size_t NonXmlCharacterAt(std::string_view text, std::size_t i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x20)
+        return b == '\t' || b == '\n' || b == '\r' ? 0 : 1;
+    if (b == 0xEF && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
+        (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xBE)
+        return 3;
+    return 0;
+}
+
+}  // namespace
+
+bool HoldsNonXmlCharacter(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if ((b < 0x20 || b == 0xEF) && NonXmlCharacterAt(text, i) != 0)
+            return true;
+    }
+    return false;
+}
+
+std::string VisibleText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t len = NonXmlCharacterAt(text, i);
+        if (len == 0) {
+            out += text[i++];
+            continue;
+        }
+        const unsigned code = len == 1 ? static_cast<unsigned char>(text[i])
+                                       : 0xFFFEu + (static_cast<unsigned char>(text[i + 2]) & 1u);
+        char shown[16];
+        std::snprintf(shown, sizeof shown, "<U+%04X>", code);
+        out += shown;
+        i += len;
+    }
+    return out;
+}
+
+void CheckLineTexts(const TAssetRecord& asset, const TRowBuffer& row) {
+    // The whole buffer first (one pass over the line's bytes); a hit may lie in a text
+    // a later Set replaced, so the cells decide.
+    if (!HoldsNonXmlCharacter(row.Bytes()))
+        return;
+    for (std::size_t c = 0; c < row.Width(); ++c) {
+        if (!HoldsNonXmlCharacter(row.Cell(c)))
+            continue;
+        std::string detail = "資産名:" + VisibleText(asset.MEISYOU);
+        if (HoldsNonXmlCharacter(asset.KNAME))
+            detail += " 科目名:" + VisibleText(asset.KNAME);
+        throw EDataExportError("中間ファイルに書き込めない文字が含まれています。",
+                               kExportUnwritableText, std::move(detail));
+    }
 }
 
 Amount AddToIkkatuTotal(Amount total, const TAssetRecord& asset) {

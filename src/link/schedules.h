@@ -12,7 +12,9 @@
 //           guarantee and revised rates are unknown, so the line cannot be filled
 //           and the export names the asset instead of writing a wrong schedule;
 //   code 6  an amount whose sum, difference or product leaves the 64-bit range (a damaged
-//           record).
+//           record);
+//   code 8  a text of the line holds a character that an XML file cannot carry
+//           (CheckLineTexts).
 // The Detail of each names the asset: "資産名:" + MEISYOU.
 #include <cstddef>
 #include <cstdint>
@@ -54,6 +56,17 @@ void BuildLeaseRow(const TAssetRecord& asset, TRowBuffer& row);
 void BuildKintouRow(const TAssetRecord& asset, TRowBuffer& row);
 void BuildShougakuRow(const TAssetRecord& asset, TRowBuffer& row);
 void BuildIkkatuRow(const TAssetRecord& asset, TRowBuffer& row);
+
+// Export error 8 when a text of the built line holds a character XML 1.0 does not
+// allow (a C0 control other than tab, line feed and carriage return, NUL included;
+// U+FFFE, U+FFFF): written raw it would leave a file that no reader parses, and NUL
+// would cut the text short. The Detail names the asset with such characters shown as
+// "<U+0001>" (VisibleText), and the account name too when it holds one.
+void CheckLineTexts(const TAssetRecord& asset, const TRowBuffer& row);
+// Whether a text holds a character CheckLineTexts refuses.
+bool HoldsNonXmlCharacter(std::string_view text);
+// The text with every character CheckLineTexts refuses written as "<U+XXXX>".
+std::string VisibleText(std::string_view text);
 
 // Adds KISOKIN to a running lump-sum total; export error 6 on overflow.
 util::Amount AddToIkkatuTotal(util::Amount total, const TAssetRecord& asset);

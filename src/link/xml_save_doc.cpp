@@ -9,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <system_error>
@@ -202,6 +203,17 @@ enum TextKind {
     kKindCount
 };
 
+// The C0 controls XML 1.0 does not allow in a document (tab, line feed and carriage
+// return are characters; NUL ends a text before it is reached).
+constexpr bool NonXmlAscii(std::size_t b) {
+    return b < 0x20 && b != '\t' && b != '\n' && b != '\r';
+}
+
+// U+FFFE and U+FFFF: no XML characters either, not even as a reference.
+constexpr bool NonXmlCodePoint(char32_t c) {
+    return c == 0xFFFE || c == 0xFFFF || (c < 0x80 && NonXmlAscii(c));
+}
+
 // Per kind and ASCII byte: the replacement, or nullptr when the byte stays.
 struct EscapeTable {
     std::array<std::array<const char*, 128>, kKindCount> text{};
@@ -229,7 +241,7 @@ struct EscapeTable {
         set(kAttr, '\t', "&#9;");
         for (std::size_t kind = 0; kind < kKindCount; ++kind) {
             for (std::size_t b = 1; b < 128; ++b) {
-                plain[kind][b] = text[kind][b] == nullptr ? 1 : 0;
+                plain[kind][b] = text[kind][b] == nullptr && (kind == kRaw || !NonXmlAscii(b));
             }
         }
     }
@@ -335,9 +347,18 @@ struct TXmlSaveDoc::Impl {
             std::snprintf(buf, sizeof buf, hex ? "&#x%X;" : "&#%u;", static_cast<unsigned>(c));
         out.append(buf, static_cast<std::size_t>(n));
     }
+    // A character XML 1.0 does not allow fails the document: written raw or as a
+    // reference, it would leave a file that no reader parses.
+    void NotXml(char32_t c) {
+        char text[64];
+        std::snprintf(text, sizeof text, "XML writer failed at text: U+%04X is no XML character",
+                      static_cast<unsigned>(c));
+        Fail(text);
+    }
     // Appends `text` in the output encoding, escaped as `kind` asks. A text ends at
     // its first NUL. Text that is not UTF-8 fails the document, except in an
-    // attribute value, where such a byte is written as a reference.
+    // attribute value, where such a byte is written as a reference; so does a
+    // character XML does not allow (NotXml).
     void Put(std::string_view text, TextKind kind) {
         const auto& esc = kEscapes.text[kind];
         const auto& plain = kEscapes.plain[kind];
@@ -364,6 +385,9 @@ struct TXmlSaveDoc::Impl {
             if (b < 0x80) {
                 if (esc[b] != nullptr) {
                     out.append(esc[b]);
+                } else if (kind != kRaw && NonXmlAscii(b)) {
+                    NotXml(b);
+                    return;
                 } else {
                     PutChar(b);
                 }
@@ -377,7 +401,7 @@ struct TXmlSaveDoc::Impl {
                        (p[2] & 0xC0) == 0x80) {
                     const auto c = static_cast<char32_t>(((p[0] & 0x0F) << 12) |
                                                          ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
-                    if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF)) {
+                    if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF) || c >= 0xFFFE) {
                         break;
                     }
                     PutChar(c);
@@ -389,6 +413,10 @@ struct TXmlSaveDoc::Impl {
             }
             std::size_t len = 0;
             const char32_t c = DecodeUtf8(p, end, len);
+            if (len != 0 && kind != kRaw && NonXmlCodePoint(c)) {
+                NotXml(c);
+                return;
+            }
             if (kind == kAttr) {
                 if (len == 0) {
                     CharRef(b, true);

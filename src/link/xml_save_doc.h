@@ -21,7 +21,10 @@
 // bytes are CP932, as Windows programs write and read Shift_JIS (～ 81 60, ① 87 40,
 // ㈱ 87 8A, 髙 FB FC). A character that CP932 cannot hold (€, emoji, 𠮷) is written
 // as a numeric character reference (&#8364;), so the file stays valid XML and a
-// reader gets the character back. The declaration is followed by a line feed and the
+// reader gets the character back. A character that XML 1.0 does not allow at all
+// (a C0 control other than tab, line feed and carriage return; U+FFFE, U+FFFF) in a
+// name or text fails the document: SaveAs throws EXmlSaveError and writes nothing,
+// so every file written parses. The declaration is followed by a line feed and the
 // file ends with a line feed; there is no other whitespace between elements.
 #include <array>
 #include <cstddef>

@@ -255,6 +255,66 @@ TEST_F(ExportCommandTest, MissingAcquisitionDateNamesTheAsset) {
     EXPECT_EQ(Entries(dir_.path()), (std::vector<std::string>{"out.xml", "root", "scratch"}));
 }
 
+// A register text holding a character XML cannot carry (a C0 control) stops the run
+// naming the asset, the character shown as "<U+0001>": exit 2, nothing written, an
+// existing file untouched. Such a character past the width of the name never reaches
+// the file and stops nothing.
+TEST_F(ExportCommandTest, TextXmlCannotCarryNamesTheAsset) {
+    DemoMachine m(dir_.path(), SystemSection() +
+                                   "[dataset:1]\n"
+                                   "name = 制御文字\n"
+                                   "company = 制御文字株式会社\n"
+                                   "kind = 法人\n"
+                                   "nendo = 3\n"
+                                   "period = 2024/01/01 - 2024/12/31\n"
+                                   "asset.01 = 1 | 1 | 1560 | 机 | 2020/01/01 | 8 | 100000\n"
+                                   "asset.02 = 6 | 2 | 1570 | リース機 | 2021/04/01 | 5 | 100000\n"
+                                   "\n");
+    struct Case {
+        const char* what;
+        const char* sql;  // applied on top of the earlier cases
+        int status;
+        std::string detail;
+    } cases[] = {
+        {"past the cut",
+         "UPDATE KS_SISAN SET MEISYOU='ABCDEFGHIJKLMNOP' || ASCII_CHAR(1) WHERE "
+         "KANRI='1'",
+         0, ""},
+        {"account name", "UPDATE KAMOKUMST SET KNAME='LEASE' || ASCII_CHAR(27) WHERE KCODE='1570'",
+         2, "資産名:リース機 科目名:LEASE<U+001B>"},
+        {"asset name, read first",
+         "UPDATE KS_SISAN SET MEISYOU='A' || ASCII_CHAR(31) || "
+         "ASCII_CHAR(0) || 'B' WHERE KANRI='1'",
+         2, "資産名:A<U+001F><U+0000>B"},
+    };
+    const fs::path out = dir_ / "out.xml";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            namespace fb = data::fb;
+            fb::Attachment att = fb::Attach((m.Dataset(1) / "mracc.fdb").string(),
+                                            fb::AttachOptions().user("SYSDBA").embedded(true));
+            fb::Transaction tra = att.startTransaction();
+            att.execute(tra, c.sql);
+            tra.commit();
+        }
+        WriteBytes(out, "previous file");
+        const ProgramRun run = m.Export({"--out", out.string(), m.Dataset(1).string()});
+        EXPECT_EQ(run.status, c.status);
+        if (c.status == 0) {
+            EXPECT_EQ(run.err, kCreated);
+            EXPECT_TRUE(Contains(ReadBytes(out), "ABCDEFGHIJKLMNOP</"));
+            continue;
+        }
+        EXPECT_EQ(run.err,
+                  "[エラー] 例外エラー\n中間ファイルに書き込めない文字が含まれています。\n" +
+                      c.detail + "\n[エラー] 減価償却資産の取得に失敗しました。\n" +
+                      std::string(kFailed));
+        EXPECT_EQ(ReadBytes(out), "previous file");
+        EXPECT_EQ(Entries(dir_.path()), (std::vector<std::string>{"out.xml", "root", "scratch"}));
+    }
+}
+
 // Every asset column NULL but the key, the method and the account (and, where
 // the line needs it, the acquisition date): zero values, blank names; without a
 // date a straight-line asset stops the run naming the empty name.

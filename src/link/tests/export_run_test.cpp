@@ -245,8 +245,9 @@ TEST_F(ExportRunTest, BlocksInFileOrderLinesRestartAndSortByManagementNumber) {
     }
     EXPECT_EQ(names, (std::vector<std::string>{"ten-a           ", "ten-b           ",
                                                "nine            "}));
-    // The methods were read in the run order, not the file order.
-    EXPECT_EQ(source_.methodsRead, (std::vector<int>{1, 2, 3, 5, 4, 6}));
+    // The methods are read in the file's block order (each line is written as it is
+    // read); which faulty asset is named does not follow from it (the test below).
+    EXPECT_EQ(source_.methodsRead, (std::vector<int>{1, 2, 6, 3, 5, 4}));
 }
 
 TEST_F(ExportRunTest, SmallAmountWindowIncludesBothEndsOfTheYear) {
@@ -322,7 +323,28 @@ TEST_F(ExportRunTest, FaultyAssetsStopTheRunAndTheFirstMethodReadIsNamed) {
              return a;
          }()},
          "例外エラー\r耐用年数が償却率表の範囲外です。\r資産名:長寿命\r"},
+        {"lease and equal-amortisation assets without dates: the lease block comes "
+         "before it in the file, yet the equal-amortisation asset is named",
+         {[] {
+              auto a = Asset(1, "1", 6, "200", "リース機");
+              a.SYUTODATE = 0;
+              return a;
+          }(),
+          [] {
+              auto a = Asset(2, "2", 3, "170", "繰延");
+              a.SYUTODATE = 0;
+              return a;
+          }()},
+         "例外エラー\r取得年月が設定されていません。\r資産名:繰延\r"},
+        {"a control character in the name",
+         {Asset(1, "1", 1, "150", "机"), Asset(2, "2", 2, "150", std::string("棚\x01") + "A")},
+         "例外エラー\r中間ファイルに書き込めない文字が含まれています。\r資産名:棚<U+0001>A\r"},
+        {"a control character in the account name of a lease asset",
+         {Asset(1, "1", 6, "210", "リース機")},
+         "例外エラー\r中間ファイルに書き込めない文字が含まれています。\r"
+         "資産名:リース機 科目名:リース<U+001B>\r"},
     };
+    source_.accounts["210"] = "リース\x1b";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         source_.assets = c.assets;
@@ -384,13 +406,13 @@ TEST_F(ExportRunTest, ResultCodesOfMakeXmlData) {
     {
         THojinZeiGenka19DataMake maker(source_);
         EXPECT_EQ(maker.MakeXmlData(doc), kMakeLinesWritten);
-        EXPECT_EQ(maker.Rows(kBlockKintou).Count(), 1u);
+        EXPECT_EQ(maker.LineCount(kBlockKintou), 1u);
     }
     source_.assets[0].SYUTODATE = 0;
     {
         THojinZeiGenka19DataMake maker(source_);  // no error box given: nothing is shown
         EXPECT_EQ(maker.MakeXmlData(doc), kMakeFailed);
-        EXPECT_EQ(maker.Rows(kBlockKintou).Count(), 0u);
+        EXPECT_EQ(maker.LineCount(kBlockKintou), 0u);
     }
     auto ex = MakeExport();
     ex->SetAssetSource(nullptr);

@@ -1,7 +1,9 @@
 // The writer's bytes against libxml2's text writer driven the same way (the
-// reference the file format was first written with): every character of the
+// reference the file format was first written with): every XML character of the
 // Basic Multilingual Plane and some beyond it, in element content and in
-// attribute values, in CP932 and in UTF-8.
+// attribute values, in CP932 and in UTF-8. (The characters XML does not allow,
+// which the reference writes as they are, fail the writer's document instead:
+// xml_save_doc_test.cpp.)
 #include <gtest/gtest.h>
 #include <libxml/encoding.h>
 #include <libxml/xmlIO.h>
@@ -18,6 +20,11 @@ namespace {
 
 using testing::ReadBytes;
 using testing::TempFolder;
+
+// The C0 controls other than tab, line feed and carriage return; U+FFFE, U+FFFF.
+bool NonXml(char32_t c) {
+    return (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0xFFFE || c == 0xFFFF;
+}
 
 std::string Utf8(char32_t c) {
     std::string s;
@@ -94,7 +101,7 @@ std::string Ours(const std::string& encoding, const std::vector<Element>& elemen
     return ReadBytes(target);
 }
 
-// Element content: every code point from 1 to U+FFFF (no surrogates) and a few
+// Element content: every XML character from 1 to U+FFFF (no surrogates) and a few
 // beyond, 64 to an element, plus the characters the file escapes.
 std::vector<Element> ContentElements() {
     std::vector<Element> out;
@@ -106,7 +113,7 @@ std::vector<Element> ContentElements() {
         n = 0;
     };
     for (char32_t c = 1; c < 0x10000; ++c) {
-        if (c >= 0xD800 && c <= 0xDFFF) {
+        if ((c >= 0xD800 && c <= 0xDFFF) || NonXml(c)) {
             continue;
         }
         text += Utf8(c);
@@ -124,12 +131,15 @@ std::vector<Element> ContentElements() {
     return out;
 }
 
-// Attribute values: ASCII (controls and escaped characters), Japanese, outside CP932.
+// Attribute values: ASCII (tab, line ends and escaped characters), Japanese, outside
+// CP932.
 std::vector<Element> AttributeElements() {
     std::vector<Element> out;
     std::string ascii;
     for (char32_t c = 1; c < 0x80; ++c) {
-        ascii += static_cast<char>(c);
+        if (!NonXml(c)) {
+            ascii += static_cast<char>(c);
+        }
     }
     out.push_back({"T", "v", "line", ascii});
     out.push_back({"T", "v", "line", "株式会社①～€😀"});

@@ -340,6 +340,75 @@ TEST(XmlSaveDoc, PreparedNamesFailAndRefuseAsSingleElementsDo) {
     EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"out.xml"});
 }
 
+// A character XML 1.0 does not allow, in a text, an attribute value or a name, by
+// any way of writing and in any output encoding, fails the document: no file, the
+// target untouched. Tab, line feed and carriage return are characters and pass.
+TEST(XmlSaveDoc, CharactersXmlDoesNotAllowFailTheDocument) {
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* error;  // empty: the file is written and parses
+    } cases[] = {
+        {"U+0001", std::string("A\x01") + "B", "U+0001"},
+        {"U+0008 after kanji", "漢字\b", "U+0008"},
+        {"U+001F", "\x1f", "U+001F"},
+        {"U+000B", "1\v2", "U+000B"},
+        {"U+FFFE", "仮\xEF\xBF\xBE", "U+FFFE"},
+        {"U+FFFF", "\xEF\xBF\xBF", "U+FFFF"},
+        {"tab, line feed, carriage return, U+FFFD, U+007F", "\t\n\r\xEF\xBF\xBD\x7f", ""},
+    };
+    enum Way { kText, kPrepared, kAttribute, kName };
+    for (const char* encoding : {"Shift_JIS", "UTF-8"}) {
+        for (const auto& c : cases) {
+            for (const Way way : {kText, kPrepared, kAttribute, kName}) {
+                if (way == kName && c.error[0] == '\0')
+                    continue;  // (such names are no XML names either)
+                SCOPED_TRACE(std::string(encoding) + " " + c.what + " " + std::to_string(way));
+                TempFolder dir;
+                const fs::path target = dir / "out.xml";
+                WriteBytes(target, "previous run");
+                std::string error;
+                {
+                    TXmlSaveDoc doc("1.0", "", encoding, target);
+                    const TXmlNode root = doc.AddRootElement("R");
+                    const std::vector<std::string> names = {"A", "B"};
+                    const TXmlNameList list = doc.PrepareNames(names);
+                    const std::vector<std::string_view> texts = {"x", c.text};
+                    switch (way) {
+                        case kText:
+                            doc.AddTextElement(root, "T", c.text);
+                            break;
+                        case kPrepared:
+                            doc.AddTextElements(root, list, texts);
+                            break;
+                        case kAttribute:
+                            doc.AddElement(root, "L", "line", c.text);
+                            break;
+                        case kName:
+                            doc.AddTextElement(root, "N" + c.text, "x");
+                            break;
+                    }
+                    try {
+                        doc.SaveAs(target);
+                    } catch (const EXmlSaveError& e) {
+                        error = e.what();
+                    }
+                }
+                if (c.error[0] == '\0') {
+                    EXPECT_EQ(error, "");
+                    ParsedXml xml(target);
+                    EXPECT_TRUE(xml.Root() != nullptr);
+                } else {
+                    EXPECT_EQ(error, std::string("XML writer failed at text: ") + c.error +
+                                         " is no XML character");
+                    EXPECT_EQ(ReadBytes(target), "previous run");
+                    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"out.xml"});
+                }
+            }
+        }
+    }
+}
+
 TEST(XmlSaveDoc, UnknownEncodingIsRefused) {
     TempFolder dir;
     EXPECT_THROW(TXmlSaveDoc("1.0", "", "NO-SUCH-ENCODING-X", dir / "out.xml"), EXmlSaveError);
