@@ -181,6 +181,9 @@ ChildRun RunChild(const std::string& program, const std::vector<std::string>& ar
         run.err = "fork failed";
         return run;
     }
+    if (options.started) {
+        options.started(pid);
+    }
     int status = 0;
     rusage usage{};
     if (::wait4(pid, &status, 0, &usage) == pid) {
@@ -195,6 +198,12 @@ ChildRun RunChild(const std::string& program, const std::vector<std::string>& ar
     run.out = ReadFile(outFile);
     run.err = ReadFile(errFile);
     return run;
+}
+
+bool ChildEnded(pid_t pid) {
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == pid;
 }
 
 std::string BuildProgram(const std::string& name) {

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,7 +55,12 @@ struct ChildOptions {
     std::vector<std::string> env;   // NAME=value added to (or replacing in) the environment
     long long fileSizeLimit = -1;   // RLIMIT_FSIZE in bytes; SIGXFSZ ignored when set
     std::filesystem::path scratch;  // where stdout and stderr are kept
+    // Called with the child's pid while it runs, before it is waited for.
+    std::function<void(pid_t)> started;
 };
+
+// True once the child has ended (it stays to be waited for).
+bool ChildEnded(pid_t pid);
 
 // Runs `program` with `args` (argv[0] is the program) and waits for it.
 ChildRun RunChild(const std::string& program, const std::vector<std::string>& args,
