@@ -43,6 +43,23 @@ std::string Dataset(int slot, int assets) {
            std::to_string(assets) + "\n";
 }
 
+// Sends `sig` and waits for the end; a program still running after the hang
+// guard is killed, so that the test reports it instead of waiting for ever.
+bool StopChild(pid_t pid, int sig) {
+    if (::kill(pid, sig) != 0) {
+        return false;
+    }
+    const auto until = std::chrono::steady_clock::now() + kHangGuard;
+    while (!ChildEnded(pid)) {
+        if (std::chrono::steady_clock::now() > until) {
+            ::kill(pid, SIGKILL);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
 int IniStatus(const fs::path& folder) {
     return util::IniFile(folder / "mracc.ini").ReadInteger("DATASTS", "STATUS", -1);
 }
@@ -86,7 +103,7 @@ TEST_F(StopSignal, MidExportTheDatasetIsLetGoAndNothingIsWritten) {
             const auto until = std::chrono::steady_clock::now() + kHangGuard;
             while (std::chrono::steady_clock::now() < until && !ChildEnded(pid)) {
                 if (IniStatus(dataset) == 2) {
-                    sent = ::kill(pid, sig) == 0;
+                    sent = StopChild(pid, sig);
                     return;
                 }
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -127,7 +144,7 @@ TEST_F(StopSignal, AProcessBlockedOnAFileEndsOnSigterm) {
         const auto until = std::chrono::steady_clock::now() + kHangGuard;
         while (std::chrono::steady_clock::now() < until && !ChildEnded(pid)) {
             if (ReadFile(wchan) == "wait_for_partner") {
-                sent = ::kill(pid, SIGTERM) == 0;
+                sent = StopChild(pid, SIGTERM);
                 return;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
