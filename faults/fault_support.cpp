@@ -200,6 +200,12 @@ ChildRun RunChild(const std::string& program, const std::vector<std::string>& ar
     return run;
 }
 
+bool ChildEnded(pid_t pid) {
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == pid;
+}
+
 std::string BuildProgram(const std::string& name) {
     return std::string(RUVATO_BINARY_DIR) + "/bin/" + name;
 }

@@ -60,6 +60,9 @@ struct ChildOptions {
     std::function<void(pid_t)> whileRunning;
 };
 
+// True once the child has ended (it stays to be waited for).
+bool ChildEnded(pid_t pid);
+
 // Runs `program` with `args` (argv[0] is the program) and waits for it.
 ChildRun RunChild(const std::string& program, const std::vector<std::string>& args,
                   const ChildOptions& options);

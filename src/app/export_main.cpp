@@ -1,6 +1,7 @@
 // ruvato-export: the wizard's creation run without the wizard, on one or many
 // dataset folders. Wiring only: start-up settings as the wizard reads them, the
 // data module, and one export per dataset folder.
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -18,6 +19,7 @@
 #include "platform/app_settings.h"
 #include "platform/folders.h"
 #include "platform/message_sink.h"
+#include "platform/stop_signals.h"
 #include "startup/application.h"
 
 using namespace ruvato;
@@ -68,6 +70,20 @@ constexpr const char* kHelp =
     "writes: a dataset's mracc.fdb or mracc.ini, the system databases, the product\n"
     "ini, the registry store, AppInfo.ini, DbAccount.ini, Ruvato.ini or the error\n"
     "log (the same file under any name or link counts).\n"
+    "\n"
+    "A dataset is refused, before it is opened, in any state the data selection\n"
+    "refuses, with the selection's own text (\"このデータは使用中のため処理が行えません。\"\n"
+    "and the like): in use, locked, being saved, restored, copied, pasted, deleted\n"
+    "or created, damaged (\"破損\"), or unknown. Its state is never changed: the\n"
+    "in-use mark the export sets is taken back, any other mark stays. Nothing is\n"
+    "exported while the accounting product or its tools run.\n"
+    "\n"
+    "Ctrl-C (SIGINT), SIGTERM and SIGHUP stop the export: the dataset in progress is\n"
+    "let go with its state as before and no file (nor temporary file) is left for\n"
+    "it; files already reported as created stay; no further dataset is started.\n"
+    "A second signal, or 10 seconds without the stop having ended, end the process\n"
+    "at once (for a process blocked on a file). A refused dataset, the product\n"
+    "running and a stop give exit status 2.\n"
     "\n"
     "Start-up settings are the wizard's: AppInfo.ini beside the program, the\n"
     "accounting product's registry store, the product ini (database account, data\n"
@@ -202,6 +218,26 @@ std::string Printable(std::string_view text) {
     return out;
 }
 
+// How long a stopped export may take to let its dataset go before a signal
+// ends the process at once: ample for a rollback and the release, and still
+// an end for a process blocked on a file that never answers.
+constexpr std::chrono::seconds kStopGrace{10};
+
+// SIGINT, SIGTERM and SIGHUP stop the export in progress (its database
+// operation cancelled), and no further dataset is started.
+std::unique_ptr<platform::TStopSignals> CatchStopSignals() {
+    return std::make_unique<platform::TStopSignals>(
+        [](int) { exportrun::CancelRunningExport(); }, kStopGrace, kExitFailed,
+        "ruvato-export: stopped at once (a second signal, or the stop took too long); the "
+        "dataset may still be marked in use");
+}
+
+// The last line of a run that a signal stopped.
+void ReportStop() {
+    std::cerr << "ruvato-export: stopped by " << platform::StopSignalName(platform::StopSignal())
+              << "; datasets not reported as created were let go without a file\n";
+}
+
 // An absolute, normalised path without a trailing separator.
 fs::path Absolute(const std::string& path) {
     fs::path p = fs::absolute(fs::path(path)).lexically_normal();
@@ -291,6 +327,7 @@ int main(int argc, char** argv) {
         jobs.push_back(std::move(job));
     }
 
+    const std::unique_ptr<platform::TStopSignals> stopSignals = CatchStopSignals();
     platform::ConsoleMessageSink console;
     platform::SetMessages(&console);
 
@@ -299,6 +336,11 @@ int main(int argc, char** argv) {
     startup::TApplicationRun run(console, [](std::int32_t mode, bool, std::string file) {
         return std::make_unique<link::THojinZeiGenkaDataExport>(mode, true, std::move(file));
     });
+    // The accounting product and its tools work on the datasets without
+    // looking at their marks: never beside them.
+    if (!run.GuardProduct()) {
+        return kExitFailed;
+    }
     if (!run.CreateMainForm({}, platform::ExecutableFolder())) {
         return kExitFailed;
     }
@@ -319,7 +361,7 @@ int main(int argc, char** argv) {
         failed = true;
         jobs.clear();
     }
-    for (std::size_t i = 0; i < jobs.size(); ++i) {
+    for (std::size_t i = 0; i < jobs.size() && !platform::StopRequested(); ++i) {
         const TJob& job = jobs[i];
         if (!cmd.outDir.empty()) {
             std::cerr << "[" << (i + 1) << "/" << jobs.size() << "] "
@@ -346,5 +388,9 @@ int main(int argc, char** argv) {
     data::SetDatasetUsageRecorder(nullptr);
     data::DestroyDataModule();
     platform::SetMessages(nullptr);
+    if (platform::StopRequested()) {
+        ReportStop();
+        return kExitFailed;
+    }
     return failed ? kExitFailed : nothing ? kExitNothing : kExitCreated;
 }

@@ -87,34 +87,6 @@ void Warn(std::string_view text) {
 
 }  // namespace
 
-std::string_view DataStatusName(int status) {
-    switch (status) {
-        case kStatusUnknown:
-        case kStatusFree:
-            return "－";
-        case kStatusInUse:
-            return "使用中";
-        case kStatusLocked:
-            return "データロック中";
-        case kStatusSaving:
-            return "保存中";
-        case kStatusRestoring:
-            return "復元中";
-        case kStatusCopying:
-            return "コピー中";
-        case kStatusPasting:
-            return "貼り付け中";
-        case kStatusDeleting:
-            return "削除中";
-        case kStatusCreating:
-            return "新規作成中";
-        case kStatusBroken:
-            return "破損";
-        default:
-            return "状態不明";
-    }
-}
-
 std::string KikanText(util::TDateTime kishu, util::TDateTime kimatu) {
     return util::FormatPeriod(kishu, kimatu);
 }

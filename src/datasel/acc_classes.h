@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "data/catalogue_queries.h"
+#include "data/dataset_state.h"
 #include "util/date.h"
 
 namespace ruvato::platform {
@@ -25,21 +26,20 @@ namespace ruvato::datasel {
 
 // --- status codes of mracc.ini (STATUS, SHARE_STATUS)
 
-enum TDataStatus : int {
-    kStatusUnknown = 0,  // the database did not open
-    kStatusFree = 1,
-    kStatusInUse = 2,
-    kStatusLocked = 3,
-    kStatusSaving = 4,
-    kStatusRestoring = 5,
-    kStatusCopying = 6,
-    kStatusPasting = 7,
-    kStatusDeleting = 8,
-    kStatusCreating = 9,
-    kStatusBroken = 10,
-};
-// "－", "使用中", … "破損"; "状態不明" for any other code.
-std::string_view DataStatusName(int status);
+// The codes and their names are the data layer's (shared with ruvato-export).
+using data::DataStatusName;
+using data::kStatusBroken;
+using data::kStatusCopying;
+using data::kStatusCreating;
+using data::kStatusDeleting;
+using data::kStatusFree;
+using data::kStatusInUse;
+using data::kStatusLocked;
+using data::kStatusPasting;
+using data::kStatusRestoring;
+using data::kStatusSaving;
+using data::kStatusUnknown;
+using data::TDataStatus;
 
 // Section and key names of mracc.ini.
 inline constexpr std::string_view kSectionDataSts = "DATASTS";

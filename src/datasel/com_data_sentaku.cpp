@@ -879,6 +879,19 @@ TRefreshResult TDataSentakuListCtl::RefreshRow(TDataInfomation& info, TDataSenta
 
 // --- usage recorder
 
+namespace {
+
+// The shared-server copy's state is the share operations' own: opening and
+// releasing the working copy write it back as they found it.
+void KeepShareState(const std::string& folder, TDataInfomationRec& rec) {
+    const data::TDatasetState now = data::ReadDatasetState(folder);
+    rec.ShareStatus = static_cast<std::uint8_t>(now.ShareStatus);
+    rec.ShareOpCode = now.ShareOpCode;
+    rec.ShareOpName = now.ShareOpName;
+}
+
+}  // namespace
+
 void TDatasetUsageRecorder::DatasetOpened(const std::string& folder) {
     const auto& app = platform::AppSettings();
     if (app.PlaceKind != platform::kPlaceLocal) {
@@ -902,6 +915,7 @@ void TDatasetUsageRecorder::DatasetOpened(const std::string& folder) {
     rec.Status = kStatusInUse;
     rec.OpCode = app.OperatorCode;
     rec.OpName = data::LogonOperator().OperatorName;
+    KeepShareState(folder, rec);
     info.WriteIniFile(folder, {}, rec);
 }
 
@@ -918,7 +932,11 @@ void TDatasetUsageRecorder::DatasetReleasing(const std::string& folder, bool rec
     }
     rec.Status = kStatusFree;
     if (record && app.PlaceKind == platform::kPlaceLocal) {
-        info.WriteIniFile(folder, {}, rec);
+        // Only the mark the opening set is taken back: a state another program
+        // wrote meanwhile (damaged, being saved, cleared) stays as it is.
+        const bool ownMark = data::ReadDatasetState(folder).Status == kStatusInUse;
+        KeepShareState(folder, rec);
+        info.WriteIniFile(folder, ownMark ? std::string_view{} : kSectionDataInfo, rec);
     }
     if (!list) {
         return;

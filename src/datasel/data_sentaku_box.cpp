@@ -880,8 +880,7 @@ int TDataSentakuBox::LookStatus(const std::string& path, bool report, TDataInfom
         *read = rec;
     }
     const int status = rec.Status;
-    const bool accepted = status == kStatusFree ||
-                          (app.PlaceKind != platform::kPlaceLocal && status == kStatusInUse) ||
+    const bool accepted = data::IsOpenableStatus(status, app.PlaceKind) ||
                           (lockColumn && (status == kStatusInUse || status == kStatusLocked));
     if (status == kStatusUnknown || status == kStatusBroken || accepted) {
         return status;
@@ -908,12 +907,7 @@ void TDataSentakuBox::ShowStateBox(const std::string& path, const TDataInfomatio
                                    int status) {
     widgets::TMessage2InfoRec box = StateBoxHead(path, rec);
     box.caption = "選択データの状態";
-    std::string text =
-        "このデータは" + std::string(DataStatusName(status)) + "のため処理が行えません。";
-    if (status == kStatusInUse) {
-        text += "\r前回、異常終了した場合は情報ボタンを押してデータの状態を回復して下さい。";
-    }
-    box.Add(text, widgets::clRed);
+    box.Add(data::StatusRefusalText(status), widgets::clRed);
     ShowBox2(box);
 }
 
@@ -940,7 +934,7 @@ TPathCheck TDataSentakuBox::CheckPath(const std::string& rawPath) {
     if (app.PlaceKind == platform::kPlaceLocal) {
         if (selection) {
             const int status = LookStatus(path, true);
-            if (status != kStatusFree) {
+            if (!data::IsOpenableStatus(status, app.PlaceKind)) {
                 return refusedOrDamaged(status);
             }
             return data::DM().DataFileExists(db, app.PlaceKind) ? TPathCheck::Usable
@@ -959,7 +953,7 @@ TPathCheck TDataSentakuBox::CheckPath(const std::string& rawPath) {
     if (app.PlaceKind == platform::kPlaceServer) {
         if (selection) {
             const int status = LookStatus(path, true);
-            if (status != kStatusFree && status != kStatusInUse) {
+            if (!data::IsOpenableStatus(status, app.PlaceKind)) {
                 return refusedOrDamaged(status);
             }
             if (!data::DM().DataFileExists(db, app.PlaceKind)) {

@@ -1,10 +1,12 @@
 #include "export/creation_run.h"
 
 #include <exception>
+#include <stdexcept>
 
 #include "export/target_check.h"
 #include "link/data_export_error.h"
 #include "link/xml_save_doc.h"
+#include "platform/stop_signals.h"
 
 namespace ruvato::exportrun {
 
@@ -19,6 +21,18 @@ fs::path ResolveExportFile(const std::string& exportFile, const std::string& doc
     }
     return (fs::path(documentsFolder) / file).lexically_normal();
 }
+
+namespace {
+
+// A stop asked for by a signal ends the run before the file is put in place:
+// the document's temporary file goes with it.
+void StopIfRequested() {
+    if (platform::StopRequested()) {
+        throw std::runtime_error("stopped by " + platform::StopSignalName(platform::StopSignal()));
+    }
+}
+
+}  // namespace
 
 int CreateLinkFile(link::TComDataExport& ex, const fs::path& target,
                    platform::IMessageSink& messages, const ProgressCallback& progress,
@@ -37,6 +51,7 @@ int CreateLinkFile(link::TComDataExport& ex, const fs::path& target,
         ex.SetSystemNode(doc);
         ex.SetBasicNode(doc);
         ex.WriteLinkData(doc);
+        StopIfRequested();
         report(TRunPhase::Saving);
         doc.SaveAs(target);
         result = kRunCreated;

@@ -1,10 +1,12 @@
 #include "export/dataset_export.h"
 
 #include <cstdio>
+#include <mutex>
 
 #include "data/data_module.h"
 #include "link/db_asset_source.h"
 #include "platform/app_settings.h"
+#include "platform/stop_signals.h"
 #include "util/version.h"
 
 namespace ruvato::exportrun {
@@ -35,11 +37,59 @@ class TOpenDataset final {
     std::string folder_;
 };
 
+// The attachment of the export running now, for CancelRunningExport.
+std::mutex g_runningMutex;
+data::fb::Attachment* g_running = nullptr;
+bool g_cancelSent = false;
+
+// Offers the dataset's attachment to CancelRunningExport for the run's
+// lifetime. A cancel no operation has met yet is withdrawn at the end, so
+// that the release that follows (which reads the dataset) is not cancelled.
+class TCancellableRun final {
+  public:
+    explicit TCancellableRun(data::fb::Attachment& attachment) : attachment_(attachment) {
+        std::lock_guard lock(g_runningMutex);
+        g_running = &attachment_;
+        g_cancelSent = false;
+    }
+    ~TCancellableRun() {
+        std::lock_guard lock(g_runningMutex);
+        if (g_cancelSent) {
+            attachment_.clearCancel();
+        }
+        g_running = nullptr;
+        g_cancelSent = false;
+    }
+    TCancellableRun(const TCancellableRun&) = delete;
+    TCancellableRun& operator=(const TCancellableRun&) = delete;
+
+  private:
+    data::fb::Attachment& attachment_;
+};
+
 std::string VersionText(const std::string& required) {
     return std::string(kVersionTooOldHead) + required + std::string(kVersionTooOldTail);
 }
 
 }  // namespace
+
+std::string StateRefusalText(const std::string& folder, const data::TDatasetState& state) {
+    std::string text = "【データフォルダ】\r　" + folder + "\r【オペレータ】\r　";
+    if (state.OpCode != 0) {
+        text += std::to_string(state.OpCode - platform::AppSettings().OperatorBase * 10000);
+    }
+    text += "\r【オペレータ名】\r　" + state.OpName + "\r" + data::StatusRefusalText(state.Status) +
+            "\r";
+    return text;
+}
+
+void CancelRunningExport() noexcept {
+    std::lock_guard lock(g_runningMutex);
+    if (g_running != nullptr) {
+        g_running->cancelOperation();
+        g_cancelSent = true;
+    }
+}
 
 void CopyCompanyToExport(const data::TACCINF& c, const std::string& datasetFolder,
                          link::TComDataExport& ex) {
@@ -70,6 +120,15 @@ TDatasetOutcome ExportDataset(link::THojinZeiGenkaDataExport& ex, const std::str
                               platform::IMessageSink& messages, const ProgressCallback& progress) {
     TDatasetOutcome out;
     data::TDM& dm = data::DM();
+    if (platform::AppSettings().PlaceKind == platform::kPlaceLocal) {
+        // Read before the connection marks the dataset: a state this run did not
+        // set is never changed.
+        const data::TDatasetState state = data::ReadDatasetState(folder);
+        if (!data::IsOpenableStatus(state.Status, platform::kPlaceLocal)) {
+            messages.Show(MsgKind::Error, StateRefusalText(folder, state), MsgButtons::Ok);
+            return out;
+        }
+    }
     platform::AppSettings().DatasetFolder = folder;
 
     // A connection attempt may leave a half-open database behind: release it
@@ -91,6 +150,9 @@ TDatasetOutcome ExportDataset(link::THojinZeiGenkaDataExport& ex, const std::str
         return out;
     }
     out.Opened = true;
+    if (platform::StopRequested()) {
+        return out;
+    }
 
     const data::TACCINF& company = data::CompanyInfo();
     CopyCompanyToExport(company, folder, ex);
@@ -110,6 +172,7 @@ TDatasetOutcome ExportDataset(link::THojinZeiGenkaDataExport& ex, const std::str
             ex.SetErrorBox({});
         }
     } detach{ex};
+    const TCancellableRun cancellable(dm.IBDatabaseDAT.Attachment());
     out.Run = RunCreation(ex, target, calledMode, messages, progress);
     return out;
 }

@@ -5,6 +5,7 @@
 
 #include "data/asset_query.h"
 #include "data/fb/error.h"
+#include "platform/stop_signals.h"
 
 namespace ruvato::link {
 
@@ -58,6 +59,11 @@ void TDbAssetSource::ReadAssets(int method,
         a.TEIRITU250 = r.TEIRITU250;
         a.TEIRITU200 = r.TEIRITU200;
         a.SYUTOKUKAGAKUCHOSEI = r.SYUTOKUKAGAKUCHOSEI;
+        if (platform::StopRequested()) {
+            // Noticed at the next row even when the engine's cancel found nothing running.
+            throw EAssetSourceError("stopped by " +
+                                    platform::StopSignalName(platform::StopSignal()));
+        }
         onAsset(a);
     };
     try {

@@ -23,6 +23,8 @@ constexpr GuardEntry kGuards[] = {
     {"ZORVIKA_TOOLS", "マーロ財務ツールが起動しています。同時に起動することは出来ません。"},
     {"RUVATO_RENDO", "アプリケーションは既に起動しています。"},
 };
+// The first ones are the accounting product's and its tools'.
+constexpr std::size_t kProductGuards = 2;
 
 constexpr const char* kBadArgumentText =
     "不正な引数が渡されました。\r\rアプリケーションを強制終了します。";
@@ -72,12 +74,24 @@ TApplicationRun::~TApplicationRun() {
     }
 }
 
-bool TApplicationRun::Guard() {
-    for (const auto& g : kGuards) {
+bool TApplicationRun::GuardProduct() {
+    for (std::size_t i = 0; i < kProductGuards; ++i) {
+        const GuardEntry& g = kGuards[i];
         if (platform::NamedMutexExists(g.name)) {
             messages_.Show(MsgKind::Information, g.message, MsgButtons::Ok);
             return false;
         }
+    }
+    return true;
+}
+
+bool TApplicationRun::Guard() {
+    if (!GuardProduct()) {
+        return false;
+    }
+    if (platform::NamedMutexExists(kGuards[2].name)) {
+        messages_.Show(MsgKind::Information, kGuards[2].message, MsgButtons::Ok);
+        return false;
     }
     mutex_ = platform::NamedMutex::Create("RUVATO_RENDO");
     if (!mutex_) {

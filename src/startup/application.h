@@ -38,6 +38,10 @@ public:
     // Tests the accounting product's mutexes and our own, then holds ours.
     // False: the one message was shown and the process is to end.
     bool Guard();
+    // The accounting product's and its tools' mutexes only (a program that
+    // may run beside the wizard and other copies of itself). False: the
+    // message was shown.
+    bool GuardProduct();
 
     // The main form's creation without the window: the argument (the caller's
     // window is disabled), AppInfo.ini read from `exeFolder` and published, the

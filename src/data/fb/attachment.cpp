@@ -115,6 +115,34 @@ void Attachment::dropDatabase() {
     att.forget();
 }
 
+namespace {
+
+void Cancel(Firebird::IAttachment* att, int option) noexcept {
+    if (att == nullptr) {
+        return;
+    }
+    try {
+        // A status of its own: the attachment's is in use by the thread being stopped.
+        Ref<Firebird::IStatus> own = detail::NewStatus();
+        Firebird::CheckStatusWrapper st(own.get());
+        att->cancelOperation(&st, option);
+    } catch (...) {
+        // Nothing is running or the connection is gone: nothing to stop.
+    }
+}
+
+}  // namespace
+
+void Attachment::cancelOperation() noexcept {
+    Cancel(att_.get(), fb_cancel_raise);
+}
+
+void Attachment::clearCancel() noexcept {
+    // Disabling drops a pending request; enabling makes later ones possible again.
+    Cancel(att_.get(), fb_cancel_disable);
+    Cancel(att_.get(), fb_cancel_enable);
+}
+
 Transaction Attachment::startTransaction(const TransactionOptions& options) {
     requireConnected();
     return Transaction(att_.get(), options);

@@ -92,6 +92,14 @@ class Attachment final {
     // Drops the database file and empties the handle.
     void dropDatabase();
 
+    // Asks the engine to stop the operation running on this attachment (a fetch
+    // blocked or busy in another thread ends with the "operation was cancelled"
+    // error) or, when none runs, the next one. May be called from any thread
+    // while the attachment exists; errors are swallowed (there is nothing left
+    // to stop). clearCancel() withdraws a request that no operation has met yet.
+    void cancelOperation() noexcept;
+    void clearCancel() noexcept;
+
     Transaction startTransaction(const TransactionOptions& options = {});
     Statement prepare(Transaction& tra, std::string_view sql);
 

@@ -311,6 +311,32 @@ TEST_F(InfoTest, OpeningAndReleaseAreRecorded) {
     EXPECT_EQ(Query(SystemDb(), "SELECT DATACODE FROM DATALIST WHERE REC=1"), "1001");
 }
 
+// The release takes back only the mark the opening set: a state written by
+// another program while the dataset was open (damaged, being saved), and the
+// shared-server copy's state at any time, stay as they are.
+TEST_F(InfoTest, TheReleaseKeepsAStateItDidNotSet) {
+    AddDataset(Spec(1, "株式会社さくら精機", "1001"));
+    TDatasetUsageRecorder recorder;
+    data::SetDatasetUsageRecorder(&recorder);
+    const std::string folder = SlotPath(1);
+    TDataInfomation other;
+    other.PlaceKind = 0;
+    for (const int meanwhile : {int{kStatusBroken}, int{kStatusSaving}}) {
+        SCOPED_TRACE(meanwhile);
+        other.SetDataStatus(folder, kStatusFree);
+        other.SetShareStatus(folder, kStatusInUse);
+        ASSERT_TRUE(data::DM().fnAccDatConnected("", folder, 1));
+        EXPECT_EQ(IniText(folder, "DATASTS", "STATUS"), "2");
+        EXPECT_EQ(IniText(folder, "DATASTS", "SHARE_STATUS"), "2");
+        other.SetDataStatus(folder, meanwhile);
+        ASSERT_TRUE(data::DM().AccDatDisconnect(folder, 1, 0));
+        EXPECT_EQ(IniText(folder, "DATASTS", "STATUS"), std::to_string(meanwhile));
+        EXPECT_EQ(IniText(folder, "DATASTS", "SHARE_STATUS"), "2");
+        EXPECT_EQ(IniText(folder, "DATAINFO", "NENDO"), "35");
+    }
+    data::SetDatasetUsageRecorder(nullptr);
+}
+
 // --- refresh of a row from its data folder
 
 TEST_F(InfoTest, StandAloneRefreshReadsTheDatasetAndFreesAGoneOne) {

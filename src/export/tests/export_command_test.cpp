@@ -1,6 +1,8 @@
 // ruvato-export end to end: demo machines built by ruvato-demo, the command run
 // as a separate program, the files read back byte for byte.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -15,6 +17,7 @@
 
 #include "data/fb/fb.h"
 #include "export/tests/export_test_support.h"
+#include "util/ini_file.h"
 #include "util/sjis.h"
 
 namespace ruvato::exportrun::test {
@@ -740,6 +743,105 @@ TEST_F(ExportCommandTest, DatasetThatDoesNotOpen) {
               "[エラー] このプログラムで処理できるデータバージョンに達していません。\n"
               "データバージョン:16.0.0以降のデータを選択して下さい。\n");
     EXPECT_FALSE(fs::exists(out));
+}
+
+// Sets the state part of a dataset's mracc.ini as another program would.
+void SetState(const fs::path& folder, int status, int opCode, const std::string& opName,
+              int shareStatus = 1) {
+    util::IniFile ini(folder / "mracc.ini");
+    ini.WriteInteger("DATASTS", "STATUS", status);
+    ini.WriteInteger("DATASTS", "OPCODE", opCode);
+    ini.WriteString("DATASTS", "OPERATOR", opName);
+    ini.WriteInteger("DATASTS", "SHARE_STATUS", shareStatus);
+    ASSERT_TRUE(ini.Save());
+}
+
+// A dataset whose recorded state the data selection refuses is refused with the
+// selection's own text, before anything is opened: nothing exported, and its
+// state file byte for byte as it was (the damage mark, another operator's mark
+// and a lock stay).
+TEST_F(ExportCommandTest, StatesTheSelectionRefuses) {
+    DemoMachine m(dir_.path(), SystemSection() + FullCompany(1, "試験商事"));
+    const fs::path folder = m.Dataset(1);
+    const fs::path out = dir_ / "out.xml";
+    constexpr const char* kRefused = "のため処理が行えません。\n";
+    struct Case {
+        int status;
+        std::string text;  // after "このデータは"
+    };
+    for (const Case& c : {
+             Case{2,
+                  std::string("使用中") + kRefused +
+                      "前回、異常終了した場合は情報ボタンを押してデータの状態を回復して下さい。\n"},
+             Case{3, std::string("データロック中") + kRefused},
+             Case{4, std::string("保存中") + kRefused},
+             Case{5, std::string("復元中") + kRefused},
+             Case{6, std::string("コピー中") + kRefused},
+             Case{7, std::string("貼り付け中") + kRefused},
+             Case{8, std::string("削除中") + kRefused},
+             Case{9, std::string("新規作成中") + kRefused},
+             Case{10, std::string("破損") + kRefused},
+             Case{11, std::string("状態不明") + kRefused},
+             Case{0, std::string("－") + kRefused},
+         }) {
+        SCOPED_TRACE(c.status);
+        SetState(folder, c.status, 100000012, "山田　花子");
+        const std::string before = ReadBytes(folder / "mracc.ini");
+        const ProgramRun run = m.Export({"--out", out.string(), folder.string()});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err,
+                  "[エラー] 【データフォルダ】\n　" + folder.string() +
+                      "\n【オペレータ】\n　12\n【オペレータ名】\n　山田　花子\nこのデータは" +
+                      c.text);
+        EXPECT_EQ(ReadBytes(folder / "mracc.ini"), before);
+        EXPECT_FALSE(fs::exists(out));
+    }
+
+    // Free: exported, and its mark taken back; the shared copy's state is not
+    // the export's and stays.
+    SetState(folder, 1, 0, "", 2);
+    const ProgramRun run = m.Export({"--out", out.string(), folder.string()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(fs::exists(out));
+    const util::IniFile ini(folder / "mracc.ini");
+    EXPECT_EQ(ini.ReadInteger("DATASTS", "STATUS", -1), 1);
+    EXPECT_EQ(ini.ReadInteger("DATASTS", "SHARE_STATUS", -1), 2);
+}
+
+// Beside the accounting product or its tools (their named mutexes held) nothing
+// is opened, as the wizard refuses to start.
+TEST_F(ExportCommandTest, NeverBesideTheAccountingProduct) {
+    DemoMachine m(dir_.path(), SystemSection() + FullCompany(1, "試験商事"));
+    const fs::path folder = m.Dataset(1);
+    const fs::path out = dir_ / "out.xml";
+    const std::string before = ReadBytes(folder / "mracc.ini");
+    const fs::path run = m.Root() / "run";
+    fs::create_directories(run);
+    fs::permissions(run, fs::perms::owner_all, fs::perm_options::replace);
+    struct Case {
+        const char* mutex;
+        const char* text;
+    };
+    for (const Case& c : {
+             Case{"ZORVIKA000", "マーロ財務が起動しています。同時に起動することは出来ません。"},
+             Case{"ZORVIKA_TOOLS",
+                  "マーロ財務ツールが起動しています。同時に起動することは出来ません。"},
+         }) {
+        SCOPED_TRACE(c.mutex);
+        const std::string lock = (run / (std::string(c.mutex) + ".lock")).string();
+        const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        const ProgramRun held = m.Export({"--out", out.string(), folder.string()});
+        ::close(fd);
+        EXPECT_EQ(held.status, 2);
+        EXPECT_EQ(held.err, std::string("[情報] ") + c.text + "\n");
+        EXPECT_FALSE(fs::exists(out));
+        EXPECT_EQ(ReadBytes(folder / "mracc.ini"), before);
+    }
+    // Their lock files left behind mean nothing.
+    const ProgramRun free = m.Export({"--out", out.string(), folder.string()});
+    EXPECT_EQ(free.status, 0) << free.err;
 }
 
 }  // namespace
