@@ -1,6 +1,5 @@
 #include "datasel/com_data_sentaku.h"
 
-#include <QCoreApplication>
 #include <chrono>
 #include <filesystem>
 #include <set>
@@ -19,7 +18,6 @@
 #include "util/text.h"
 #include "util/version.h"
 #include "widgets/message_box2.h"
-#include "widgets/qt_message_sink.h"
 
 namespace ruvato::datasel {
 
@@ -969,19 +967,10 @@ void TDatasetUsageRecorder::DatasetReleasing(const std::string& folder, bool rec
 // --- shared-server datasets
 
 platform::MsgResult ShowShareBox(const widgets::TMessage2InfoRec& info) {
-    platform::IMessageSink& sink = platform::Messages();
-    auto* windows = dynamic_cast<widgets::QtMessageSink*>(&sink);
-    if (windows != nullptr && QCoreApplication::instance() != nullptr) {
-        return widgets::ShowMessageBox2(info, windows->Parent());
-    }
-    std::string text;
-    for (const auto& line : info.lines) {
-        if (!text.empty()) {
-            text += '\r';
-        }
-        text += line.text;
-    }
-    return sink.Show(info.kind, text, platform::MsgButtons::Ok);
+    std::vector<platform::TMessageLine> lines;
+    for (const auto& line : info.lines)
+        lines.push_back({line.text, line.color});
+    return platform::Messages().ShowLines(info.kind, info.caption, lines);
 }
 
 namespace {

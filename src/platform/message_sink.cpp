@@ -7,6 +7,17 @@ namespace ruvato::platform {
 
 IMessageSink::~IMessageSink() = default;
 
+MsgResult IMessageSink::ShowLines(MsgKind kind, std::string_view,
+                                  const std::vector<TMessageLine>& lines) {
+    std::string text;
+    for (const TMessageLine& line : lines) {
+        if (!text.empty())
+            text += '\r';
+        text += line.text;
+    }
+    return Show(kind, text, MsgButtons::Ok);
+}
+
 MsgResult DefaultAnswer(MsgButtons buttons) {
     switch (buttons) {
         case MsgButtons::Ok:

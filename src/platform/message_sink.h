@@ -5,6 +5,7 @@
 // Texts keep the single "\r" between lines that the program's messages use;
 // a sink decides how to show line breaks.
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -17,10 +18,22 @@ enum class MsgKind { Information, Warning, Error, Confirmation };
 enum class MsgButtons { Ok, OkCancel, YesNo, Yes, YesNoCancel };
 enum class MsgResult { Ok, Cancel, Yes, No };
 
+// One line of a multi-line box in its colour (0x00BBGGRR, or one of the
+// system colours of the widgets layer).
+struct TMessageLine {
+    std::string text;
+    std::uint32_t color = 0;
+};
+
 class IMessageSink {
   public:
     virtual ~IMessageSink();
     virtual MsgResult Show(MsgKind kind, std::string_view text, MsgButtons buttons) = 0;
+    // A box of several lines, each in its own colour, with the OK button under
+    // `caption` (empty: the kind's title). A sink without such boxes shows the
+    // lines joined with "\r" through Show.
+    virtual MsgResult ShowLines(MsgKind kind, std::string_view caption,
+                                const std::vector<TMessageLine>& lines);
 };
 
 // The answer of the first (default) button of a button set: Ok for Ok and

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "widgets/message_box2.h"
 #include "widgets/qt_convert.h"
 
 namespace ruvato::widgets {
@@ -116,6 +117,18 @@ platform::MsgResult QtMessageSink::Show(platform::MsgKind kind, std::string_view
     QMetaObject::invokeMethod(
         app, [&] { result = ShowHere(kind, copy, buttons); }, Qt::BlockingQueuedConnection);
     return result;
+}
+
+platform::MsgResult QtMessageSink::ShowLines(platform::MsgKind kind, std::string_view caption,
+                                             const std::vector<platform::TMessageLine>& lines) {
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
+        return IMessageSink::ShowLines(kind, caption, lines);
+    TMessage2InfoRec info;
+    info.kind = kind;
+    info.caption = std::string(caption);
+    for (const platform::TMessageLine& line : lines)
+        info.Add(line.text, line.color);
+    return ShowMessageBox2(info, parent_.data());
 }
 
 platform::MsgResult QtMessageSink::ShowHere(platform::MsgKind kind, std::string_view text,

@@ -26,6 +26,11 @@ class QtMessageSink final : public platform::IMessageSink {
     platform::MsgResult Show(platform::MsgKind kind, std::string_view text,
                              platform::MsgButtons buttons) override;
 
+    // The multi-line box TMessageBox2 over the parent, on the user-interface
+    // thread; without a QApplication the lines go through Show.
+    platform::MsgResult ShowLines(platform::MsgKind kind, std::string_view caption,
+                                  const std::vector<platform::TMessageLine>& lines) override;
+
     // The platform's caption of a button: "OK", "キャンセル", "はい(&Y)", "いいえ(&N)".
     static QString ButtonText(platform::MsgResult button);
 

@@ -9,6 +9,7 @@
 #include "datasel/acc_classes.h"
 #include "datasel/com_data_sentaku.h"
 #include "datasel/share_actions.h"
+#include "link/db_asset_source.h"
 #include "platform/app_settings.h"
 #include "platform/message_sink.h"
 #include "widgets/message_box2.h"
@@ -241,6 +242,20 @@ bool TDataLayerSteps::CloudShareStep(bool) {
 
 const data::TACCINF& TDataLayerSteps::Company() const {
     return data::CompanyInfo();
+}
+
+std::unique_ptr<link::IAssetSource> TDataLayerSteps::OpenAssetRegister(
+    const std::string& heldFolder) {
+    if (!dm_.IBDatabaseDAT.Connected() && !heldFolder.empty())
+        Connect(heldFolder, false);
+    if (!dm_.IBDatabaseDAT.Connected())
+        return nullptr;
+    const data::TACCINF& company = Company();
+    return std::make_unique<link::TDbAssetSource>(
+        dm_.IBDatabaseDAT.Attachment(), dm_.IBTransactionDAT.Handle(),
+        data::fb::TransactionOptions::ReadCommitted(),
+        link::MakeDepreciationSettings(company.KISHU, company.KIMATU, company.StartMonthOffset,
+                                       company.EndMonthOffset, company.SDAI_HASUU1));
 }
 
 }  // namespace ruvato::wizard

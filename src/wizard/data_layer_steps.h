@@ -34,6 +34,10 @@ class TDataLayerSteps final : public IDatasetSteps {
     bool CloudSend() override;
     bool StoreShared() override;
     const data::TACCINF& Company() const override;
+    // The open dataset's attachment and transaction: the client/server place
+    // keeps no connection open after the selection, so a held dataset whose
+    // connection is gone is connected again first.
+    std::unique_ptr<link::IAssetSource> OpenAssetRegister(const std::string& heldFolder) override;
 
     // The cloud-share step (receive on entering, send on leaving): success for
     // the OEM edition, a shared-server place and datasets without a line.

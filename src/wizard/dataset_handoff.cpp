@@ -9,6 +9,10 @@ namespace ruvato::wizard {
 
 IDatasetSteps::~IDatasetSteps() = default;
 
+std::unique_ptr<link::IAssetSource> IDatasetSteps::OpenAssetRegister(const std::string&) {
+    return nullptr;
+}
+
 namespace {
 
 // Closes the progress window on every way out of the open.

@@ -4,10 +4,12 @@
 // dataset when another one is chosen or the wizard closes. The loop works on
 // IDatasetSteps, the single steps against the data layer and the dialogs.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "data/company_info.h"
+#include "link/asset_source.h"
 #include "widgets/message_box2.h"
 
 namespace ruvato::wizard {
@@ -38,6 +40,11 @@ class IDatasetSteps {
     virtual bool StoreShared() = 0;
     // The loaded basic settings of the open dataset.
     virtual const data::TACCINF& Company() const = 0;
+    // The asset register of the open dataset for one creation run, read as
+    // ruvato-export reads it; the dataset in `heldFolder` (empty: none held)
+    // is connected again first when its connection is gone. Null when these
+    // steps reach no database: the export then reads the source it has.
+    virtual std::unique_ptr<link::IAssetSource> OpenAssetRegister(const std::string& heldFolder);
 };
 
 // Asks the user whether to open the data selection again; true for "OK(&O)".

@@ -18,7 +18,7 @@
 #include "startup/application.h"
 #include "widgets/qt_message_sink.h"
 #include "wizard/data_layer_steps.h"
-#include "wizard/main_form.h"
+#include "wizard/link_wizard.h"
 
 namespace ruvato::wizard {
 
@@ -120,14 +120,14 @@ int RunRendo(const std::vector<std::string>& args, const std::string& exeFolder,
         ctx.StartProcess = [](const std::string& name, bool modal, const std::string& params) {
             return datasel::StartRegisteredProcess(name, modal, params);
         };
-        TForm1* window = nullptr;
+        TLinkWizard* window = nullptr;
         ctx.Logon = [&window, &options] { return LogonAtFirstShowing(window, options); };
         ctx.ReleaseLogon = ReleaseLogon;
         ctx.OnDestroyed = [&run](int linkResult) {
             run.LinkResult = linkResult;
             run.Finish();
         };
-        auto form = std::make_unique<TForm1>(std::move(ctx));
+        auto form = std::make_unique<TLinkWizard>(std::move(ctx));
         datasel::InstallDatasetVerifier(&verifier);
         window = form.get();
         sink.SetParent(window);

@@ -2,8 +2,15 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QVBoxLayout>
 
 namespace ruvato::wizard {
+
+TWizardPage::TWizardPage(PageId id, QWidget* parent)
+    : QWidget(parent), id_(id), layout_(new QVBoxLayout(this)) {
+    layout_->setContentsMargins(24, 20, 24, 12);
+    setObjectName(QString::fromLatin1(PageName(id)));
+}
 
 TxWizard::TxWizard(QWidget* parent) : QStackedWidget(parent) {}
 
@@ -26,41 +33,44 @@ void TxWizard::SetBackButton(QAbstractButton* button) {
     }
 }
 
-void TxWizard::AddPage(const QString& name, QWidget* page) {
-    page->setObjectName(name);
+void TxWizard::AddPage(TWizardPage* page) {
     addWidget(page);
 }
 
-bool TxWizard::RemovePage(const QString& name) {
-    QWidget* page = TakePage(name);
+bool TxWizard::RemovePage(PageId id) {
+    TWizardPage* page = Page(id);
+    if (page == nullptr)
+        return false;
+    removeWidget(page);
     delete page;
-    return page != nullptr;
+    return true;
 }
 
-QWidget* TxWizard::TakePage(const QString& name) {
-    QWidget* page = Page(name);
-    if (page != nullptr)
-        removeWidget(page);
-    return page;
+TWizardPage* TxWizard::PageAt(int index) const {
+    return static_cast<TWizardPage*>(widget(index));
 }
 
-QWidget* TxWizard::Page(const QString& name) const {
+TWizardPage* TxWizard::Page(PageId id) const {
     for (int i = 0; i < count(); ++i) {
-        if (widget(i)->objectName() == name)
-            return widget(i);
+        if (PageAt(i)->Id() == id)
+            return PageAt(i);
     }
     return nullptr;
 }
 
-QStringList TxWizard::PageNames() const {
-    QStringList names;
+std::vector<PageId> TxWizard::PageIds() const {
+    std::vector<PageId> ids;
     for (int i = 0; i < count(); ++i)
-        names << widget(i)->objectName();
-    return names;
+        ids.push_back(PageAt(i)->Id());
+    return ids;
+}
+
+TWizardPage* TxWizard::CurrentPage() const {
+    return currentIndex() >= 0 ? PageAt(currentIndex()) : nullptr;
 }
 
 QString TxWizard::CurrentPageName() const {
-    QWidget* page = currentWidget();
+    const TWizardPage* page = CurrentPage();
     return page != nullptr ? page->objectName() : QString();
 }
 
@@ -75,19 +85,25 @@ void TxWizard::UpdateLabels() {
 void TxWizard::NextClick() {
     const int pages = count();
     const int index = currentIndex();
-    bool allow = true;
-    if (OnNextClicking)
+    TWizardPage* leaving = CurrentPage();
+    bool allow = leaving == nullptr || leaving->ValidatePage();
+    if (allow && OnNextClicking)
         OnNextClicking(false, allow);
-    if (!allow)
+    if (!allow) {
+        if (next_ != nullptr && index < pages - 1)
+            next_->setText(NextButtonCap);
         return;
+    }
     bool finalState = false;
     if (pages <= 1 || index >= pages - 1) {
         finalState = true;
     } else {
+        PageAt(index + 1)->InitializePage();
         setCurrentIndex(index + 1);
         UpdateLabels();
         if (back_ != nullptr)
             back_->setVisible(true);
+        CurrentPage()->PageShown();
     }
     if (next_ != nullptr && currentIndex() == count() - 1)
         next_->setText(NextButtonFinCap);
@@ -102,6 +118,7 @@ void TxWizard::BackClick() {
         UpdateLabels();
         if (next_ != nullptr)
             next_->setText(NextButtonCap);
+        CurrentPage()->PageShown();
     }
     if (back_ != nullptr && currentIndex() == 0)
         back_->setVisible(false);

@@ -1,23 +1,51 @@
 #pragma once
-// TxWizard: a page container whose pages are named, driven by a Next and a
-// Back button. Next asks OnNextClicking first (the page's leaving rule) and
-// reports the final state (pressed on the last page) to OnNextClick; Back
-// never asks anything.
+// TxWizard: a page container driven by a Next and a Back button. Next asks the
+// page it leaves (TWizardPage::ValidatePage) and OnNextClicking, prepares the
+// page it enters (TWizardPage::InitializePage) and reports the final state
+// (pressed on the last page) to OnNextClick; Back never asks anything.
 #include <QStackedWidget>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <vector>
+
+#include "wizard/edition.h"
 
 class QAbstractButton;
 class QLabel;
+class QVBoxLayout;
 
 namespace ruvato::wizard {
+
+// One page of the wizard. Its widgets are its own; what it holds for the pages
+// after it and for the window is read through the page's typed accessors.
+class TWizardPage : public QWidget {
+  public:
+    explicit TWizardPage(PageId id, QWidget* parent = nullptr);
+
+    PageId Id() const { return id_; }
+    // Entered by Next: prepares what the page shows from the pages before it.
+    virtual void InitializePage() {}
+    // Shown, by Next, by Back or as the first page.
+    virtual void PageShown() {}
+    // Left by Next: the page's checks. False keeps the user on the page (the
+    // page has told why).
+    virtual bool ValidatePage() { return true; }
+
+  protected:
+    QVBoxLayout* Layout() const { return layout_; }
+
+  private:
+    PageId id_;
+    QVBoxLayout* layout_;
+};
 
 class TxWizard : public QStackedWidget {
     Q_OBJECT
 
   public:
-    // (final state, in-out allow change): asked before Next acts.
+    // (final state, in-out allow change): asked before Next acts, after the
+    // page allowed it.
     using NextClickingHandler = std::function<void(bool finalState, bool& allowChange)>;
     // (final state): told after Next acted.
     using NextClickHandler = std::function<void(bool finalState)>;
@@ -36,20 +64,18 @@ class TxWizard : public QStackedWidget {
     // Takes over the button's clicks. The Back button is hidden when assigned.
     void SetNextButton(QAbstractButton* button);
     void SetBackButton(QAbstractButton* button);
-    QAbstractButton* NextButton() const { return next_; }
-    QAbstractButton* BackButton() const { return back_; }
     void SetLblHeader(QLabel* label) { header_ = label; }
     void SetLblInfo(QLabel* label) { info_ = label; }
 
-    // Adds a page under its name (the widget's object name becomes the name).
-    void AddPage(const QString& name, QWidget* page);
-    // Removes and deletes a page; false when there is no page of that name.
-    bool RemovePage(const QString& name);
-    // Removes a page and hands it to the caller (nullptr when there is none).
-    QWidget* TakePage(const QString& name);
-    QWidget* Page(const QString& name) const;
-    bool HasPage(const QString& name) const { return Page(name) != nullptr; }
-    QStringList PageNames() const;
+    // Adds a page after the others; the wizard takes it over. Its object name
+    // becomes the page's name ("page1" ...).
+    void AddPage(TWizardPage* page);
+    // Removes and deletes a page; false when there is no such page.
+    bool RemovePage(PageId id);
+    TWizardPage* Page(PageId id) const;
+    bool HasPage(PageId id) const { return Page(id) != nullptr; }
+    std::vector<PageId> PageIds() const;
+    TWizardPage* CurrentPage() const;
     // The name of the page at the current index.
     QString CurrentPageName() const;
 
@@ -59,6 +85,7 @@ class TxWizard : public QStackedWidget {
 
   private:
     void UpdateLabels();
+    TWizardPage* PageAt(int index) const;
 
     QAbstractButton* next_ = nullptr;
     QAbstractButton* back_ = nullptr;

@@ -10,40 +10,6 @@ namespace ruvato::wizard {
 
 namespace fs = std::filesystem;
 
-bool IsCode(std::string_view code, std::initializer_list<std::string_view> codes) {
-    for (std::string_view c : codes) {
-        if (code == c)
-            return true;
-    }
-    return false;
-}
-
-bool IsEquityCode(std::string_view code) {
-    return IsCode(code, {"HJ", "RC", "GC"});
-}
-
-bool IsDepreciationCode(std::string_view code) {
-    return IsCode(code, {"HJ_G", "ST_G", "RC_G", "GC_G"});
-}
-
-std::vector<std::string> PagesFor(std::string_view productCode, bool called) {
-    std::vector<std::string> pages;
-    for (std::string_view page : kAllPages) {
-        if (page == "page6" || page == "page7" || page == "page8")
-            continue;
-        if (page == "page9" && !IsEquityCode(productCode))
-            continue;
-        if (page == "page3" && IsDepreciationCode(productCode))
-            continue;
-        if (page == "page10" && productCode != "UG_G")
-            continue;
-        if (page == "page4" && called)
-            continue;
-        pages.emplace_back(page);
-    }
-    return pages;
-}
-
 std::string SystemDriveText(std::string_view systemDrive) {
     std::string text = "ｼｽﾃﾑﾄﾞﾗｲﾌﾞ(";
     text += systemDrive;
@@ -80,10 +46,46 @@ std::optional<std::string> CheckFilePage(const std::string& text,
     return exportrun::FilePageWarning(ResolveFile(text, documentsFolder));
 }
 
-std::vector<std::string> BuildSummaryLines(const link::TComDataExport& ex, bool called,
-                                           const std::string& documentsFolder,
+int IncomeKindOf(const data::TACCINF& company) {
+    if (company.DATATYPE != 2)
+        return 0;
+    if (company.CODETYPE == 2)
+        return 3;
+    if (company.CODETYPE == 4)
+        return 4;
+    return 1;
+}
+
+void TakeDataset(link::TComDataExport& ex, const std::string& folder, const data::TACCINF& company,
+                 const TEdition& edition) {
+    ex.DatabasePath = folder;
+    ex.CompanyName = company.SHOUGOU;
+    ex.FiscalYear = company.NENDO;
+    ex.PeriodStart = company.KISHU;
+    ex.PeriodEnd = company.KIMATU;
+    ex.ClosingDay = company.SIME;
+    TakeWholeYear(ex, company);
+    ex.TaxMode = company.TAXDEFUH;
+    ex.SimplifiedTax = company.TAXKANNI;
+    ex.TaxBusinessKind = company.TAXJIGYOU;
+    ex.PileUpMethod = 0;
+    ex.TwentyPercentSpecial = false;
+    ex.DataKind = company.DATATYPE;
+    ex.CodeKind = company.CODETYPE;
+    ex.IncomeKind = IncomeKindOf(company);
+    if (edition.TakesRounding)
+        ex.RoundingKind = company.SDAI_HASUU1;
+}
+
+void TakeWholeYear(link::TComDataExport& ex, const data::TACCINF& company) {
+    ex.StartCell = company.StartCell;
+    ex.EndCell = company.EndCell;
+    ex.LastCell = company.EndCell;
+}
+
+std::vector<std::string> BuildSummaryLines(const TEdition& edition, const link::TComDataExport& ex,
+                                           bool called, const std::string& documentsFolder,
                                            const TSummaryConditions* conditions) {
-    const std::string_view code = ex.ProductCode;
     std::vector<std::string> lines;
     lines.emplace_back("【連動元情報】");
     lines.push_back(" 会社名        : " + ex.CompanyName);
@@ -94,7 +96,7 @@ std::vector<std::string> BuildSummaryLines(const link::TComDataExport& ex, bool 
     lines.push_back(" 会計期間      : " + util::FormatDateKanji("yyyy年m月d日", 1, ex.PeriodStart) +
                     " ～ " + util::FormatDateKanji("yyyy年m月d日", 1, ex.PeriodEnd));
 
-    if (code == "ST") {
+    if (edition.IncomeChoice) {
         static constexpr std::string_view kKinds[] = {"営業所得用", "その他所得用", "不動産所得用",
                                                       "農業所得用"};
         lines.emplace_back("");
@@ -103,7 +105,7 @@ std::vector<std::string> BuildSummaryLines(const link::TComDataExport& ex, bool 
             lines.push_back(" 所得種類      : " +
                             std::string(kKinds[static_cast<std::size_t>(ex.IncomeKind - 1)]));
     }
-    if (code == "SY") {
+    if (edition.ConsumptionTax) {
         lines.emplace_back("");
         lines.emplace_back("【データ区分】");
         lines.push_back(std::string(" 法人個人区分  : ") + (ex.DataKind == 2 ? "個人" : "法人"));
@@ -116,7 +118,7 @@ std::vector<std::string> BuildSummaryLines(const link::TComDataExport& ex, bool 
                 lines.push_back(std::string(" 仕入税額計算  : ") + method);
         }
     }
-    if (!IsDepreciationCode(code) && conditions != nullptr) {
+    if (edition.Has(PageId::Conditions) && conditions != nullptr) {
         lines.emplace_back("");
         lines.emplace_back("【計算条件】");
         std::string period =
@@ -124,7 +126,7 @@ std::vector<std::string> BuildSummaryLines(const link::TComDataExport& ex, bool 
         if (!conditions->OneCell)
             period += " ～ " + util::FormatDateKanji("yy年m月", 1, conditions->EndDate);
         lines.push_back(period);
-        if (code != "SY")
+        if (!edition.ConsumptionTax)
             lines.emplace_back(ex.TaxMode == 0 ? " 消費税計算区分: 税込み"
                                                : " 消費税計算区分: 税抜き");
     }
@@ -133,14 +135,14 @@ std::vector<std::string> BuildSummaryLines(const link::TComDataExport& ex, bool 
         lines.emplace_back("【中間ファイル】");
         lines.push_back(" " + ResolveFile(ex.ExportFile, documentsFolder));
     }
-    if (IsEquityCode(code)) {
+    if (edition.EquityStatement) {
         lines.emplace_back("");
         lines.emplace_back("【制約事項】");
         lines.emplace_back(
             " １）法人決算書＞個別注記表タブ＞テンプレートで「ルヴァト連動」選択時に限り、");
         lines.emplace_back(" 　　個別注記表の連動を行います。");
     }
-    if (code == "SY") {
+    if (edition.ConsumptionTax) {
         lines.emplace_back("");
         lines.emplace_back("【制約事項】");
         lines.emplace_back(

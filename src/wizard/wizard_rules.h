@@ -1,7 +1,6 @@
 #pragma once
-// The wizard's rules that need no window: which pages a product code keeps,
-// the checks on leaving the file page, the summary lines, the dataset's lines
-// on the dataset page and the parameter lines of the data selection dialog.
+// The wizard's rules that need no window: the checks on leaving the file page, the summary lines,
+// the dataset's lines on the dataset page and the parameter lines of the data selection dialog.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,23 +9,9 @@
 
 #include "data/company_info.h"
 #include "link/com_data_export.h"
+#include "wizard/edition.h"
 
 namespace ruvato::wizard {
-
-// Every page the window holds, in their order inside the wizard.
-inline constexpr std::string_view kAllPages[] = {"page1", "page2", "page3", "page10", "page9",
-                                                 "page4", "page5", "page6", "page7",  "page8"};
-
-// The product families the pages and checks branch on.
-bool IsCode(std::string_view code, std::initializer_list<std::string_view> codes);
-// HJ, RC, GC: the codes with the statement of changes in equity.
-bool IsEquityCode(std::string_view code);
-// HJ_G, ST_G, RC_G, GC_G: the codes without the calculation-conditions page.
-bool IsDepreciationCode(std::string_view code);
-
-// The pages that remain for a product code, in wizard order. `called`: started
-// by a calling program (the file page goes).
-std::vector<std::string> PagesFor(std::string_view productCode, bool called);
 
 // Texts of the checks and boxes.
 inline constexpr std::string_view kNoDatasetText =
@@ -65,11 +50,23 @@ struct TSummaryConditions {
     bool OneCell = false;  // start cell and end cell are the same
 };
 
-// The summary of the last page, line by line, for the export object's product
-// code and settings. `called`: no file section. `conditions`: the codes with
+// The income kind of a dataset: 0, or for individuals 1 business, 3 real
+// estate, 4 agriculture.
+int IncomeKindOf(const data::TACCINF& company);
+
+// The dataset chosen on the dataset page into the export object: its folder,
+// company, period, tax settings and kinds, and the rounding rule for the
+// editions that take it.
+void TakeDataset(link::TComDataExport& ex, const std::string& folder, const data::TACCINF& company,
+                 const TEdition& edition);
+// The editions without the conditions page link the whole fiscal year.
+void TakeWholeYear(link::TComDataExport& ex, const data::TACCINF& company);
+
+// The summary of the last page, line by line, for an edition and the export
+// object's settings. `called`: no file section. `conditions`: the editions with
 // the calculation-conditions page.
-std::vector<std::string> BuildSummaryLines(const link::TComDataExport& ex, bool called,
-                                           const std::string& documentsFolder,
+std::vector<std::string> BuildSummaryLines(const TEdition& edition, const link::TComDataExport& ex,
+                                           bool called, const std::string& documentsFolder,
                                            const TSummaryConditions* conditions = nullptr);
 
 // The dataset's key data for the dataset page's list: name and value pairs

@@ -32,6 +32,19 @@ TEST(MessageSinkTest, ConsoleShowsLinesAndRecorderAnswersFromItsQueue) {
     EXPECT_EQ(&Messages(), console);
 }
 
+// A sink without multi-line boxes shows the lines joined, with the OK button.
+TEST(MessageSinkTest, LinesOfASinkWithoutColoursAreJoined) {
+    RecordingMessageSink recorder;
+    EXPECT_EQ(recorder.ShowLines(MsgKind::Information, "選択データの状態",
+                                 {{"一行目", 0}, {"二行目", 0x0000FF}}),
+              MsgResult::Ok);
+    const auto entries = recorder.Entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].kind, MsgKind::Information);
+    EXPECT_EQ(entries[0].text, "一行目\r二行目");
+    EXPECT_EQ(entries[0].buttons, MsgButtons::Ok);
+}
+
 class SaveLocationTest : public RootedTest {};
 
 TEST_F(SaveLocationTest, WithoutUacOnlyNormalises) {

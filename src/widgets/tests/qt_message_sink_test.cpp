@@ -9,6 +9,8 @@
 #include <atomic>
 #include <thread>
 
+#include "widgets/colors.h"
+#include "widgets/message_box2.h"
 #include "widgets/qt_convert.h"
 #include "widgets/tests/widget_test_support.h"
 
@@ -194,6 +196,34 @@ TEST(QtMessageSinkTest, InstalledSinkServesTheLowerLayers) {
               MsgResult::Ok);
     platform::SetMessages(nullptr);
     EXPECT_EQ(shown.text, Q("中間ファイルの作成に失敗しました。"));
+}
+
+// The lower layers reach the multi-line box through the installed sink.
+TEST(QtMessageSinkTest, LinesAreShownInTheMultiLineBox) {
+    QWidget main;
+    QtMessageSink sink(&main);
+    platform::SetMessages(&sink);
+    QString title;
+    QStringList texts;
+    QList<QColor> colors;
+    WhenModal([&](QWidget* modal) {
+        auto* box = qobject_cast<TMessageBox2*>(modal);
+        ASSERT_NE(box, nullptr);
+        title = box->windowTitle();
+        for (int i = 0; i < box->LineCount(); ++i) {
+            texts << box->LineText(i);
+            colors << box->LineColor(i);
+        }
+        box->OkButton()->click();
+    });
+    EXPECT_EQ(platform::Messages().ShowLines(MsgKind::Information, "選択データの状態",
+                                             {{"一行目", clWindowText}, {"赤い行", clRed}}),
+              MsgResult::Ok);
+    platform::SetMessages(nullptr);
+    EXPECT_EQ(title, Q("選択データの状態"));
+    EXPECT_EQ(texts, (QStringList{Q("一行目"), Q("赤い行")}));
+    ASSERT_EQ(colors.size(), 2);
+    EXPECT_EQ(colors[1], ToQColor(clRed));
 }
 
 TEST(QtMessageSinkTest, CallFromAnotherThreadIsShownOnTheUserInterfaceThread) {

@@ -61,7 +61,7 @@
 #include "widgets/qt_convert.h"
 #include "widgets/tests/widget_test_support.h"
 #include "wizard/data_layer_steps.h"
-#include "wizard/main_form.h"
+#include "wizard/link_wizard.h"
 #include "wizard/rendo_program.h"
 
 extern char** environ;
@@ -322,7 +322,7 @@ class WholeRoadTest : public ::testing::Test {
             run_->LinkResult = linkResult;
             run_->Finish();
         };
-        form_ = std::make_unique<TForm1>(std::move(ctx));
+        form_ = std::make_unique<TLinkWizard>(std::move(ctx));
         datasel::InstallDatasetVerifier(verifier_.get());
         form_->show();
         ASSERT_TRUE(form_->LoggedOn());
@@ -394,17 +394,23 @@ class WholeRoadTest : public ::testing::Test {
         return status;
     }
 
-    static TForm1* Window() {
+    // The window's button of that object name, as the user finds it.
+    static QPushButton* ButtonOf(const TLinkWizard* form, const char* name) {
+        auto* button = form->findChild<QPushButton*>(QString::fromLatin1(name));
+        EXPECT_NE(button, nullptr) << name;
+        return button;
+    }
+    static TLinkWizard* Window() {
         for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (auto* form = qobject_cast<TForm1*>(w); form != nullptr && form->isVisible())
+            if (auto* form = qobject_cast<TLinkWizard*>(w); form != nullptr && form->isVisible())
                 return form;
         }
         return nullptr;
     }
     // The main window on `page` with no modal window over it.
-    static TForm1* OnPage(QWidget* modal, const char* page) {
-        TForm1* form = Window();
-        if (modal != nullptr || form == nullptr || form->CurrentPage() != QLatin1String(page))
+    static TLinkWizard* OnPage(QWidget* modal, const char* page) {
+        TLinkWizard* form = Window();
+        if (modal != nullptr || form == nullptr || PageName(form->CurrentPage()) != page)
             return nullptr;
         return form;
     }
@@ -510,88 +516,83 @@ class WholeRoadTest : public ::testing::Test {
             .Then("page1",
                   [this](QWidget* modal) {
                       // The logon ends with the display defaults and eras.
-                      TForm1* form = OnPage(modal, "page1");
+                      TLinkWizard* form = OnPage(modal, "page1");
                       if (form == nullptr || !form->LoggedOn())
                           return false;
                       EXPECT_EQ(LogonRows(), 1);
-                      ClickLater(form->NextButton);
+                      ClickLater(ButtonOf(form, "nextButton"));
                       return true;
                   })
             .Then("page2 without a dataset",
                   [](QWidget* modal) {
-                      TForm1* form = OnPage(modal, "page2");
+                      TLinkWizard* form = OnPage(modal, "page2");
                       if (form != nullptr)
-                          ClickLater(form->NextButton);
+                          ClickLater(ButtonOf(form, "nextButton"));
                       return form != nullptr;
                   })
             .Then("the dataset warning", Box("警告", kNoDatasetText, "OK"))
             .Then("open the selection",
                   [](QWidget* modal) {
-                      TForm1* form = OnPage(modal, "page2");
+                      TLinkWizard* form = OnPage(modal, "page2");
                       if (form == nullptr)
                           return false;
-                      EXPECT_EQ(form->focusWidget(), form->btnDataSentaku);
-                      ClickLater(form->btnDataSentaku);
+                      EXPECT_EQ(form->focusWidget(), ButtonOf(form, "chooseDatasetButton"));
+                      ClickLater(ButtonOf(form, "chooseDatasetButton"));
                       return true;
                   })
             .Then("the selection dialog", Choose(1))
             .Then("page2 with the dataset",
                   [this, created](QWidget* modal) {
-                      TForm1* form = OnPage(modal, "page2");
-                      if (form == nullptr || form->listDataInfo->topLevelItemCount() == 0)
+                      TLinkWizard* form = OnPage(modal, "page2");
+                      if (form == nullptr || form->DatasetPage()->InfoRows().empty())
                           return false;
                       EXPECT_EQ(fs::path(platform::AppSettings().DatasetFolder), Slot(1));
                       // The local place records the wizard's hold in mracc.ini.
                       if (serverHost_.empty()) {
                           EXPECT_EQ(IniStatus(1), datasel::kStatusInUse);
                       }
-                      std::vector<Row> rows;
-                      for (int i = 0; i < form->listDataInfo->topLevelItemCount(); ++i)
-                          rows.emplace_back(
-                              FromQString(form->listDataInfo->topLevelItem(i)->text(0)),
-                              FromQString(form->listDataInfo->topLevelItem(i)->text(1)));
                       EXPECT_EQ(
-                          rows,
+                          form->DatasetPage()->InfoRows(),
                           (std::vector<Row>{
                               {"データ区分", "法人"},
                               {"会社名", "株式会社さくら精機"},
                               {"会計年度", "35期"},
                               {"会計期間", util::FormatPeriod(util::EncodeDate(2024, 4, 1),
                                                               util::EncodeDate(2025, 3, 31))}}));
-                      ClickLater(form->NextButton);
+                      ClickLater(ButtonOf(form, "nextButton"));
                       return true;
                   })
             .Then("page4: ｷｬﾝｾﾙ",
                   [](QWidget* modal) {
-                      TForm1* form = OnPage(modal, "page4");
+                      TLinkWizard* form = OnPage(modal, "page4");
                       if (form != nullptr)
-                          ClickLater(form->btnCancel);
+                          ClickLater(ButtonOf(form, "cancelButton"));
                       return form != nullptr;
                   })
             .Then("the cancel question answered no", Box("情報", kCancelQuestion, "いいえ(&N)"))
             .Then("page4: 参照",
                   [](QWidget* modal) {
-                      TForm1* form = OnPage(modal, "page4");
+                      TLinkWizard* form = OnPage(modal, "page4");
                       if (form != nullptr)
-                          ClickLater(form->BitBtn4a);
+                          ClickLater(ButtonOf(form, "browseButton"));
                       return form != nullptr;
                   })
             .Then("the save dialog: a name in the root", SaveAs(documents_, "/road.xml"))
             .Then("page4 with the name in the root",
                   [](QWidget* modal) {
-                      TForm1* form = OnPage(modal, "page4");
-                      if (form == nullptr || form->Edit4a->text().isEmpty())
+                      TLinkWizard* form = OnPage(modal, "page4");
+                      if (form == nullptr || form->FilePage()->File().empty())
                           return false;
-                      EXPECT_EQ(FromQString(form->Edit4a->text()), "/road.xml");
-                      ClickLater(form->NextButton);
+                      EXPECT_EQ(form->FilePage()->File(), "/road.xml");
+                      ClickLater(ButtonOf(form, "nextButton"));
                       return true;
                   })
             .Then("the root warning", Box("警告", SystemDriveText("/"), "OK"))
             .Then("page4: 参照 again",
                   [](QWidget* modal) {
-                      TForm1* form = OnPage(modal, "page4");
+                      TLinkWizard* form = OnPage(modal, "page4");
                       if (form != nullptr)
-                          ClickLater(form->BitBtn4a);
+                          ClickLater(ButtonOf(form, "browseButton"));
                       return form != nullptr;
                   })
             // The root name names no existing file: the dialog opens empty in the
@@ -599,16 +600,16 @@ class WholeRoadTest : public ::testing::Test {
             .Then("the save dialog: a name in the documents folder", SaveAs(documents_, "road"))
             .Then("page4 with the chosen file",
                   [this, created](QWidget* modal) {
-                      TForm1* form = OnPage(modal, "page4");
-                      if (form == nullptr || form->Edit4a->text() == QStringLiteral("/road.xml"))
+                      TLinkWizard* form = OnPage(modal, "page4");
+                      if (form == nullptr || form->FilePage()->File() == "/road.xml")
                           return false;
-                      EXPECT_EQ(fs::path(FromQString(form->Edit4a->text())), created);
-                      ClickLater(form->NextButton);
+                      EXPECT_EQ(fs::path(form->FilePage()->File()), created);
+                      ClickLater(ButtonOf(form, "nextButton"));
                       return true;
                   })
             .Then("the summary",
                   [this, created](QWidget* modal) {
-                      TForm1* form = OnPage(modal, "page5");
+                      TLinkWizard* form = OnPage(modal, "page5");
                       if (form == nullptr)
                           return false;
                       std::vector<std::string> summary;
@@ -625,8 +626,8 @@ class WholeRoadTest : public ::testing::Test {
                                         util::FormatDateKanji("yyyy年m月d日", 1,
                                                               util::EncodeDate(2025, 3, 31)),
                                     "", "【中間ファイル】", " " + created.string()}));
-                      EXPECT_EQ(form->NextButton->text(), QStringLiteral("完了(&F)"));
-                      ClickLater(form->NextButton);
+                      EXPECT_EQ(ButtonOf(form, "nextButton")->text(), QStringLiteral("完了(&F)"));
+                      ClickLater(ButtonOf(form, "nextButton"));
                       return true;
                   })
             .Then("the success message", Box("情報", exportrun::kCreatedText, "OK"));
@@ -659,7 +660,7 @@ class WholeRoadTest : public ::testing::Test {
         info.ReadIniFile(Slot(slot).string(), rec);
         return rec.Status;
     }
-    std::string Page() const { return FromQString(form_->CurrentPage()); }
+    std::string Page() const { return std::string(PageName(form_->CurrentPage())); }
     std::vector<std::string> Texts() const {
         std::vector<std::string> out;
         for (const auto& e : sink_.Entries())
@@ -668,16 +669,13 @@ class WholeRoadTest : public ::testing::Test {
     }
     // Presses "データ選択を開く" and answers the dialog with the dataset of `slot`.
     void ChooseDataset(int slot) {
-        ASSERT_EQ(FromQString(form_->btnDataSentaku->text()), "データ選択を開く");
+        ASSERT_EQ(FromQString(ButtonOf(form_.get(), "chooseDatasetButton")->text()),
+                  "データ選択を開く");
         AnswerSelection(fixture::SlotFolderName(slot), rowsSeen_);
-        form_->btnDataSentakuClick();
+        ButtonOf(form_.get(), "chooseDatasetButton")->click();
     }
     std::vector<std::pair<std::string, std::string>> InfoList() const {
-        std::vector<std::pair<std::string, std::string>> out;
-        for (int i = 0; i < form_->listDataInfo->topLevelItemCount(); ++i)
-            out.emplace_back(FromQString(form_->listDataInfo->topLevelItem(i)->text(0)),
-                             FromQString(form_->listDataInfo->topLevelItem(i)->text(1)));
-        return out;
+        return form_->DatasetPage()->InfoRows();
     }
     // The window is destroyed as ruvato-rendo ends: the caller hears the result.
     void CloseWindow() {
@@ -697,7 +695,7 @@ class WholeRoadTest : public ::testing::Test {
     std::unique_ptr<startup::TApplicationRun> run_;
     std::unique_ptr<datasel::TDatasetVerifier> verifier_;
     std::unique_ptr<TDataLayerSteps> steps_;
-    std::unique_ptr<TForm1> form_;
+    std::unique_ptr<TLinkWizard> form_;
     std::vector<std::string> confirms_;
     std::vector<std::string> rowsSeen_;
     std::vector<int> destroyed_;
@@ -805,13 +803,13 @@ TEST_F(WholeRoadTest, CalledModeWritesTheCallersFileAndPostsOneResult) {
     Start({std::to_string(handle) + ",1100,7," + target.string()});
     ASSERT_TRUE(run_->Caller().called);
 
-    form_->NextClick();
+    form_->Next();
     ChooseDataset(2);
     ASSERT_EQ(fs::path(platform::AppSettings().DatasetFolder), Slot(2));
     for (int i = 0; i < 4 && Page() != "page5"; ++i)
-        form_->NextClick();
+        form_->Next();
     ASSERT_EQ(Page(), "page5");
-    form_->NextClick();  // 完了
+    form_->Next();  // 完了
     EXPECT_TRUE(sink_.Entries().empty()) << ::testing::PrintToString(Texts());
     EXPECT_EQ(form_->LinkResult, 0);
     ASSERT_TRUE(fs::exists(target));
@@ -832,17 +830,17 @@ TEST_F(WholeRoadTest, CalledModeDatasetGoneBeforeTheRunFailsWithoutAFile) {
     const fs::path target = folder / "gone.xml";
     Start({std::to_string(handle) + ",1100,3," + target.string()});
 
-    form_->NextClick();
+    form_->Next();
     ChooseDataset(2);
     ASSERT_EQ(fs::path(platform::AppSettings().DatasetFolder), Slot(2));
     for (int i = 0; i < 4 && Page() != "page5"; ++i)
-        form_->NextClick();
+        form_->Next();
     ASSERT_EQ(Page(), "page5");
     // The file goes, and with it the connection: an open embedded attachment
     // would still read the removed file's data to the end.
     fs::remove(Slot(2) / "mracc.fdb");
     data::DM().IBDatabaseDAT.ForceClose();
-    form_->NextClick();  // 完了
+    form_->Next();  // 完了
     // The run connects the dataset again and reports why it cannot, then the
     // export's own error and the failure of the run; the release of the
     // vanished dataset on closing reports its connection failure after them.

@@ -14,7 +14,7 @@
 #include "platform/app_settings.h"
 #include "platform/registry.h"
 #include "widgets/tests/widget_test_support.h"
-#include "wizard/main_form.h"
+#include "wizard/link_wizard.h"
 
 namespace ruvato::wizard {
 namespace {
@@ -88,20 +88,20 @@ TEST(WizardScreenshots, WritePagePictures) {
     ctx.DocumentsFolder = "/home/keiri/Documents";
     ctx.Messages = &sink;
     ctx.Datasets = &steps;
-    TForm1 form(std::move(ctx));
+    TLinkWizard form(std::move(ctx));
     widgets::testing::ShowActive(form);
 
     auto save = [&](const char* name) {
         EXPECT_TRUE(widgets::testing::SaveWindowPicture(form, dir, name));
     };
     save("wizard-page1.png");
-    form.NextClick();
-    form.btnDataSentakuClick();
+    form.Next();
+    form.DatasetPage()->ChooseDataset();
     save("wizard-page2.png");
-    form.NextClick();
-    form.Edit4a->setText(QStringLiteral("グループ通算連動.xml"));
+    form.Next();
+    form.FilePage()->SetFile("グループ通算連動.xml");
     save("wizard-page4.png");
-    form.NextClick();
+    form.Next();
     save("wizard-page5.png");
     EXPECT_TRUE(sink.Entries().empty());
     fs::remove_all(tmp);
