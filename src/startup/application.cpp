@@ -129,10 +129,9 @@ bool TApplicationRun::CreateMainForm(const std::vector<std::string>& args,
     auto& settings = platform::AppSettings();
     settings.OemEdition = info.Oem() == "Orlimatec" ? 1 : 0;
     PublishApplicationInfo(info, settings.OemEdition == 1);
-    if (!LoadDefaultDatabaseAccount(exeFolder)) {
-        messages_.Show(MsgKind::Error, kDbAccountUnreadableText, MsgButtons::Ok);
-        return false;
-    }
+    // An unreadable DbAccount.ini counts only where the product ini names no
+    // account (LoadStartupSettings).
+    LoadDefaultDatabaseAccount(exeFolder);
 
     export_ = makeExport_(caller_.param, caller_.called, caller_.file);
     if (!export_ || export_->TargetName.empty()) {

@@ -17,6 +17,11 @@ DatabaseAccount& AccountSlot() {
     return account;
 }
 
+bool& AccountUnreadable() {
+    static bool unreadable = false;
+    return unreadable;
+}
+
 std::string Upper(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(),
                    [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; });
@@ -67,7 +72,12 @@ bool LoadDefaultDatabaseAccount(const std::string& exeFolder) {
     util::IniFile ini(fs::path(exeFolder) / "DbAccount.ini");
     SetDefaultDatabaseAccount(
         {ini.ReadString("Database", "USER"), ini.ReadString("Database", "PASSWORD")});
-    return ini.LoadedOk();
+    AccountUnreadable() = !ini.LoadedOk();
+    return !AccountUnreadable();
+}
+
+bool DefaultDatabaseAccountUnreadable() {
+    return AccountUnreadable();
 }
 
 std::string PlaceSection(int placeKind) {

@@ -18,9 +18,13 @@ DatabaseAccount DefaultDatabaseAccount();
 void SetDefaultDatabaseAccount(DatabaseAccount account);
 // Reads <exeFolder>/DbAccount.ini and installs it as the default account. False
 // when the file exists but cannot be read (no permission, not a regular file):
-// then the empty account is installed and the program is to stop with
-// kDbAccountUnreadableText rather than log on with an account it never read.
+// then the empty account is installed, and the start-up settings stop with
+// kDbAccountUnreadableText when the product ini names no account either, rather
+// than log on with an account never read. A product ini that names one needs no
+// DbAccount.ini (an installation may keep it readable for root alone).
 bool LoadDefaultDatabaseAccount(const std::string& exeFolder);
+// True when the last LoadDefaultDatabaseAccount found the file but could not read it.
+bool DefaultDatabaseAccountUnreadable();
 inline constexpr const char* kDbAccountUnreadableText =
     "データベースの設定ファイル(DbAccount.ini)を参照できませんでした。\r"
     "アプリケーションを強制終了します。";

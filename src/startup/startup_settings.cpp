@@ -126,6 +126,8 @@ void LoadStartupSettings() {
             throw StartupFailure(WithDisplayName(kNoProductIniText));
         ReadLocalSection();
     }
+    if (s.DatabaseUser.empty() && DefaultDatabaseAccountUnreadable())
+        throw StartupFailure(kDbAccountUnreadableText);
     // The place kind is local at start: a host name or global flag means nothing yet.
     s.HostName.clear();
     s.GoGlobal = false;

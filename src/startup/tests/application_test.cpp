@@ -280,7 +280,8 @@ TEST_F(ApplicationTest, AnUnreadableDbAccountIniIsReported) {
         {
             TApplicationRun run(sink_, Factory());
             ASSERT_TRUE(run.Guard());
-            EXPECT_FALSE(run.CreateMainForm({}, exe_));
+            ASSERT_TRUE(run.CreateMainForm({}, exe_));
+            EXPECT_FALSE(run.InitializeApplication());
         }
         ASSERT_EQ(sink_.Entries().size(), 1u);
         EXPECT_EQ(sink_.Entries()[0].text,
@@ -303,6 +304,27 @@ TEST_F(ApplicationTest, AnUnreadableDbAccountIniIsReported) {
         EXPECT_FALSE(product.ValueExists(section, "USER")) << section;
         EXPECT_FALSE(product.ValueExists(section, "PASSWORD")) << section;
     }
+}
+
+// A product ini that names the account needs no DbAccount.ini: an installation
+// may keep that file readable for root alone.
+TEST_F(ApplicationTest, AnUnreadableDbAccountIniIsNotNeededWhenTheProductIniNamesTheAccount) {
+    {
+        TApplicationRun run(sink_, Factory());
+        ASSERT_TRUE(run.Guard());
+        ASSERT_TRUE(run.CreateMainForm({}, exe_));
+        ASSERT_TRUE(run.InitializeApplication());
+    }
+    const fs::path account = root_ / "bin" / "DbAccount.ini";
+    fs::remove(account);
+    fs::create_directory(account);
+    sink_.Clear();
+    TApplicationRun run(sink_, Factory());
+    ASSERT_TRUE(run.Guard());
+    ASSERT_TRUE(run.CreateMainForm({}, exe_));
+    ASSERT_TRUE(run.InitializeApplication());
+    EXPECT_TRUE(sink_.Entries().empty());
+    EXPECT_FALSE(platform::AppSettings().DatabaseUser.empty());
 }
 
 TEST_F(ApplicationTest, CallerGetsExactlyOneResultEvenAfterAnEarlyEnd) {
