@@ -149,6 +149,11 @@ TEST_F(StopSignal, AProcessBlockedOnAFileEndsOnSigterm) {
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
+        // Neither blocked where expected nor ended: end it, so the test fails
+        // instead of waiting for ever.
+        if (!ChildEnded(pid)) {
+            ::kill(pid, SIGKILL);
+        }
     };
     const ChildRun run = RunChild(program_, {"--out", out.string(), dataset.string()}, options);
     EXPECT_EQ(run.signal, 0);

@@ -63,6 +63,10 @@ TDatasetState ReadDatasetState(const std::string& folder) {
     state.ShareStatus = static_cast<std::uint8_t>(integer("SHARE_STATUS", kStatusFree));
     state.ShareOpCode = integer("SHARE_OPCODE", 0);
     state.ShareOpName = file.ReadString("DATASTS", "SHARE_OPERATOR");
+    // A state file that is there but cannot be read tells nothing: never "free".
+    if (file.ExistedOnLoad() && !file.LoadedOk()) {
+        state.Status = kStatusUnknown;
+    }
     return state;
 }
 

@@ -51,6 +51,11 @@ class TCancellableRun final {
         std::lock_guard lock(g_runningMutex);
         g_running = &attachment_;
         g_cancelSent = false;
+        // A stop that came before the run was offered has sent no cancel yet.
+        if (platform::StopRequested()) {
+            attachment_.cancelOperation();
+            g_cancelSent = true;
+        }
     }
     ~TCancellableRun() {
         std::lock_guard lock(g_runningMutex);
