@@ -28,7 +28,7 @@ using ExportFactory = std::function<std::unique_ptr<link::TComDataExport>(
     std::int32_t mode, bool calledMode, std::string exportFile)>;
 
 class TApplicationRun {
-public:
+  public:
     TApplicationRun(platform::IMessageSink& messages, ExportFactory makeExport);
     // Runs Finish() when it has not run yet.
     ~TApplicationRun();
@@ -66,7 +66,7 @@ public:
     std::string DocumentsFolder;
     std::string SystemDrive;
 
-private:
+  private:
     platform::IMessageSink& messages_;
     ExportFactory makeExport_;
     std::optional<platform::NamedMutex> mutex_;
