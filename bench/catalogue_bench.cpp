@@ -126,13 +126,13 @@ int main(int argc, char** argv) {
     util::LoadDefaultEras();
 
     const auto built = Clock::now();
-    fixture::SystemDbSpec desc;
+    fixture::SystemDbDesc desc;
     desc.operators = {{10, "山田 太郎", 9, "kanri10"}};
     fixture::BuildSystemDatabase(systemDb, desc);
     FillCatalogue(systemDb, dataFolder, datasets);
     // Every slot folder holds its information file, as on a machine in use (the
     // list reads the status of each); one dataset built, its file copied.
-    fixture::DatasetSpec one;
+    fixture::DatasetDesc one;
     one.company = "株式会社1";
     one.code = "0001";
     one.kishu = util::EncodeDate(2024, 4, 1);

@@ -130,7 +130,7 @@ util::TDateTime Kimatu() {
 // Builds the dataset of `assets` generated assets in work/0001; false (reported)
 // on failure.
 bool BuildDataset(const fs::path& work, long long assets, long long seed) {
-    fixture::DatasetSpec desc;
+    fixture::DatasetDesc desc;
     desc.company = "株式会社ベンチマーク工業";
     desc.code = "9001";
     desc.nendo = 30;

@@ -86,7 +86,7 @@ void GarbleMiddlePages(const fs::path& db) {
 }
 
 TEST_F(DamagedDataset, GarbledPagesFailTheExportAndAreMarkedByTheVerification) {
-    fixture::DatasetSpec desc = Spec(3, "株式会社破損", "003");
+    fixture::DatasetDesc desc = Desc(3, "株式会社破損", "003");
     desc.generate = 3000;
     AddDataset(desc);
     GarbleMiddlePages(fs::path(SlotPath(3)) / "mracc.fdb");
@@ -129,8 +129,8 @@ TEST_F(DamagedDataset, GarbledPagesFailTheExportAndAreMarkedByTheVerification) {
 // automatic verification runs (the damage check is on) but cannot judge, and
 // nothing is marked.
 TEST_F(DamagedDataset, AWrongPasswordOrAnUnreachableServerIsNotDamage) {
-    AddDataset(Spec(4, "株式会社健全", "004"));
-    AddDataset(Spec(5, "株式会社健全二", "005"));
+    AddDataset(Desc(4, "株式会社健全", "004"));
+    AddDataset(Desc(5, "株式会社健全二", "005"));
     ASSERT_EQ(data::OperatorSettings().DamageCheck, 1);
     OwnServer server(root_ / "server");
     ASSERT_TRUE(server.Running()) << server.Failure();

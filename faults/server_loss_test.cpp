@@ -92,20 +92,20 @@ TEST_P(ServerLoss, TheExportFailsAndLeavesEverythingAsItWas) {
     const fs::path systemDb = data / "mraccdef.fdb";
     const fs::path folder = data / "0001";
     fs::create_directories(data);
-    fixture::SystemDbSpec system;
+    fixture::SystemDbDesc system;
     system.operators = {{10, "試験 太郎", 9, "test10"}};
     fixture::BuildSystemDatabase(systemDb, system);
-    fixture::DatasetSpec spec;
-    spec.company = "株式会社停止試験";
-    spec.code = "0001";
-    spec.nendo = 3;
-    spec.kishu = util::EncodeDate(2024, 4, 1);
-    spec.kimatu = util::EncodeDate(2025, 3, 31);
+    fixture::DatasetDesc desc;
+    desc.company = "株式会社停止試験";
+    desc.code = "0001";
+    desc.nendo = 3;
+    desc.kishu = util::EncodeDate(2024, 4, 1);
+    desc.kimatu = util::EncodeDate(2025, 3, 31);
     // Far more rows than the client fetches in one batch: the kill below lands
     // while most of them are still on the server.
-    spec.generate = GetParam() == KillAt::RowsArriving ? 20000 : 50;
-    spec.operatorCodes = {10};
-    fixture::BuildDataset(folder, spec, systemDb);
+    desc.generate = GetParam() == KillAt::RowsArriving ? 20000 : 50;
+    desc.operatorCodes = {10};
+    fixture::BuildDataset(folder, desc, systemDb);
 
     OwnServer server(dir / "server");
     ASSERT_TRUE(server.Running()) << server.Failure();

@@ -60,10 +60,10 @@ const char* LevelName(int level) {
     return level == 9 ? "管理者" : level == 5 ? "責任者" : "一般";
 }
 
-void PrintEnvironment(const fixture::EnvironmentSpec& spec, const fixture::EnvironmentReport& r) {
-    std::cout << "  system database: " << r.systemDb.string() << " (" << spec.system.variant
+void PrintEnvironment(const fixture::EnvironmentDesc& desc, const fixture::EnvironmentReport& r) {
+    std::cout << "  system database: " << r.systemDb.string() << " (" << desc.system.variant
               << ")\n";
-    for (const auto& op : spec.system.operators) {
+    for (const auto& op : desc.system.operators) {
         std::cout << "  operator " << op.code << "  " << op.name << "  " << LevelName(op.jobLevel)
                   << "\n";
     }
@@ -74,8 +74,8 @@ void PrintEnvironment(const fixture::EnvironmentSpec& spec, const fixture::Envir
                 d = &x;
             }
         }
-        const fixture::DatasetSpec* ds = nullptr;
-        for (const auto& x : spec.datasets) {
+        const fixture::DatasetDesc* ds = nullptr;
+        for (const auto& x : desc.datasets) {
             if (x.slot == slot) {
                 ds = &x;
             }
@@ -132,9 +132,9 @@ int main(int argc, char** argv) {
     ::setenv("RUVATO_ROOT", root.c_str(), 1);
     const fs::path description = args.size() > 1 ? fs::absolute(args[1]) : DefaultDescription();
 
-    fixture::EnvironmentSpec spec;
+    fixture::EnvironmentDesc desc;
     try {
-        spec = fixture::LoadEnvironmentSpec(description);
+        desc = fixture::LoadEnvironmentDesc(description);
     } catch (const fixture::FixtureError& e) {
         return Fail(description.string() + ": " + e.what());
     }
@@ -187,9 +187,9 @@ int main(int argc, char** argv) {
     try {
         fixture::BuildOptions options;
         options.replace = rebuild;
-        const auto report = fixture::BuildEnvironment(dataFolder, spec, options);
+        const auto report = fixture::BuildEnvironment(dataFolder, desc, options);
         std::cout << "demo environment from " << description.string() << ":\n";
-        PrintEnvironment(spec, report);
+        PrintEnvironment(desc, report);
         std::cout << "log on with an operator code and its password from the description.\n";
     } catch (const fixture::FixtureError& e) {
         return Fail(e.what());

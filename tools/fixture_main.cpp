@@ -42,7 +42,7 @@ bool ToNumber(const std::string& text, long long& out) {
     }
 }
 
-int BuildOne(const fs::path& folderIn, fixture::DatasetSpec spec) {
+int BuildOne(const fs::path& folderIn, fixture::DatasetDesc desc) {
     const fs::path folder = fs::absolute(folderIn).lexically_normal();
     std::error_code ec;
     if (fs::exists(folder, ec) && !fs::is_empty(folder, ec)) {
@@ -53,7 +53,7 @@ int BuildOne(const fs::path& folderIn, fixture::DatasetSpec spec) {
                                                      ".building-" + std::to_string(::getpid()));
     fs::remove_all(staging, ec);
     try {
-        const auto r = fixture::BuildDataset(staging, spec);
+        const auto r = fixture::BuildDataset(staging, desc);
         fs::remove(folder, ec);  // empty or absent
         fs::rename(staging, folder);
         std::cout << "built " << folder.string() << ": " << r.assets << " assets (";
@@ -78,15 +78,15 @@ int BuildOne(const fs::path& folderIn, fixture::DatasetSpec spec) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    fixture::DatasetSpec spec;
-    spec.slot = 1;
-    spec.company = "株式会社ベンチマーク工業";
-    spec.displayName = "ベンチマーク工業";
-    spec.code = "9001";
-    spec.nendo = 30;
-    spec.kishu = util::EncodeDate(2024, 4, 1);
-    spec.kimatu = util::EncodeDate(2025, 3, 31);
-    spec.operatorCodes = {10};
+    fixture::DatasetDesc desc;
+    desc.slot = 1;
+    desc.company = "株式会社ベンチマーク工業";
+    desc.displayName = "ベンチマーク工業";
+    desc.code = "9001";
+    desc.nendo = 30;
+    desc.kishu = util::EncodeDate(2024, 4, 1);
+    desc.kimatu = util::EncodeDate(2025, 3, 31);
+    desc.operatorCodes = {10};
     std::string description;
     std::string target;
     bool rebuild = false;
@@ -96,22 +96,22 @@ int main(int argc, char** argv) {
         const bool hasValue = i + 1 < argc;
         long long n = 0;
         if (a == "--assets" && hasValue && ToNumber(argv[i + 1], n) && n >= 0) {
-            spec.generate = static_cast<std::size_t>(n);
+            desc.generate = static_cast<std::size_t>(n);
             assetsGiven = true;
             ++i;
         } else if (a == "--seed" && hasValue && ToNumber(argv[i + 1], n)) {
-            spec.seed = static_cast<std::uint64_t>(n);
+            desc.seed = static_cast<std::uint64_t>(n);
             ++i;
         } else if (a == "--variant" && hasValue) {
-            spec.variant = argv[++i];
+            desc.variant = argv[++i];
         } else if (a == "--kind" && hasValue && ToNumber(argv[i + 1], n)) {
-            spec.dataType = static_cast<int>(n);
+            desc.dataType = static_cast<int>(n);
             ++i;
         } else if (a == "--period" && hasValue) {
             const std::string p = argv[++i];
             const auto dash = p.find('-');
-            if (dash == std::string::npos || !util::TryParseDate(p.substr(0, dash), spec.kishu) ||
-                !util::TryParseDate(p.substr(dash + 1), spec.kimatu)) {
+            if (dash == std::string::npos || !util::TryParseDate(p.substr(0, dash), desc.kishu) ||
+                !util::TryParseDate(p.substr(dash + 1), desc.kimatu)) {
                 return Usage();
             }
         } else if (a == "--environment" && hasValue) {
@@ -133,10 +133,10 @@ int main(int argc, char** argv) {
         ::setenv("FIREBIRD_LOCK", lockFolder.Path().c_str(), 1);
     }
     if (description.empty()) {
-        return BuildOne(target, spec);
+        return BuildOne(target, desc);
     }
     try {
-        const auto env = fixture::LoadEnvironmentSpec(description);
+        const auto env = fixture::LoadEnvironmentDesc(description);
         fixture::BuildOptions options;
         options.replace = rebuild;
         const auto r = fixture::BuildEnvironment(target, env, options);

@@ -117,12 +117,12 @@ TEST(GenerateAssets, SameSeedSameAssetsEverywhere) {
 }
 
 TEST(GenerateAssets, EveryMethodNamesThatFitAndBoundaryNames) {
-    DatasetSpec spec;
-    spec.kishu = kKishu;
-    spec.kimatu = kKimatu;
-    spec.generate = 600;
-    spec.seed = 3;
-    const auto assets = ExpandAssets(spec);
+    DatasetDesc desc;
+    desc.kishu = kKishu;
+    desc.kimatu = kKimatu;
+    desc.generate = 600;
+    desc.seed = 3;
+    const auto assets = ExpandAssets(desc);
     ASSERT_EQ(assets.size(), 600u);
     std::set<int> methods;
     std::set<std::size_t> lengths;

@@ -1,4 +1,4 @@
-// The description format: good files parse into specs, bad ones are refused
+// The description format: good files parse into descs, bad ones are refused
 // with the section and key named. No database.
 #include <gtest/gtest.h>
 
@@ -11,10 +11,10 @@
 namespace ruvato::fixture {
 namespace {
 
-EnvironmentSpec Parse(const test::TempDir& dir, const std::string& text) {
+EnvironmentDesc Parse(const test::TempDir& dir, const std::string& text) {
     const auto file = dir.path() / "env.ini";
     test::WriteText(file, text);
-    return LoadEnvironmentSpec(file);
+    return LoadEnvironmentDesc(file);
 }
 
 TEST(Description, ReadsEverySection) {
@@ -103,7 +103,7 @@ TEST(Description, RefusesWhatItCannotRead) {
 // different kinds, one old layout, a free slot, all six methods in each.
 TEST(Description, DemoEnvironment) {
     const auto env =
-        LoadEnvironmentSpec(std::filesystem::path(RUVATO_SOURCE_DIR) / "tools" / "demo.ini");
+        LoadEnvironmentDesc(std::filesystem::path(RUVATO_SOURCE_DIR) / "tools" / "demo.ini");
     int admins = 0;
     for (const auto& op : env.system.operators) {
         admins += op.jobLevel == 9 ? 1 : 0;

@@ -72,7 +72,7 @@ class EnvironmentTest : public ::testing::Test {
 };
 
 TEST_F(EnvironmentTest, BuildsAndReadsBack) {
-    const auto report = BuildEnvironment(dataFolder_, LoadEnvironmentSpec(description_));
+    const auto report = BuildEnvironment(dataFolder_, LoadEnvironmentDesc(description_));
     ASSERT_EQ(report.datasets.size(), 2u);
     EXPECT_EQ(report.datasets[0].assets, 13u);
 
@@ -204,21 +204,21 @@ TEST_F(EnvironmentTest, BuildsAndReadsBack) {
 }
 
 TEST_F(EnvironmentTest, RefusesBuiltFolderRebuildsAndLeavesNothingHalfBuilt) {
-    EnvironmentSpec spec;
-    spec.system.operators.push_back({10, "山田 太郎", 9, "pw", false, false, false});
-    DatasetSpec d;
+    EnvironmentDesc desc;
+    desc.system.operators.push_back({10, "山田 太郎", 9, "pw", false, false, false});
+    DatasetDesc d;
     d.slot = 1;
     d.company = "一回目";
     d.kishu = util::EncodeDate(2024, 4, 1);
     d.kimatu = util::EncodeDate(2025, 3, 31);
-    spec.datasets.push_back(d);
-    BuildEnvironment(dataFolder_, spec);
+    desc.datasets.push_back(d);
+    BuildEnvironment(dataFolder_, desc);
 
-    spec.datasets[0].company = "二回目";
-    EXPECT_THROW(BuildEnvironment(dataFolder_, spec), FixtureError);
+    desc.datasets[0].company = "二回目";
+    EXPECT_THROW(BuildEnvironment(dataFolder_, desc), FixtureError);
 
     // a failure halfway (a management number too long for its column) keeps the old folder
-    auto broken = spec;
+    auto broken = desc;
     Asset a;
     a.KANRI = "12345678901";
     a.KCODE = "1510";
@@ -240,7 +240,7 @@ TEST_F(EnvironmentTest, RefusesBuiltFolderRebuildsAndLeavesNothingHalfBuilt) {
         EXPECT_EQ(rs.getString("SHOUGOU"), "一回目");
     }
 
-    BuildEnvironment(dataFolder_, spec, replace);
+    BuildEnvironment(dataFolder_, desc, replace);
     auto sys = Open(dataFolder_ / "mraccdef.fdb");
     auto tra = sys.startTransaction();
     auto st = sys.prepare(tra, "SELECT SHOUGOU FROM DATALIST WHERE REC=1");

@@ -38,7 +38,7 @@ TEST(CatalogueStatus, NamesOfTheStatusCodes) {
 }
 
 TEST_F(InfoTest, StatusWrittenAndReadBack) {
-    AddDataset(Spec(1, "株式会社さくら精機", "1001"));
+    AddDataset(Desc(1, "株式会社さくら精機", "1001"));
     const std::string folder = SlotPath(1);
     TDataInfomation info;
     TDataInfomationRec rec;
@@ -114,12 +114,12 @@ TEST_F(InfoTest, FolderWithoutFilesAndUnopenableDatabase) {
 }
 
 TEST_F(InfoTest, DatabaseWithoutInformationFileGetsAComplete) {
-    auto spec = Spec(2, "有限会社ひまわり商店", "2002");
-    spec.displayName = "ひまわり";
-    spec.branches = {"大阪支店"};
-    spec.departments = {"営業部", "製造部"};
-    spec.journalEntries = 40;  // 17 and 34 changed, 23 deleted
-    AddDataset(spec);
+    auto desc = Desc(2, "有限会社ひまわり商店", "2002");
+    desc.displayName = "ひまわり";
+    desc.branches = {"大阪支店"};
+    desc.departments = {"営業部", "製造部"};
+    desc.journalEntries = 40;  // 17 and 34 changed, 23 deleted
+    AddDataset(desc);
     const std::string folder = SlotPath(2);
     std::filesystem::remove(TDataInfomation::IniPath(folder));
 
@@ -155,11 +155,11 @@ TEST_F(InfoTest, DatabaseWithoutInformationFileGetsAComplete) {
 }
 
 TEST_F(InfoTest, ReadOnlyFlagOnlyFromVersionTwelve) {
-    auto old = Spec(3, "旧会社", "3");
+    auto old = Desc(3, "旧会社", "3");
     old.variant = "dataset_v11";
     old.readOnly = 0;
     AddDataset(old);
-    auto current = Spec(4, "新会社", "4");
+    auto current = Desc(4, "新会社", "4");
     current.version = {12, 0, 0};
     current.readOnly = 1;
     AddDataset(current);
@@ -179,7 +179,7 @@ TEST_F(InfoTest, ReadOnlyFlagOnlyFromVersionTwelve) {
 }
 
 TEST_F(InfoTest, DisplayNameCutToFortyBytes) {
-    AddDataset(Spec(1, "株式会社さくら精機", "1001"));
+    AddDataset(Desc(1, "株式会社さくら精機", "1001"));
     TDataInfomation info;
     TDataInfomationRec rec;
     std::string name;
@@ -219,9 +219,9 @@ TEST_F(InfoTest, EditionLabels) {
 }
 
 TEST_F(InfoTest, DuplicateGrantsDoNotHideAMissingBranch) {
-    auto spec = Spec(1, "株式会社さくら精機", "1001");
-    spec.branches = {"大阪支店", "名古屋営業所"};
-    AddDataset(spec);
+    auto desc = Desc(1, "株式会社さくら精機", "1001");
+    desc.branches = {"大阪支店", "名古屋営業所"};
+    AddDataset(desc);
     const auto db = std::filesystem::path(TDataInfomation::DbPath(SlotPath(1)));
     TDataInfomation info;
     EXPECT_TRUE(info.IsDataSiyouKengen(SlotPath(1)));
@@ -247,7 +247,7 @@ TEST_F(InfoTest, DuplicateGrantsDoNotHideAMissingBranch) {
 }
 
 TEST_F(InfoTest, DataPasswordNotSetPasses) {
-    AddDataset(Spec(1, "株式会社さくら精機", "1001"));
+    AddDataset(Desc(1, "株式会社さくら精機", "1001"));
     TDataInfomation info;
     EXPECT_TRUE(info.IsDataPasswordAuth(SlotPath(1)));
     EXPECT_TRUE(info.IsDataPasswordAuth(SlotPath(7)));  // no database: nothing to ask
@@ -256,7 +256,7 @@ TEST_F(InfoTest, DataPasswordNotSetPasses) {
 }
 
 TEST_F(InfoTest, ClientServerLockedRowReadsAsLocked) {
-    AddDataset(Spec(1, "株式会社さくら精機", "1001"));
+    AddDataset(Desc(1, "株式会社さくら精機", "1001"));
     Exec(SystemDb(), {"UPDATE DATALIST SET DATALOCK=1005 WHERE REC=1"});
     auto& app = platform::AppSettings();
     app.PlaceKind = platform::kPlaceServer;
@@ -285,7 +285,7 @@ TEST_F(InfoTest, ClientServerLockedRowReadsAsLocked) {
 }
 
 TEST_F(InfoTest, OpeningAndReleaseAreRecorded) {
-    AddDataset(Spec(1, "株式会社さくら精機", "1001"));
+    AddDataset(Desc(1, "株式会社さくら精機", "1001"));
     Exec(SystemDb(), {"UPDATE DATALIST SET NENDO=1,DATACODE='OLD' WHERE REC=1"});
     TDatasetUsageRecorder recorder;
     data::SetDatasetUsageRecorder(&recorder);
@@ -315,7 +315,7 @@ TEST_F(InfoTest, OpeningAndReleaseAreRecorded) {
 // another program while the dataset was open (damaged, being saved), and the
 // shared-server copy's state at any time, stay as they are.
 TEST_F(InfoTest, TheReleaseKeepsAStateItDidNotSet) {
-    AddDataset(Spec(1, "株式会社さくら精機", "1001"));
+    AddDataset(Desc(1, "株式会社さくら精機", "1001"));
     TDatasetUsageRecorder recorder;
     data::SetDatasetUsageRecorder(&recorder);
     const std::string folder = SlotPath(1);
@@ -340,8 +340,8 @@ TEST_F(InfoTest, TheReleaseKeepsAStateItDidNotSet) {
 // --- refresh of a row from its data folder
 
 TEST_F(InfoTest, StandAloneRefreshReadsTheDatasetAndFreesAGoneOne) {
-    AddDataset(Spec(1, "株式会社さくら精機", "1001"));
-    AddDataset(Spec(2, "有限会社ひまわり商店", "2002"));
+    AddDataset(Desc(1, "株式会社さくら精機", "1001"));
+    AddDataset(Desc(2, "有限会社ひまわり商店", "2002"));
     Exec(SystemDb(),
          {"UPDATE DATALIST SET ENTTEXT='空き領域',NENDO=1,DATACODE='OLD' WHERE REC=1",
           "INSERT INTO CHILD_DATALIST (REC,ROWNO,GROUPID,ENTTEXT,SHOUGOU,PASNAME,NETDRIVE,GASSAN) "
@@ -382,7 +382,7 @@ TEST_F(InfoTest, StandAloneRefreshReadsTheDatasetAndFreesAGoneOne) {
 }
 
 TEST_F(InfoTest, UnknownExistenceLeavesCatalogueAndFilesAlone) {
-    AddDataset(Spec(1, "株式会社さくら精機", "1001"));
+    AddDataset(Desc(1, "株式会社さくら精機", "1001"));
     std::filesystem::remove(TDataInfomation::DbPath(SlotPath(1)));
     auto& app = platform::AppSettings();
     app.PlaceKind = platform::kPlaceServer;

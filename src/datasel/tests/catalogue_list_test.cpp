@@ -429,10 +429,10 @@ TEST_F(ListTest, AddedSlotsAreRemovedAndRenumbered) {
 // A system database of version 10.0.5: no CLOUD and READ_ONLY columns.
 class OldSystemListTest : public ListTest {
   protected:
-    fixture::SystemDbSpec SystemSpec() const override {
-        fixture::SystemDbSpec spec = ListTest::SystemSpec();
-        spec.variant = "system_old";
-        return spec;
+    fixture::SystemDbDesc SystemDesc() const override {
+        fixture::SystemDbDesc desc = ListTest::SystemDesc();
+        desc.variant = "system_old";
+        return desc;
     }
 };
 

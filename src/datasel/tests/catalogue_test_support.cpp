@@ -37,14 +37,14 @@ const LockFolder kLockFolder;
 
 }  // namespace
 
-fixture::SystemDbSpec CatalogueTest::SystemSpec() const {
-    fixture::SystemDbSpec spec;
-    spec.operators = {
+fixture::SystemDbDesc CatalogueTest::SystemDesc() const {
+    fixture::SystemDbDesc desc;
+    desc.operators = {
         {10, "山田 太郎", 9, "kanri10"},
         {30, "髙橋 一郎", 1, "taka30"},
         {1005, "鈴木 次郎", 1, "suzu1005"},
     };
-    return spec;
+    return desc;
 }
 
 void CatalogueTest::SetUp() {
@@ -91,7 +91,7 @@ void CatalogueTest::SetUp() {
     util::SetEraDisplay(false);
 
     cache_ = std::make_unique<fixture::SchemaCache>(root_ / "schema-cache");
-    fixture::BuildSystemDatabase(SystemDb(), SystemSpec(), cache_.get());
+    fixture::BuildSystemDatabase(SystemDb(), SystemDesc(), cache_.get());
     data::CreateDataModule();
     ASSERT_TRUE(data::DM().fnAccDefConnected("", 1));
     data::DM().GetSystemDbVersion();
@@ -110,21 +110,21 @@ std::string CatalogueTest::SlotPath(int slot) const {
     return (DataRoot() / fixture::SlotFolderName(slot)).string();
 }
 
-fixture::DatasetSpec CatalogueTest::Spec(int slot, const std::string& company,
+fixture::DatasetDesc CatalogueTest::Desc(int slot, const std::string& company,
                                          const std::string& code) {
-    fixture::DatasetSpec spec;
-    spec.slot = slot;
-    spec.company = company;
-    spec.code = code;
-    spec.nendo = 35;
-    spec.kishu = util::EncodeDate(2024, 4, 1);
-    spec.kimatu = util::EncodeDate(2025, 3, 31);
-    spec.operatorCodes = {10, 30, 1005};
-    return spec;
+    fixture::DatasetDesc desc;
+    desc.slot = slot;
+    desc.company = company;
+    desc.code = code;
+    desc.nendo = 35;
+    desc.kishu = util::EncodeDate(2024, 4, 1);
+    desc.kimatu = util::EncodeDate(2025, 3, 31);
+    desc.operatorCodes = {10, 30, 1005};
+    return desc;
 }
 
-fixture::DatasetReport CatalogueTest::AddDataset(fixture::DatasetSpec spec) {
-    return fixture::BuildDataset(SlotPath(spec.slot), spec, SystemDb(), cache_.get());
+fixture::DatasetReport CatalogueTest::AddDataset(fixture::DatasetDesc desc) {
+    return fixture::BuildDataset(SlotPath(desc.slot), desc, SystemDb(), cache_.get());
 }
 
 void CatalogueTest::AddFreeSlot(int slot) {

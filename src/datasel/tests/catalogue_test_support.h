@@ -25,16 +25,16 @@ class CatalogueTest : public ::testing::Test {
 
     // Operators of the system database: 10 (administrator level), 30 (ordinary)
     // and 1005 (ordinary); the program runs as operator 30.
-    virtual fixture::SystemDbSpec SystemSpec() const;
+    virtual fixture::SystemDbDesc SystemDesc() const;
 
     fs::path DataRoot() const { return root_ / "data"; }
     fs::path SystemDb() const { return DataRoot() / "mraccdef.fdb"; }
     std::string SlotPath(int slot) const;
 
     // A dataset in slot folder "%.4d" with its catalogue row.
-    fixture::DatasetReport AddDataset(fixture::DatasetSpec spec);
-    // A dataset spec with a company, a code and a fiscal year.
-    static fixture::DatasetSpec Spec(int slot, const std::string& company, const std::string& code);
+    fixture::DatasetReport AddDataset(fixture::DatasetDesc desc);
+    // A dataset desc with a company, a code and a fiscal year.
+    static fixture::DatasetDesc Desc(int slot, const std::string& company, const std::string& code);
     void AddFreeSlot(int slot);
 
     // Statements on a separate attachment, in one committed transaction.

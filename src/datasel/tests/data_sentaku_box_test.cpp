@@ -166,12 +166,12 @@ class SentakuTest : public CatalogueTest {
         }
         return -1;
     }
-    fixture::DatasetSpec Versioned(int slot, const std::string& code, std::vector<int> version,
+    fixture::DatasetDesc Versioned(int slot, const std::string& code, std::vector<int> version,
                                    int dataType = fixture::kCorporation) {
-        fixture::DatasetSpec spec = Spec(slot, "会社" + code, code);
-        spec.version = std::move(version);
-        spec.dataType = dataType;
-        return spec;
+        fixture::DatasetDesc desc = Desc(slot, "会社" + code, code);
+        desc.version = std::move(version);
+        desc.dataType = dataType;
+        return desc;
     }
     int IniStatus(int slot) {
         TDataInfomation info;
@@ -220,7 +220,7 @@ TEST_F(SentakuTest, EveryRowIsListedWithoutACap) {
     for (int slot = 1; slot <= 45; ++slot) {
         AddFreeSlot(slot);
     }
-    AddDataset(Spec(46, "株式会社最後", "046"));
+    AddDataset(Desc(46, "株式会社最後", "046"));
     auto box = Open({"SyoriType=3"});
     ASSERT_EQ(box->Model()->rowCount(), 46);
     EXPECT_EQ(box->Model()->Cell(0, kColKikan), "～");
@@ -229,8 +229,8 @@ TEST_F(SentakuTest, EveryRowIsListedWithoutACap) {
 }
 
 TEST_F(SentakuTest, DispersedRowsFollowTheirParentWithoutANumber) {
-    AddDataset(Spec(1, "株式会社一葉", "001"));
-    AddDataset(Spec(2, "株式会社二葉", "002"));
+    AddDataset(Desc(1, "株式会社一葉", "001"));
+    AddDataset(Desc(2, "株式会社二葉", "002"));
     Exec(SystemDb(),
          {"UPDATE DATALIST SET GASSAN=1 WHERE REC=1",
           "INSERT INTO CHILD_DATALIST (REC,ROWNO,GROUPID,DATACODE,ENTTEXT,SHOUGOU,PASNAME,NETDRIVE,"
@@ -274,9 +274,9 @@ TEST_F(SentakuTest, AThousandDatasetsAreListedSortedAndSearched) {
 }
 
 TEST_F(SentakuTest, HeaderClicksSortAndReverseWithTheMark) {
-    AddDataset(Spec(1, "株式会社B", "020"));
-    AddDataset(Spec(2, "株式会社A", "010"));
-    AddDataset(Spec(3, "株式会社C", "030"));
+    AddDataset(Desc(1, "株式会社B", "020"));
+    AddDataset(Desc(2, "株式会社A", "010"));
+    AddDataset(Desc(3, "株式会社C", "030"));
     auto box = Open({"SyoriType=3"});
     EXPECT_EQ(Column(*box, kColCode), (std::vector<std::string>{"020", "010", "030"}));
     EXPECT_EQ(box->Model()->headerData(kColNo, Qt::Horizontal).toString(),
@@ -299,10 +299,10 @@ TEST_F(SentakuTest, HeaderClicksSortAndReverseWithTheMark) {
 }
 
 TEST_F(SentakuTest, RowsThatNeedAnUpdateUnderAnUpdateLockAreGrey) {
-    fixture::DatasetSpec old = Versioned(1, "001", {15, 1, 0});
+    fixture::DatasetDesc old = Versioned(1, "001", {15, 1, 0});
     old.updateLock = 1;
     AddDataset(old);
-    fixture::DatasetSpec current = Versioned(2, "002", {16, 0, 0});
+    fixture::DatasetDesc current = Versioned(2, "002", {16, 0, 0});
     current.updateLock = 1;
     AddDataset(current);
     AddDataset(Versioned(3, "003", {15, 1, 0}));
@@ -334,8 +334,8 @@ TEST_F(SentakuTest, RowsThatNeedAnUpdateUnderAnUpdateLockAreGrey) {
 }
 
 TEST_F(SentakuTest, AcceptingAFreeDatasetWritesTheFolderAndLeavesItsStatus) {
-    AddDataset(Spec(1, "株式会社一葉", "001"));
-    AddDataset(Spec(2, "株式会社二葉", "002"));
+    AddDataset(Desc(1, "株式会社一葉", "001"));
+    AddDataset(Desc(2, "株式会社二葉", "002"));
     auto box = Open(WizardLines());
     box->FocusRow(RowOfCode(*box, "002"));
     EXPECT_TRUE(box->FunctionKey(12)->isEnabled());
@@ -350,7 +350,7 @@ TEST_F(SentakuTest, AcceptingAFreeDatasetWritesTheFolderAndLeavesItsStatus) {
 
 TEST_F(SentakuTest, AFreeSlotIsRefusedWithTheNoDataWarning) {
     AddFreeSlot(1);
-    AddDataset(Spec(2, "株式会社二葉", "002"));
+    AddDataset(Desc(2, "株式会社二葉", "002"));
     platform::AppSettings().DatasetFolder = SlotPath(2);
     auto box = Open({"SyoriType=3"});
     box->FocusRow(0);
@@ -364,7 +364,7 @@ TEST_F(SentakuTest, AFreeSlotIsRefusedWithTheNoDataWarning) {
 // A folder whose database went away after the status look-up: type 3 refuses
 // the row instead of offering a new dataset.
 TEST_F(SentakuTest, AMissingDatabaseIsRefusedForTheWizard) {
-    AddDataset(Spec(1, "株式会社一葉", "001"));
+    AddDataset(Desc(1, "株式会社一葉", "001"));
     auto box = Open({"SyoriType=3"});
     fs::remove(fs::path(SlotPath(1)) / "mracc.fdb");
     box->FocusRow(0);
@@ -376,7 +376,7 @@ TEST_F(SentakuTest, AMissingDatabaseIsRefusedForTheWizard) {
 }
 
 TEST_F(SentakuTest, ADatasetInUseShowsTheStateBoxInStandAloneMode) {
-    AddDataset(Spec(1, "株式会社一葉", "001"));
+    AddDataset(Desc(1, "株式会社一葉", "001"));
     {
         TDataInfomation info;
         TDataInfomationRec rec;
@@ -400,8 +400,8 @@ TEST_F(SentakuTest, ADatasetInUseShowsTheStateBoxInStandAloneMode) {
 }
 
 TEST_F(SentakuTest, ADamagedRowIsRedAndCannotBeAccepted) {
-    AddDataset(Spec(1, "株式会社一葉", "001"));
-    AddDataset(Spec(2, "株式会社二葉", "002"));
+    AddDataset(Desc(1, "株式会社一葉", "001"));
+    AddDataset(Desc(2, "株式会社二葉", "002"));
     Exec(SystemDb(), {"UPDATE DATALIST SET DATA_STATUS=1 WHERE REC=1"});
     auto box = Open({"SyoriType=3"});
     box->FocusRow(0);
@@ -419,7 +419,7 @@ TEST_F(SentakuTest, ADamagedRowIsRedAndCannotBeAccepted) {
 
 // Status 10 in mracc.ini: the row is refused and marked damaged.
 TEST_F(SentakuTest, AStatusTenDatasetIsMarkedDamagedOnAccept) {
-    AddDataset(Spec(1, "株式会社一葉", "001"));
+    AddDataset(Desc(1, "株式会社一葉", "001"));
     TDataInfomation info;
     info.SetDataStatus(SlotPath(1), kStatusBroken);
     auto box = Open({"SyoriType=3"});
@@ -431,7 +431,7 @@ TEST_F(SentakuTest, AStatusTenDatasetIsMarkedDamagedOnAccept) {
 }
 
 TEST_F(SentakuTest, TypeThreeDisablesTheMaintenanceKeysAndTheSearch) {
-    AddDataset(Spec(1, "株式会社一葉", "001"));
+    AddDataset(Desc(1, "株式会社一葉", "001"));
     auto box = Open(WizardLines());
     box->FocusRow(0);
     for (int n = 1; n <= 8; ++n) {
@@ -450,7 +450,7 @@ TEST_F(SentakuTest, TypeThreeDisablesTheMaintenanceKeysAndTheSearch) {
 }
 
 TEST_F(SentakuTest, CancelAfterThePreviousDatasetWasDeleted) {
-    AddDataset(Spec(1, "株式会社一葉", "001"));
+    AddDataset(Desc(1, "株式会社一葉", "001"));
     platform::AppSettings().DatasetFolder = SlotPath(1) + "/";
     auto box = Open(WizardLines());
     fs::remove(fs::path(SlotPath(1)) / "mracc.fdb");
@@ -461,7 +461,7 @@ TEST_F(SentakuTest, CancelAfterThePreviousDatasetWasDeleted) {
 }
 
 TEST_F(SentakuTest, CancelConfirmsAUsablePreviousSelection) {
-    AddDataset(Spec(1, "株式会社一葉", "001"));
+    AddDataset(Desc(1, "株式会社一葉", "001"));
     platform::AppSettings().DatasetFolder = SlotPath(1) + "/";
     SelectedDataset().SelectedSharePath = "old";
     auto box = Open(WizardLines());
@@ -475,7 +475,7 @@ TEST_F(SentakuTest, CancelConfirmsAUsablePreviousSelection) {
 // Type 1 (program start): ESC stays open while the previous selection is not
 // usable; closing the window asks to end the program and aborts when confirmed.
 TEST_F(SentakuTest, TypeOneClosingAsksToEndTheProgram) {
-    AddDataset(Spec(1, "株式会社一葉", "001"));
+    AddDataset(Desc(1, "株式会社一葉", "001"));
     QApplication::setApplicationDisplayName(widgets::ToQString("マーロ財務"));
     auto box = Open({"SyoriType=1"});
     box->show();
@@ -500,8 +500,8 @@ TEST_F(SentakuTest, TypeOneClosingAsksToEndTheProgram) {
 // "更新": after the question, every row is read again from its folder; a
 // dataset whose database was deleted becomes a free slot. Cancel changes nothing.
 TEST_F(SentakuTest, RefreshReadsEveryRowAgainAfterTheQuestion) {
-    AddDataset(Spec(1, "株式会社一葉", "001"));
-    AddDataset(Spec(2, "株式会社二葉", "002"));
+    AddDataset(Desc(1, "株式会社一葉", "001"));
+    AddDataset(Desc(2, "株式会社二葉", "002"));
     auto box = Open({"SyoriType=3"});
     fs::remove(fs::path(SlotPath(2)) / "mracc.fdb");
     fs::remove(fs::path(SlotPath(2)) / "mracc.ini");
@@ -522,7 +522,7 @@ TEST_F(SentakuTest, RefreshReadsEveryRowAgainAfterTheQuestion) {
 // Type 2 (copy target): only a slot without a database is accepted, the result
 // comes as PATH1/PATH2, and automatic sharing is off for the run only.
 TEST_F(SentakuTest, TypeTwoChoosesAnEmptySlotWithoutAutomaticSharing) {
-    AddDataset(Spec(1, "株式会社一葉", "001"));
+    AddDataset(Desc(1, "株式会社一葉", "001"));
     AddFreeSlot(2);
     data::OperatorSettings().Reserve4Bits[1] = 1;
     platform::AppSettings().DatasetFolder = SlotPath(1);
@@ -543,7 +543,7 @@ TEST_F(SentakuTest, TypeTwoChoosesAnEmptySlotWithoutAutomaticSharing) {
 // "情報": the row is verified first, and the detail dialog's OK renames it in
 // the grid and the catalogue.
 TEST_F(SentakuTest, TheDetailDialogIsShownAfterTheVerificationAndRenamesTheRow) {
-    AddDataset(Spec(1, "株式会社一葉", "001"));
+    AddDataset(Desc(1, "株式会社一葉", "001"));
     std::vector<std::string> verified;
     data::SetDatasetVerifyHook([&verified](const std::string&, const std::string& folder, int) {
         verified.push_back(folder);
@@ -566,7 +566,7 @@ TEST_F(SentakuTest, TheDetailDialogIsShownAfterTheVerificationAndRenamesTheRow) 
 
 // A verification that finds damage before the details marks the row red.
 TEST_F(SentakuTest, DamageFoundBeforeTheDetailsMarksTheRow) {
-    AddDataset(Spec(1, "株式会社一葉", "001"));
+    AddDataset(Desc(1, "株式会社一葉", "001"));
     data::SetDatasetVerifyHook([](const std::string&, const std::string&, int) { return 0; });
     auto box = Open({"SyoriType=3"});
     box->FocusRow(0);
@@ -578,10 +578,10 @@ TEST_F(SentakuTest, DamageFoundBeforeTheDetailsMarksTheRow) {
 }
 
 TEST_F(SentakuTest, IncrementalSearchFindsTheNextCodeAndWraps) {
-    AddDataset(Spec(1, "株式会社一", "010"));
-    AddDataset(Spec(2, "株式会社二", "020"));
-    AddDataset(Spec(3, "株式会社三", "011"));
-    AddDataset(Spec(4, "株式会社四", "030"));
+    AddDataset(Desc(1, "株式会社一", "010"));
+    AddDataset(Desc(2, "株式会社二", "020"));
+    AddDataset(Desc(3, "株式会社三", "011"));
+    AddDataset(Desc(4, "株式会社四", "030"));
     auto box = Open({"SyoriType=3"});
     box->FocusRow(2);  // "011"
     QTest::keyClicks(box->Grid(), "01");
@@ -597,7 +597,7 @@ TEST_F(SentakuTest, IncrementalSearchFindsTheNextCodeAndWraps) {
 }
 
 TEST_F(SentakuTest, StartedByNameTheDialogReturnsTheChoice) {
-    AddDataset(Spec(1, "株式会社一葉", "001"));
+    AddDataset(Desc(1, "株式会社一葉", "001"));
     TDataSentakuBox::Register();
     QTimer::singleShot(0, [] {
         auto* box = qobject_cast<TDataSentakuBox*>(QApplication::activeModalWidget());
@@ -619,7 +619,7 @@ class SentakuPlaceTest : public SentakuTest {
     void SetUp() override {
         SentakuTest::SetUp();
         platform::AppSettings().PlaceKind = platform::kPlaceServer;
-        AddDataset(Spec(1, "株式会社一葉", "001"));
+        AddDataset(Desc(1, "株式会社一葉", "001"));
         const std::string place5 = (DataRoot() / "DATA05").string();
         Exec(SystemDb(),
              {"INSERT INTO DATAPLACEMAN (REC,ORDERKBN,NAME,PATH) VALUES (0,1,'標準','" +
@@ -696,7 +696,7 @@ TEST_F(SentakuPlaceTest, DeletingTheChosenPlaceInTheSettingsFallsBackToTheStanda
 }
 
 TEST_F(SentakuTest, StandAloneModeHasNoPlaceBoxAndListsTheStandardPlace) {
-    AddDataset(Spec(1, "株式会社一葉", "001"));
+    AddDataset(Desc(1, "株式会社一葉", "001"));
     auto box = Open({"SyoriType=3"});
     EXPECT_EQ(box->PlaceBox()->count(), 0);
     EXPECT_TRUE(box->PlaceBox()->isHidden());
@@ -724,7 +724,7 @@ class SentakuSearchTest : public SentakuTest {
     void SetUp() override {
         SentakuTest::SetUp();
         AddDataset(Versioned(1, "001", {16, 0, 0}));
-        fixture::DatasetSpec second = Versioned(2, "002", {15, 1, 0});
+        fixture::DatasetDesc second = Versioned(2, "002", {15, 1, 0});
         second.company = "有限会社二葉";
         AddDataset(second);
         AddDataset(Versioned(3, "003", {16, 3, 1}));
@@ -853,8 +853,8 @@ std::string Captions(const TDataSentakuBox& box) {
 }
 
 TEST_F(SentakuTest, FunctionKeysFollowTheFocusedRow) {
-    AddDataset(Spec(1, "株式会社一葉", "001"));
-    AddDataset(Spec(2, "株式会社二葉", "002"));
+    AddDataset(Desc(1, "株式会社一葉", "001"));
+    AddDataset(Desc(2, "株式会社二葉", "002"));
     // A shared-server dataset (its catalogue folder is not its working copy)
     // that has not been taken.
     Exec(SystemDb(),
@@ -900,7 +900,7 @@ TEST_F(SentakuTest, FunctionKeysFollowTheFocusedRow) {
 // F3 starts the basic-settings wizard for the focused slot; the other list
 // maintenance keys have no function here; a disabled key does nothing.
 TEST_F(SentakuTest, FunctionKeysDoOnlyWhatTheyAreFor) {
-    AddDataset(Spec(1, "株式会社一葉", "001"));
+    AddDataset(Desc(1, "株式会社一葉", "001"));
     AddFreeSlot(2);
     RegisterProcessClass(std::string(kKihonWizName),
                          [](QWidget*) { return std::make_unique<FakeForm>(); });
@@ -937,7 +937,7 @@ TEST_F(SentakuTest, FunctionKeysDoOnlyWhatTheyAreFor) {
 }
 
 TEST_F(SentakuTest, TheHintMemoShowsTheHintOfTheFocusedControl) {
-    AddDataset(Spec(1, "株式会社一葉", "001"));
+    AddDataset(Desc(1, "株式会社一葉", "001"));
     auto box = Open({"SyoriType=0"});
     EXPECT_EQ(box->HintArea()->objectName(), "HintArea");
     const std::vector<QWidget*> controls = {box->Grid(),
@@ -972,7 +972,7 @@ TEST_F(SentakuTest, TheHintMemoShowsTheHintOfTheFocusedControl) {
 
 // The automatic-sharing check box shows the operator setting and sets it at once.
 TEST_F(SentakuTest, TheAutomaticSharingBoxSetsTheOperatorSetting) {
-    AddDataset(Spec(1, "株式会社一葉", "001"));
+    AddDataset(Desc(1, "株式会社一葉", "001"));
     data::OperatorSettings().Reserve4Bits[1] = 1;
     auto box = Open({"SyoriType=3"});
     EXPECT_TRUE(box->AutoShareBox()->isChecked());
@@ -994,7 +994,7 @@ TEST_F(SentakuTest, TheAutomaticSharingBoxSetsTheOperatorSetting) {
 // take a shared-server dataset not yet taken or a free slot, store a taken
 // one; both ask first.
 TEST_F(SentakuTest, TheShareButtonsFollowTheFocusedRowAndAskFirst) {
-    AddDataset(Spec(1, "株式会社一葉", "001"));
+    AddDataset(Desc(1, "株式会社一葉", "001"));
     AddFreeSlot(2);
     std::vector<std::string> sql;
     for (int slot : {3, 4}) {
@@ -1087,7 +1087,7 @@ TEST_F(SentakuTest, SpoiledFoldersAreRefusedAndLeaveTheRestAlone) {
          [this] {
              fs::remove_all(SlotPath(2));
              Exec(SystemDb(), {"DELETE FROM DATALIST WHERE REC=2"});
-             fixture::DatasetSpec old = Versioned(2, "002", {});
+             fixture::DatasetDesc old = Versioned(2, "002", {});
              old.variant = "dataset_old";
              fixture::BuildDataset(SlotPath(2), old, SystemDb(), cache_.get());
              fs::remove(TDataInfomation::IniPath(SlotPath(2)));
@@ -1151,8 +1151,8 @@ class SentakuServerModeTest : public SentakuTest {
         // This computer: the datasets open by their paths.
         platform::AppSettings().HostName = "127.0.0.1";
         platform::AppSettings().PlaceKind = platform::kPlaceServer;
-        AddDataset(Spec(1, "株式会社一葉", "001"));
-        AddDataset(Spec(2, "株式会社二葉", "002"));
+        AddDataset(Desc(1, "株式会社一葉", "001"));
+        AddDataset(Desc(2, "株式会社二葉", "002"));
         Exec(SystemDb(),
              {"CREATE TABLE TEST_FILES (PATH VARCHAR(255) CHARACTER SET SJIS_0208, STATE INTEGER)",
               "CREATE PROCEDURE FILEOPERATION (MODE VARCHAR(10) CHARACTER SET ASCII,"
@@ -1290,9 +1290,9 @@ TEST_F(SentakuTest, Screenshot) {
     if (dir == nullptr || *dir == '\0') {
         GTEST_SKIP() << "RUVATO_SCREENSHOT_DIR not set";
     }
-    AddDataset(Spec(1, "株式会社ルヴァト商事", "0101"));
-    AddDataset(Spec(2, "有限会社青葉工業", "0102"));
-    fixture::DatasetSpec old = Versioned(3, "0210", {15, 1, 0});
+    AddDataset(Desc(1, "株式会社ルヴァト商事", "0101"));
+    AddDataset(Desc(2, "有限会社青葉工業", "0102"));
+    fixture::DatasetDesc old = Versioned(3, "0210", {15, 1, 0});
     old.company = "医療法人社団さくら会";
     old.dataType = fixture::kMedical;
     AddDataset(old);

@@ -43,7 +43,7 @@ class SelectionOnServer : public test::ServerLogonTest {
         App();
         // Built with the embedded engine before the server opens any of them.
         for (int slot : {1, 2}) {
-            AddServerDataset(ServerDatasetSpec(slot));
+            AddServerDataset(ServerDatasetDesc(slot));
         }
         fixture::RegisterFreeSlot(serverDir_ / "mraccdef.fdb", 3, SlotPath(3));
         {

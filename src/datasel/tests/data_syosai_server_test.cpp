@@ -36,9 +36,9 @@ class RebuildOnServer : public test::ServerLogonTest {
   protected:
     RebuildOnServer() : ServerLogonTest("syosai") {}
     void SetUpOnServer() override {
-        fixture::DatasetSpec spec = ServerDatasetSpec(1);
-        spec.journalEntries = 30;
-        AddServerDataset(spec);
+        fixture::DatasetDesc desc = ServerDatasetDesc(1);
+        desc.journalEntries = 30;
+        AddServerDataset(desc);
         {
             data::fb::Attachment att = Open(Remote());
             data::test::LoadServerRoutines(att);

@@ -157,7 +157,7 @@ TEST(SyosaiWorker, OperationRunsOnTheUserInterfaceThread) {
 
 // ESC cancels, F8 does nothing, F12 presses a visible OK.
 TEST_F(SyosaiTest, KeysOfTheDialog) {
-    AddDataset(Spec(1, "株式会社さくら精機", "1001"));
+    AddDataset(Desc(1, "株式会社さくら精機", "1001"));
     AddFreeSlot(2);
     TDataSyosaiInfoBox box;
     box.Input = DataSyosaiInputFromRow(Row(1));
@@ -183,7 +183,7 @@ TEST_F(SyosaiTest, KeysOfTheDialog) {
 // The visibility and enable rules by status, recorded operator and the
 // operator's level.
 TEST_F(SyosaiTest, FillRulesByStatusAndOperator) {
-    AddDataset(Spec(1, "株式会社さくら精機", "1001"));
+    AddDataset(Desc(1, "株式会社さくら精機", "1001"));
     struct Case {
         int status;
         int opCode;
@@ -220,7 +220,7 @@ TEST_F(SyosaiTest, FillRulesByStatusAndOperator) {
 // Editing and rebuilding by the kind of row: used in place, a shared-server
 // row taken or not, a row without trade name, and the server data dialog.
 TEST_F(SyosaiTest, FillRulesByRowKind) {
-    AddDataset(Spec(1, "株式会社さくら精機", "1001"));
+    AddDataset(Desc(1, "株式会社さくら精機", "1001"));
     struct Case {
         int callerKind, netDrive, kyoyuLock;
         bool named;
@@ -251,15 +251,15 @@ TEST_F(SyosaiTest, FillRulesByRowKind) {
 }
 
 TEST_F(SyosaiTest, DialogShowsTheDatasetAndTheFreeSlot) {
-    auto spec = Spec(1, "株式会社さくら精機", "1001");
-    spec.kana = "サクラセイキ";
-    spec.branches = {"大阪支店", "名古屋支店"};
-    spec.departments = {"営業部", "製造部"};
-    spec.journalEntries = 5;
-    spec.tantou = 7;
-    spec.updateLock = 1;
-    AddDataset(spec);
-    auto old = Spec(2, "有限会社ひまわり商店", "2002");
+    auto desc = Desc(1, "株式会社さくら精機", "1001");
+    desc.kana = "サクラセイキ";
+    desc.branches = {"大阪支店", "名古屋支店"};
+    desc.departments = {"営業部", "製造部"};
+    desc.journalEntries = 5;
+    desc.tantou = 7;
+    desc.updateLock = 1;
+    AddDataset(desc);
+    auto old = Desc(2, "有限会社ひまわり商店", "2002");
     old.version = {11, 5, 0};
     AddDataset(old);
     AddFreeSlot(3);
@@ -336,7 +336,7 @@ TEST_F(SyosaiTest, DialogShowsTheDatasetAndTheFreeSlot) {
 }
 
 TEST_F(SyosaiTest, OkWithAnEmptyNameOffersTheCompanyNameThenAppliesTheResults) {
-    AddDataset(Spec(1, "株式会社さくら精機", "1001"));
+    AddDataset(Desc(1, "株式会社さくら精機", "1001"));
     TDataSyosaiInfoBox box;
     box.Input = DataSyosaiInputFromRow(Row(1));
     box.FillDialog();
@@ -375,7 +375,7 @@ TEST_F(SyosaiTest, OkWithAnEmptyNameOffersTheCompanyNameThenAppliesTheResults) {
 // A status clear is applied only while the status and its operator are still
 // those the dialog showed.
 TEST_F(SyosaiTest, StatusClearOnlyWhenUnchanged) {
-    AddDataset(Spec(1, "株式会社さくら精機", "1001"));
+    AddDataset(Desc(1, "株式会社さくら精機", "1001"));
     for (const bool changed : {false, true}) {
         SCOPED_TRACE(changed);
         SetStatus(1, 2, 100000030);
@@ -406,9 +406,9 @@ TEST_F(SyosaiTest, StatusClearOnlyWhenUnchanged) {
 
 // Without the usage right nothing is written and no rebuild starts.
 TEST_F(SyosaiTest, NoUsageRightWritesNothingAndRebuildsNothing) {
-    auto spec = Spec(1, "株式会社さくら精機", "1001");
-    spec.operatorCodes = {10};  // operator 30 has no rights in this dataset
-    AddDataset(spec);
+    auto desc = Desc(1, "株式会社さくら精機", "1001");
+    desc.operatorCodes = {10};  // operator 30 has no rights in this dataset
+    AddDataset(desc);
     TDataSyosaiInfoBox box;
     box.Input = DataSyosaiInputFromRow(Row(1));
     box.FillDialog();
@@ -434,7 +434,7 @@ TEST_F(SyosaiTest, NoUsageRightWritesNothingAndRebuildsNothing) {
 // Another attachment to the dataset, or a status that does not allow it, keeps
 // the rebuild from starting, in stand-alone mode too.
 TEST_F(SyosaiTest, RebuildRefusedWhileAttachedOrInUse) {
-    AddDataset(Spec(1, "株式会社さくら精機", "1001"));
+    AddDataset(Desc(1, "株式会社さくら精機", "1001"));
     TDataSyosaiInfoBox box;
     box.Input = DataSyosaiInputFromRow(Row(1));
     box.FillDialog();
@@ -453,9 +453,9 @@ TEST_F(SyosaiTest, RebuildRefusedWhileAttachedOrInUse) {
 }
 
 TEST_F(SyosaiTest, RebuildOfADamagedDatasetSucceeds) {
-    auto spec = Spec(1, "株式会社さくら精機", "1001");
-    spec.journalEntries = 20;
-    AddDataset(spec);
+    auto desc = Desc(1, "株式会社さくら精機", "1001");
+    desc.journalEntries = 20;
+    AddDataset(desc);
     SetStatus(1, kStatusBroken, 0);
     ASSERT_TRUE(platform::CopyOneFile(Db(1), (root_ / "original.fdb").string()));
     TDataSyosaiInfoBox box;
@@ -490,7 +490,7 @@ TEST_F(SyosaiTest, RebuildOfADamagedDatasetSucceeds) {
 
 // Whatever step fails, the dataset database is the one it was before.
 TEST_F(SyosaiTest, FailedRebuildLeavesTheDatasetAsItWas) {
-    AddDataset(Spec(1, "株式会社さくら精機", "1001"));
+    AddDataset(Desc(1, "株式会社さくら精機", "1001"));
     enum class Fault { SafetyCopy, Restore, RebuiltDoesNotOpen };
     struct Case {
         Fault fault;

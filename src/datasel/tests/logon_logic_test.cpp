@@ -327,9 +327,9 @@ TEST_F(Logon, SwitchingTheSystemFolderAfterAFailedTryReconnects) {
     EXPECT_EQ(logic.Logon("123", "wrong").outcome, Outcome::Stay);
     ASSERT_TRUE(data::DM().IBDatabaseDEF.Connected());
     // Another system database where 123 has another password.
-    auto spec = test::StandardSystem();
-    spec.operators[0].password = "Other-1";
-    BuildSystemDb(root_ / "sys2", spec);
+    auto desc = test::StandardSystem();
+    desc.operators[0].password = "Other-1";
+    BuildSystemDb(root_ / "sys2", desc);
     WriteProductIni(0, (root_ / "sys2").string(), "", "");
     EXPECT_EQ(logic.Logon("123", "Other-1").outcome, Outcome::LoggedOn)
         << ::testing::PrintToString(Texts());

@@ -62,10 +62,10 @@ bool PortAnswers(int port) {
 
 }  // namespace
 
-fixture::SystemDbSpec StandardSystem(const std::string& variant) {
-    fixture::SystemDbSpec spec;
-    spec.variant = variant;
-    fixture::OperatorSpec admin;
+fixture::SystemDbDesc StandardSystem(const std::string& variant) {
+    fixture::SystemDbDesc desc;
+    desc.variant = variant;
+    fixture::OperatorDesc admin;
     admin.code = 123;
     admin.name = "経理　太郎";
     admin.jobLevel = 9;
@@ -73,13 +73,13 @@ fixture::SystemDbSpec StandardSystem(const std::string& variant) {
     admin.office = true;
     admin.myNumberAdmin = true;
     admin.approver = true;
-    fixture::OperatorSpec plain;
+    fixture::OperatorDesc plain;
     plain.code = 45;
     plain.name = "山田花子";
     plain.jobLevel = 1;
     plain.password = "";
-    spec.operators = {admin, plain};
-    return spec;
+    desc.operators = {admin, plain};
+    return desc;
 }
 
 void LogonTest::SetUp() {
@@ -127,9 +127,9 @@ void LogonTest::TearDown() {
     fs::remove_all(root_, ec);
 }
 
-void LogonTest::BuildSystemDb(const fs::path& folder, const fixture::SystemDbSpec& spec) {
+void LogonTest::BuildSystemDb(const fs::path& folder, const fixture::SystemDbDesc& desc) {
     fs::create_directories(folder);
-    fixture::BuildSystemDatabase(folder / "mraccdef.fdb", spec, &Schemas());
+    fixture::BuildSystemDatabase(folder / "mraccdef.fdb", desc, &Schemas());
 }
 
 void LogonTest::WriteProductIni(int connect, const std::string& localDir,
@@ -241,23 +241,23 @@ std::string ServerLogonTest::SlotPath(int slot) const {
     return (serverDir_ / "DATA" / fixture::SlotFolderName(slot)).string();
 }
 
-fixture::DatasetSpec ServerLogonTest::ServerDatasetSpec(int slot) {
-    fixture::DatasetSpec spec;
-    spec.slot = slot;
-    spec.company = "株式会社サーバー" + std::to_string(slot);
-    spec.code = "00" + std::to_string(slot);
-    spec.nendo = 35;
-    spec.kishu = util::EncodeDate(2024, 4, 1);
-    spec.kimatu = util::EncodeDate(2025, 3, 31);
-    spec.operatorCodes = {123, 45};
-    return spec;
+fixture::DatasetDesc ServerLogonTest::ServerDatasetDesc(int slot) {
+    fixture::DatasetDesc desc;
+    desc.slot = slot;
+    desc.company = "株式会社サーバー" + std::to_string(slot);
+    desc.code = "00" + std::to_string(slot);
+    desc.nendo = 35;
+    desc.kishu = util::EncodeDate(2024, 4, 1);
+    desc.kimatu = util::EncodeDate(2025, 3, 31);
+    desc.operatorCodes = {123, 45};
+    return desc;
 }
 
-void ServerLogonTest::AddServerDataset(const fixture::DatasetSpec& spec) {
+void ServerLogonTest::AddServerDataset(const fixture::DatasetDesc& desc) {
     if (!cache_) {
         cache_ = std::make_unique<fixture::SchemaCache>(root_ / "schema-cache");
     }
-    fixture::BuildDataset(SlotPath(spec.slot), spec, serverDir_ / "mraccdef.fdb", cache_.get());
+    fixture::BuildDataset(SlotPath(desc.slot), desc, serverDir_ / "mraccdef.fdb", cache_.get());
 }
 
 void ServerLogonTest::ConnectAsOperator45() {

@@ -22,7 +22,7 @@ inline constexpr const char* kDisplayName = "ルヴァト連動コンポーネ�
 
 // Operators of the fixture: 123 (password "Pass-123", office, level 9, both
 // flags) and 45 (password "" , level 1).
-fixture::SystemDbSpec StandardSystem(const std::string& variant = "system");
+fixture::SystemDbDesc StandardSystem(const std::string& variant = "system");
 
 class LogonTest : public ::testing::Test {
   protected:
@@ -30,7 +30,7 @@ class LogonTest : public ::testing::Test {
     void TearDown() override;
 
     // Builds the system database `folder`/mraccdef.fdb.
-    void BuildSystemDb(const fs::path& folder, const fixture::SystemDbSpec& spec);
+    void BuildSystemDb(const fs::path& folder, const fixture::SystemDbDesc& desc);
     // Writes a product ini with CONNECT and the LOCAL and SERVER sections.
     void WriteProductIni(int connect, const std::string& localDir, const std::string& serverHost,
                          const std::string& serverDir);
@@ -77,10 +77,10 @@ class ServerLogonTest : public LogonTest {
 
     // Dataset "00<slot>" of "株式会社サーバー<slot>" (fiscal year 35, 2024-04-01
     // to 2025-03-31) that operators 123 and 45 may open.
-    static fixture::DatasetSpec ServerDatasetSpec(int slot);
-    // The dataset of `spec` in its slot folder with its catalogue row, built with
+    static fixture::DatasetDesc ServerDatasetDesc(int slot);
+    // The dataset of `desc` in its slot folder with its catalogue row, built with
     // the embedded engine: before the server opens the system database.
-    void AddServerDataset(const fixture::DatasetSpec& spec);
+    void AddServerDataset(const fixture::DatasetDesc& desc);
     // The data module connected to the system database through the server, the
     // program running as operator 45 ("山田花子") of the client/server place with
     // fresh operator settings and no dataset chosen; the system data folder is

@@ -89,7 +89,7 @@ class OpenDatasetTest : public CatalogueTest {
 };
 
 TEST_F(OpenDatasetTest, AnOpenedDatasetStaysConnectedAndMarkedUntilReleased) {
-    AddDataset(Spec(3, "株式会社三葉", "003"));
+    AddDataset(Desc(3, "株式会社三葉", "003"));
     TDatasetOpener opener(data::DM());
     const TOpenOutcome out = opener.Open("", SlotPath(3));
     ASSERT_TRUE(out.Opened()) << ::testing::PrintToString(Texts());
@@ -134,18 +134,18 @@ TEST_F(OpenDatasetTest, EveryRefusalReleasesTheMarkedDataset) {
     int slot = 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fixture::DatasetSpec spec =
-            Spec(slot, std::string("会社") + c.name, "00" + std::to_string(slot));
+        fixture::DatasetDesc desc =
+            Desc(slot, std::string("会社") + c.name, "00" + std::to_string(slot));
         if (c.step == TOpenStep::Version) {
-            spec.version = {15, 1, 0};
+            desc.version = {15, 1, 0};
         }
         if (c.step == TOpenStep::Rights) {
-            spec.operatorCodes = {10};
+            desc.operatorCodes = {10};
         }
         if (c.step == TOpenStep::BranchRights) {
-            spec.branches = {"大阪支店", "福岡支店"};
+            desc.branches = {"大阪支店", "福岡支店"};
         }
-        AddDataset(spec);
+        AddDataset(desc);
         int prompts = 0;
         if (c.step == TOpenStep::Password) {
             SetDataPassword(slot, "abc123");
@@ -184,7 +184,7 @@ TEST_F(OpenDatasetTest, AnInformationFileThatIsNoRegularFileRefusesTheDataset) {
     int slot = 1;
     for (const std::string& kind : kinds) {
         SCOPED_TRACE(kind);
-        AddDataset(Spec(slot, "株式会社" + kind, "00" + std::to_string(slot)));
+        AddDataset(Desc(slot, "株式会社" + kind, "00" + std::to_string(slot)));
         const fs::path ini = fs::path(SlotPath(slot)) / "mracc.ini";
         fs::remove(ini);
         std::optional<fifotest::FifoFeeder> feeder;
@@ -219,7 +219,7 @@ TEST_F(OpenDatasetTest, AnInformationFileThatIsNoRegularFileRefusesTheDataset) {
 // opening and releasing a dataset keeps every byte of a section of another
 // program, also bytes that are no CP932 character.
 TEST_F(OpenDatasetTest, TheInformationFileKeepsTheBytesOfOtherSections) {
-    AddDataset(Spec(4, "株式会社四葉", "004"));
+    AddDataset(Desc(4, "株式会社四葉", "004"));
     const fs::path ini = fs::path(SlotPath(4)) / "mracc.ini";
     const std::string foreign = "[OTHERTOOL]\r\nNAME=\x81\x39\r\nLEAD=x\x81\r\n";
     {
@@ -236,7 +236,7 @@ TEST_F(OpenDatasetTest, TheInformationFileKeepsTheBytesOfOtherSections) {
 }
 
 TEST_F(OpenDatasetTest, TheRightPasswordOpens) {
-    AddDataset(Spec(2, "株式会社二葉", "002"));
+    AddDataset(Desc(2, "株式会社二葉", "002"));
     SetDataPassword(2, "abc123");
     int prompts = 0;
     data::SetDataPasswordPrompt([&prompts](const data::TPasswordPromptText&) {
@@ -261,9 +261,9 @@ TEST_F(OpenDatasetTest, VersionRuleAgainstTheRequiredVersion) {
     };
     int slot = 1;
     for (const Case& c : cases) {
-        fixture::DatasetSpec spec = Spec(slot, "株式会社版", "0" + std::to_string(slot));
-        spec.version = c.version;
-        AddDataset(spec);
+        fixture::DatasetDesc desc = Desc(slot, "株式会社版", "0" + std::to_string(slot));
+        desc.version = c.version;
+        AddDataset(desc);
         TDatasetOpener opener(data::DM());
         opener.RequiredVersion = c.required;
         const TOpenOutcome out = opener.Open("", SlotPath(slot));
@@ -278,7 +278,7 @@ TEST_F(OpenDatasetTest, VersionRuleAgainstTheRequiredVersion) {
 
 // A folder whose database was deleted: the I/O error, no verification, no mark.
 TEST_F(OpenDatasetTest, AMissingDatabaseIsRefusedWithoutVerification) {
-    AddDataset(Spec(4, "株式会社四葉", "004"));
+    AddDataset(Desc(4, "株式会社四葉", "004"));
     fs::remove(fs::path(SlotPath(4)) / "mracc.fdb");
     int verified = 0;
     data::SetDatasetVerifyHook([&verified](const std::string&, const std::string&, int) {
@@ -295,7 +295,7 @@ TEST_F(OpenDatasetTest, AMissingDatabaseIsRefusedWithoutVerification) {
 }
 
 TEST_F(OpenDatasetTest, ADamagedDatasetIsMarkedInTheCatalogueAndItsIniFile) {
-    AddDataset(Spec(7, "株式会社七葉", "007"));
+    AddDataset(Desc(7, "株式会社七葉", "007"));
     DamageDataPages(fs::path(SlotPath(7)) / "mracc.fdb");
     TDatasetVerifier verifier(data::DM());
     InstallDatasetVerifier(&verifier);
@@ -309,9 +309,9 @@ TEST_F(OpenDatasetTest, ADamagedDatasetIsMarkedInTheCatalogueAndItsIniFile) {
 
 // A dispersed dataset in the folder 02 of slot 7 marks its own catalogue row.
 TEST_F(OpenDatasetTest, ADamagedDispersedDatasetMarksItsChildRow) {
-    AddDataset(Spec(7, "株式会社七葉", "007"));
+    AddDataset(Desc(7, "株式会社七葉", "007"));
     const fs::path child = fs::path(SlotPath(7)) / "02";
-    fixture::BuildDataset(child, Spec(7, "七葉 大阪", "007"), cache_.get());
+    fixture::BuildDataset(child, Desc(7, "七葉 大阪", "007"), cache_.get());
     Exec(SystemDb(),
          {"INSERT INTO CHILD_DATALIST (REC,ROWNO,GROUPID,ENTTEXT,SHOUGOU,PASNAME,NETDRIVE,GASSAN) "
           "VALUES (7,2,10000,'大阪','大阪','" +
@@ -326,7 +326,7 @@ TEST_F(OpenDatasetTest, ADamagedDispersedDatasetMarksItsChildRow) {
 }
 
 TEST_F(OpenDatasetTest, SilentVerificationMarksWithoutAMessage) {
-    AddDataset(Spec(7, "株式会社七葉", "007"));
+    AddDataset(Desc(7, "株式会社七葉", "007"));
     DamageDataPages(fs::path(SlotPath(7)) / "mracc.fdb");
     TDatasetVerifier verifier(data::DM());
     EXPECT_EQ(verifier.Verify("", SlotPath(7), 1), kVerifyDamaged);
@@ -347,7 +347,7 @@ TEST_F(OpenDatasetTest, FailuresThatAreNotCorruptionMarkNothing) {
     int slot = 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        AddDataset(Spec(slot, "株式会社", "0" + std::to_string(slot)));
+        AddDataset(Desc(slot, "株式会社", "0" + std::to_string(slot)));
         const fs::path db = fs::path(SlotPath(slot)) / "mracc.fdb";
         if (std::string(c.name) == "missing") {
             fs::remove(db);
@@ -368,7 +368,7 @@ TEST_F(OpenDatasetTest, FailuresThatAreNotCorruptionMarkNothing) {
 // A connection that fails for another reason than a missing file is verified
 // silently when the damage check is on, never when it is off.
 TEST_F(OpenDatasetTest, DamageCheckSwitchesTheAutomaticVerification) {
-    AddDataset(Spec(5, "株式会社五葉", "005"));
+    AddDataset(Desc(5, "株式会社五葉", "005"));
     std::ofstream(fs::path(SlotPath(5)) / "mracc.fdb", std::ios::binary | std::ios::trunc)
         << std::string(65536, 'x');
     for (int check : {1, 0}) {

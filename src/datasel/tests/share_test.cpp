@@ -51,14 +51,14 @@ class ShareTest : public ShareCatalogueTest {
     // sub-folder.
     void AddShared(int slot, const std::string& company, int gassan = 0,
                    const std::vector<std::string>& children = {}) {
-        fixture::BuildDataset(SharePath(slot), Spec(slot, company, "C" + std::to_string(slot)),
+        fixture::BuildDataset(SharePath(slot), Desc(slot, company, "C" + std::to_string(slot)),
                               SystemDb(), cache_.get());
         Exec(SystemDb(), {"UPDATE DATALIST SET NETDRIVE=1,GASSAN=" + std::to_string(gassan) +
                           " WHERE REC=" + std::to_string(slot)});
         SetIni(SharePath(slot), "DATAINFO", "GASSANKBN", std::to_string(gassan));
         for (const std::string& name : children) {
             const std::string folder = SharePath(slot) + "/" + name;
-            fixture::BuildDataset(folder, Spec(slot, company + name, "D" + name), cache_.get());
+            fixture::BuildDataset(folder, Desc(slot, company + name, "D" + name), cache_.get());
             SetIni(folder, "DATAINFO", "GASSANKBN", "10");
         }
     }
@@ -224,7 +224,7 @@ TEST_F(ShareTest, PathsOutsideTheRootsAreRefused) {
     AddShared(1, "株式会社さくら精機");
     const fs::path outside = root_ / "outside";
     fs::create_directories(outside);
-    fixture::BuildDataset(outside / "0001", Spec(1, "外部", "X1"), cache_.get());
+    fixture::BuildDataset(outside / "0001", Desc(1, "外部", "X1"), cache_.get());
     const std::string paths[] = {
         (outside / "0001").string(),
         SharePath(1) + "/../../outside/0001",
@@ -263,7 +263,7 @@ class AggregatedShareTest : public ShareTest {
 
 TEST_F(AggregatedShareTest, TakeRebuildsTheChildrenAndCopiesEach) {
     // A working copy of a dispersed dataset the share no longer has.
-    fixture::BuildDataset(SlotPath(2) + "/05", Spec(2, "古い分散", "D05"), cache_.get());
+    fixture::BuildDataset(SlotPath(2) + "/05", Desc(2, "古い分散", "D05"), cache_.get());
     // A sub-folder without a database is not a child.
     fs::create_directories(SharePath(2) + "/notes");
 
@@ -303,7 +303,7 @@ TEST_F(AggregatedShareTest, DamagedChildRefusesTheTake) {
 TEST_F(AggregatedShareTest, FailedChildCopyUndoesTheTake) {
     fs::create_directories(SlotPath(2));
     WriteBytes(SlotPath(2) + "/02", "a file in the way");
-    fixture::BuildDataset(SlotPath(2) + "/05", Spec(2, "古い分散", "D05"), cache_.get());
+    fixture::BuildDataset(SlotPath(2) + "/05", Desc(2, "古い分散", "D05"), cache_.get());
 
     EXPECT_EQ(Receive(2, true), 0);
     EXPECT_EQ(KyoyuLock(2), 0);

@@ -24,17 +24,17 @@ using util::EncodeDate;
 class DatasetExportTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        fixture::DatasetSpec spec;
-        spec.company = "株式会社テスト";
-        spec.nendo = 7;
-        spec.kishu = EncodeDate(2024, 10, 1);
-        spec.kimatu = EncodeDate(2025, 9, 30);
-        spec.rounding = 2;
-        spec.generate = 30;
-        spec.seed = 7;
-        spec.operatorCodes = {10};
+        fixture::DatasetDesc desc;
+        desc.company = "株式会社テスト";
+        desc.nendo = 7;
+        desc.kishu = EncodeDate(2024, 10, 1);
+        desc.kimatu = EncodeDate(2025, 9, 30);
+        desc.rounding = 2;
+        desc.generate = 30;
+        desc.seed = 7;
+        desc.operatorCodes = {10};
         folder_ = dir_ / "0001";
-        fixture::BuildDataset(folder_, spec);
+        fixture::BuildDataset(folder_, desc);
 
         auto& app = platform::AppSettings();
         app.PlaceKind = platform::kPlaceLocal;

@@ -79,7 +79,7 @@ class SharedDataStepsTest : public datasel::test::ShareCatalogueTest {
     void SetUp() override {
         ShareCatalogueTest::SetUp();
         // Slot 1 lives on the share; an earlier take and store left a working copy.
-        fixture::BuildDataset(SharePath(1), Spec(1, "株式会社さくら精機", "1001"), SystemDb(),
+        fixture::BuildDataset(SharePath(1), Desc(1, "株式会社さくら精機", "1001"), SystemDb(),
                               cache_.get());
         Exec(SystemDb(), {"UPDATE DATALIST SET NETDRIVE=1 WHERE REC=1"});
         datasel::TDataSentakuListCtl list;

@@ -293,7 +293,7 @@ class WholeRoadTest : public ::testing::Test {
         const fs::path desc = root_ / "scratch" / "description.ini";
         std::ofstream(desc, std::ios::binary) << kDescription;
         dataFolder_ = platform::AppSettings().SystemDataFolder;
-        fixture::BuildEnvironment(dataFolder_, fixture::LoadEnvironmentSpec(desc));
+        fixture::BuildEnvironment(dataFolder_, fixture::LoadEnvironmentDesc(desc));
 
         datasel::TDataSentakuBox::Register();
         verifier_ = std::make_unique<datasel::TDatasetVerifier>(data::DM());
@@ -362,7 +362,7 @@ class WholeRoadTest : public ::testing::Test {
         }
         const fs::path desc = root_ / "scratch" / "description.ini";
         std::ofstream(desc, std::ios::binary) << kDescription;
-        fixture::BuildEnvironment(dataFolder_, fixture::LoadEnvironmentSpec(desc));
+        fixture::BuildEnvironment(dataFolder_, fixture::LoadEnvironmentDesc(desc));
         if (!serverHost.empty())
             LoadServerRoutines();
         platform::AppSettings() = {};
