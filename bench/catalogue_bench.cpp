@@ -21,11 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/acc_classes.h"
 #include "data/company_info.h"
 #include "data/data_module.h"
 #include "data/fb/fb.h"
 #include "data/operator_settings.h"
-#include "datasel/acc_classes.h"
 #include "datasel/data_sentaku_box.h"
 #include "fixture/fixture.h"
 #include "platform/app_settings.h"

@@ -12,10 +12,10 @@
 #include <iterator>
 #include <memory>
 
+#include "catalogue/acc_classes.h"
+#include "catalogue/com_data_sentaku.h"
 #include "data/data_module.h"
 #include "data/operator_settings.h"
-#include "datasel/acc_classes.h"
-#include "datasel/com_data_sentaku.h"
 #include "datasel/open_dataset.h"
 #include "datasel/tests/catalogue_test_support.h"
 #include "export/dataset_export.h"

@@ -15,13 +15,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "application/application.h"
 #include "data/data_module.h"
 #include "datasel/logon_box_logic.h"
 #include "datasel/tests/logon_test_support.h"
 #include "fault_support.h"
 #include "platform/app_settings.h"
 #include "platform/message_sink.h"
-#include "startup/application.h"
 #include "startup/product_ini.h"
 
 namespace ruvato::faults {
@@ -39,7 +39,7 @@ TEST(InstanceGuard, AKilledFirstInstanceLeavesNoLock) {
     if (first == 0) {
         ::close(ready[0]);
         platform::RecordingMessageSink sink;
-        startup::TApplicationRun run(sink, {});
+        application::TApplicationRun run(sink, {});
         const char answer = run.Guard() ? 'y' : 'n';
         (void)!::write(ready[1], &answer, 1);
         for (;;) {
@@ -54,7 +54,7 @@ TEST(InstanceGuard, AKilledFirstInstanceLeavesNoLock) {
 
     {
         platform::RecordingMessageSink sink;
-        startup::TApplicationRun second(sink, {});
+        application::TApplicationRun second(sink, {});
         EXPECT_FALSE(second.Guard());
         ASSERT_EQ(sink.Entries().size(), 1u);
         EXPECT_EQ(sink.Entries()[0].text, "アプリケーションは既に起動しています。");
@@ -67,7 +67,7 @@ TEST(InstanceGuard, AKilledFirstInstanceLeavesNoLock) {
     ASSERT_TRUE(WIFSIGNALED(status));
 
     platform::RecordingMessageSink sink;
-    startup::TApplicationRun next(sink, {});
+    application::TApplicationRun next(sink, {});
     EXPECT_TRUE(next.Guard());
     EXPECT_TRUE(sink.Entries().empty());
     unsetenv("RUVATO_ROOT");

@@ -11,8 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "application/application.h"
+#include "catalogue/com_data_sentaku.h"
 #include "data/data_module.h"
-#include "datasel/com_data_sentaku.h"
 #include "export/dataset_export.h"
 #include "export/target_check.h"
 #include "link/hojin_zei_genka_data_export.h"
@@ -20,7 +21,6 @@
 #include "platform/folders.h"
 #include "platform/message_sink.h"
 #include "platform/stop_signals.h"
-#include "startup/application.h"
 
 using namespace ruvato;
 namespace fs = std::filesystem;
@@ -333,7 +333,7 @@ int main(int argc, char** argv) {
 
     // The caller's file and EXPORTFILE of Ruvato.ini belong to the wizard: this
     // command names its files itself, as a called program would.
-    startup::TApplicationRun run(console, [](std::int32_t mode, bool, std::string file) {
+    application::TApplicationRun run(console, [](std::int32_t mode, bool, std::string file) {
         return std::make_unique<link::THojinZeiGenkaDataExport>(mode, true, std::move(file));
     });
     // The accounting product and its tools work on the datasets without
@@ -381,9 +381,9 @@ int main(int argc, char** argv) {
 
     ex->CompanyName = rememberedCompany;
     ex->DatabasePath.clear();
-    run.LinkResult = failed    ? startup::kLinkFailed
-                     : nothing ? startup::kLinkCancelled
-                               : startup::kLinkCreated;
+    run.LinkResult = failed    ? application::kLinkFailed
+                     : nothing ? application::kLinkCancelled
+                               : application::kLinkCreated;
     run.Finish();
     data::SetDatasetUsageRecorder(nullptr);
     data::DestroyDataModule();

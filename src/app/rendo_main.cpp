@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "application/application.h"
 #include "platform/folders.h"
 #include "platform/message_sink.h"
-#include "startup/application.h"
 #include "wizard/rendo_program.h"
 
 using namespace ruvato;
@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QString::fromUtf8(startup::kApplicationTitle));
+    QApplication::setApplicationName(QString::fromUtf8(application::kApplicationTitle));
     // The desktop entry and the theme icon of an installed program (the icon is
     // empty when run from the build folder).
     QGuiApplication::setDesktopFileName(QStringLiteral("ruvato-rendo"));

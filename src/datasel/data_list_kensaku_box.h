@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "datasel/acc_classes.h"
-#include "datasel/com_data_sentaku.h"
+#include "catalogue/acc_classes.h"
+#include "catalogue/com_data_sentaku.h"
 
 class QCheckBox;
 class QComboBox;

@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "datasel/acc_classes.h"
-#include "datasel/com_data_sentaku.h"
+#include "catalogue/acc_classes.h"
+#include "catalogue/com_data_sentaku.h"
 #include "datasel/data_place.h"
 #include "datasel/process_registry.h"
 #include "dbupdate/db_update.h"

@@ -6,13 +6,13 @@
 #include <filesystem>
 #include <random>
 
+#include "catalogue/com_data_sentaku.h"
 #include "data/data_module.h"
 #include "data/db_error.h"
 #include "data/maintenance.h"
 #include "data/maintenance_tdm.h"
 #include "data/operator_settings.h"
 #include "data/syosai_queries.h"
-#include "datasel/com_data_sentaku.h"
 #include "platform/app_settings.h"
 #include "platform/folders.h"
 #include "platform/message_sink.h"

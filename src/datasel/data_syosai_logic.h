@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "datasel/acc_classes.h"
+#include "catalogue/acc_classes.h"
 
 namespace ruvato::datasel {
 

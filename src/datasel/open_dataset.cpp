@@ -2,9 +2,9 @@
 
 #include <exception>
 
+#include "catalogue/acc_classes.h"
 #include "data/company_info.h"
 #include "data/selection_queries.h"
-#include "datasel/acc_classes.h"
 #include "platform/app_settings.h"
 #include "platform/message_sink.h"
 #include "util/version.h"

@@ -1,7 +1,7 @@
 #include "datasel/share_actions.h"
 
+#include "catalogue/com_data_sentaku.h"
 #include "data/data_module.h"
-#include "datasel/com_data_sentaku.h"
 #include "platform/app_settings.h"
 #include "platform/message_sink.h"
 #include "widgets/anime_progress_dialog.h"
@@ -12,6 +12,13 @@ namespace ruvato::datasel {
 
 // The answer of the dataset verification for a damaged database.
 inline constexpr int kVerifyDamagedAnswer = 0;
+
+platform::MsgResult ShowShareBox(const widgets::TMessage2InfoRec& info) {
+    std::vector<platform::TMessageLine> lines;
+    for (const auto& line : info.lines)
+        lines.push_back({line.text, line.color});
+    return platform::Messages().ShowLines(info.kind, info.caption, lines);
+}
 
 IShareProgress::~IShareProgress() = default;
 

@@ -10,17 +10,24 @@
 #include <string>
 #include <string_view>
 
-#include "datasel/acc_classes.h"
+#include "catalogue/acc_classes.h"
+#include "platform/message_sink.h"
 
 class QWidget;
 
 namespace ruvato::widgets {
 class TxAnimeProgressDialog;
+struct TMessage2InfoRec;
 }
 
 namespace ruvato::datasel {
 
 class TDataSentakuListCtl;
+
+// The multi-line boxes of the share operations (caption "選択データの状態"):
+// shown as the program's multi-line box when the installed message sink is the
+// window one, else handed to the sink as one text (lines joined with "\r").
+platform::MsgResult ShowShareBox(const widgets::TMessage2InfoRec& info);
 
 // The progress window of a transfer ("共有データ受信中" / "共有データから受信中…",
 // "共有データ送信中" / "共有データへ送信中…"; no cancel button). Show is called

@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "data/data_module.h"
-#include "link/db_asset_source.h"
+#include "data/db_asset_source.h"
 #include "platform/app_settings.h"
 #include "platform/stop_signals.h"
 #include "util/version.h"
@@ -161,10 +161,10 @@ TDatasetOutcome ExportDataset(link::THojinZeiGenkaDataExport& ex, const std::str
 
     const data::TACCINF& company = data::CompanyInfo();
     CopyCompanyToExport(company, folder, ex);
-    link::TDbAssetSource source(
+    data::TDbAssetSource source(
         dm.IBDatabaseDAT.Attachment(), dm.IBTransactionDAT.Handle(),
         data::fb::TransactionOptions::ReadCommitted(),
-        link::MakeDepreciationSettings(company.KISHU, company.KIMATU, company.StartMonthOffset,
+        data::MakeDepreciationSettings(company.KISHU, company.KIMATU, company.StartMonthOffset,
                                        company.EndMonthOffset, company.SDAI_HASUU1));
     ex.SetAssetSource(&source);
     ex.SetErrorBox([&messages](const std::string& text) {

@@ -4,12 +4,12 @@
 #include <filesystem>
 #include <optional>
 
+#include "catalogue/acc_classes.h"
+#include "catalogue/com_data_sentaku.h"
 #include "data/company_info.h"
+#include "data/db_asset_source.h"
 #include "data/operator_settings.h"
-#include "datasel/acc_classes.h"
-#include "datasel/com_data_sentaku.h"
 #include "datasel/share_actions.h"
-#include "link/db_asset_source.h"
 #include "platform/app_settings.h"
 #include "platform/message_sink.h"
 #include "widgets/message_box2.h"
@@ -251,10 +251,10 @@ std::unique_ptr<link::IAssetSource> TDataLayerSteps::OpenAssetRegister(
     if (!dm_.IBDatabaseDAT.Connected())
         return nullptr;
     const data::TACCINF& company = Company();
-    return std::make_unique<link::TDbAssetSource>(
+    return std::make_unique<data::TDbAssetSource>(
         dm_.IBDatabaseDAT.Attachment(), dm_.IBTransactionDAT.Handle(),
         data::fb::TransactionOptions::ReadCommitted(),
-        link::MakeDepreciationSettings(company.KISHU, company.KIMATU, company.StartMonthOffset,
+        data::MakeDepreciationSettings(company.KISHU, company.KIMATU, company.StartMonthOffset,
                                        company.EndMonthOffset, company.SDAI_HASUU1));
 }
 

@@ -7,6 +7,7 @@
 #include <QWindow>
 #include <memory>
 
+#include "application/application.h"
 #include "data/data_module.h"
 #include "datasel/data_sentaku_box.h"
 #include "datasel/logon_box.h"
@@ -15,7 +16,6 @@
 #include "link/hojin_zei_genka_data_export.h"
 #include "platform/app_settings.h"
 #include "platform/message_sink.h"
-#include "startup/application.h"
 #include "widgets/qt_message_sink.h"
 #include "wizard/data_layer_steps.h"
 #include "wizard/link_wizard.h"
@@ -95,7 +95,7 @@ int RunRendo(const std::vector<std::string>& args, const std::string& exeFolder,
     widgets::QtMessageSink sink;
     const SinkInstalled installed(&sink);
 
-    startup::TApplicationRun run(sink, [](std::int32_t mode, bool called, std::string file) {
+    application::TApplicationRun run(sink, [](std::int32_t mode, bool called, std::string file) {
         return std::make_unique<link::THojinZeiGenkaDataExport>(mode, called, std::move(file));
     });
     if (!run.Guard())

@@ -6,10 +6,10 @@
 #include <fstream>
 #include <string>
 
+#include "catalogue/acc_classes.h"
+#include "catalogue/com_data_sentaku.h"
 #include "catalogue_test_support.h"
 #include "data/operator_settings.h"
-#include "datasel/acc_classes.h"
-#include "datasel/com_data_sentaku.h"
 #include "platform/app_settings.h"
 #include "platform/folders.h"
 #include "platform/registry.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/com_data_sentaku.h"
 #include "catalogue_test_support.h"
 #include "data/catalogue_queries.h"
-#include "datasel/com_data_sentaku.h"
 #include "platform/app_settings.h"
 #include "util/date.h"
 

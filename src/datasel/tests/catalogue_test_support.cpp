@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "catalogue/acc_classes.h"
 #include "data/company_info.h"
 #include "data/db_error.h"
 #include "data/operator_settings.h"
-#include "datasel/acc_classes.h"
 #include "platform/app_settings.h"
 #include "platform/folder_ops.h"
 #include "util/era.h"

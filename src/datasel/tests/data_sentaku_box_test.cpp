@@ -16,9 +16,9 @@
 #include <chrono>
 #include <fstream>
 
+#include "catalogue/acc_classes.h"
 #include "catalogue_test_support.h"
 #include "data/operator_settings.h"
-#include "datasel/acc_classes.h"
 #include "datasel/data_list_kensaku_box.h"
 #include "datasel/data_place_box.h"
 #include "datasel/data_sentaku_box.h"

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/acc_classes.h"
 #include "data/data_module.h"
 #include "data/fb/fb.h"
 #include "data/tests/maintenance_support.h"
-#include "datasel/acc_classes.h"
 #include "datasel/data_sentaku_box.h"
 #include "logon_test_support.h"
 #include "platform/app_settings.h"

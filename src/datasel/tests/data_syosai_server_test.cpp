@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/com_data_sentaku.h"
 #include "data/data_module.h"
 #include "data/fb/fb.h"
 #include "data/tests/maintenance_support.h"
-#include "datasel/com_data_sentaku.h"
 #include "datasel/data_syosai_logic.h"
 #include "logon_test_support.h"
 #include "platform/app_settings.h"

@@ -20,9 +20,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "catalogue/com_data_sentaku.h"
 #include "catalogue_test_support.h"
 #include "data/operator_settings.h"
-#include "datasel/com_data_sentaku.h"
 #include "datasel/data_syosai_info_box.h"
 #include "datasel/data_syosai_logic.h"
 #include "platform/app_settings.h"

@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <memory>
 
+#include "catalogue/acc_classes.h"
 #include "data/data_module.h"
 #include "data/db_error.h"
 #include "data/operator_settings.h"
-#include "datasel/acc_classes.h"
 #include "platform/app_settings.h"
 #include "startup/product_ini.h"
 #include "util/date.h"

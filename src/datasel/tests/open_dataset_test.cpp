@@ -6,12 +6,12 @@
 #include <iterator>
 #include <optional>
 
+#include "catalogue/acc_classes.h"
+#include "catalogue/com_data_sentaku.h"
 #include "catalogue_test_support.h"
 #include "data/company_info.h"
 #include "data/operator_settings.h"
 #include "data/reg_value.h"
-#include "datasel/acc_classes.h"
-#include "datasel/com_data_sentaku.h"
 #include "datasel/open_dataset.h"
 #include "platform/app_settings.h"
 #include "util/ini_file.h"

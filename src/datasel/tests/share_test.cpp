@@ -10,8 +10,8 @@
 #include <iterator>
 #include <set>
 
+#include "catalogue/com_data_sentaku.h"
 #include "catalogue_test_support.h"
-#include "datasel/com_data_sentaku.h"
 #include "datasel/share_actions.h"
 #include "platform/app_settings.h"
 #include "platform/folder_ops.h"

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "data/data_module.h"
+#include "data/db_asset_source.h"
 #include "export/dataset_export.h"
 #include "export/tests/export_test_support.h"
 #include "fixture/fixture.h"
-#include "link/db_asset_source.h"
 #include "platform/app_settings.h"
 #include "platform/registry.h"
 #include "util/date.h"
@@ -88,10 +88,10 @@ TEST_F(DatasetExportTest, TheDatasetTransactionIsLeftAsFound) {
     ASSERT_TRUE(dm.fnGetAccInfo());
     const data::TACCINF& c = data::CompanyInfo();
     CopyCompanyToExport(c, folder_.string(), *ex_);
-    link::TDbAssetSource source(
+    data::TDbAssetSource source(
         dm.IBDatabaseDAT.Attachment(), dm.IBTransactionDAT.Handle(),
         data::fb::TransactionOptions::ReadCommitted(),
-        link::MakeDepreciationSettings(c.KISHU, c.KIMATU, c.StartMonthOffset, c.EndMonthOffset,
+        data::MakeDepreciationSettings(c.KISHU, c.KIMATU, c.StartMonthOffset, c.EndMonthOffset,
                                        c.SDAI_HASUU1));
     EXPECT_EQ(source.Settings().PeriodMonths, 12);
     ex_->SetAssetSource(&source);

@@ -9,8 +9,8 @@
 #include <iterator>
 
 #include "../../datasel/tests/catalogue_test_support.h"
+#include "catalogue/com_data_sentaku.h"
 #include "data/operator_settings.h"
-#include "datasel/com_data_sentaku.h"
 #include "datasel/share_actions.h"
 #include "platform/app_settings.h"
 #include "platform/folder_ops.h"

@@ -35,11 +35,11 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/acc_classes.h"
 #include "data/data_module.h"
 #include "data/db_error.h"
 #include "data/fb/fb.h"
 #include "data/tests/maintenance_support.h"
-#include "datasel/acc_classes.h"
 #include "datasel/data_sentaku_box.h"
 #include "datasel/logon_box.h"
 #include "datasel/logon_box_logic.h"
@@ -281,10 +281,11 @@ class WholeRoadTest : public ::testing::Test {
     // ruvato-rendo's start with `args`, the machine's data folder built from
     // the description, and the window with the real data layer.
     void Start(const std::vector<std::string>& args) {
-        run_ = std::make_unique<startup::TApplicationRun>(sink_, [](std::int32_t mode, bool called,
-                                                                    std::string file) {
-            return std::make_unique<link::THojinZeiGenkaDataExport>(mode, called, std::move(file));
-        });
+        run_ = std::make_unique<application::TApplicationRun>(
+            sink_, [](std::int32_t mode, bool called, std::string file) {
+                return std::make_unique<link::THojinZeiGenkaDataExport>(mode, called,
+                                                                        std::move(file));
+            });
         ASSERT_TRUE(run_->Guard());
         ASSERT_TRUE(run_->CreateMainForm(args, exeFolder_));
         ASSERT_TRUE(run_->InitializeApplication([] { data::CreateDataModule(); }));
@@ -336,7 +337,7 @@ class WholeRoadTest : public ::testing::Test {
     // SERVER section names them; the logon starts in the stand-alone mode.
     void BuildMachine(const std::string& serverHost = {}, const fs::path& serverFolder = {}) {
         {
-            startup::TApplicationRun settings(
+            application::TApplicationRun settings(
                 sink_, [](std::int32_t mode, bool called, std::string file) {
                     return std::make_unique<link::THojinZeiGenkaDataExport>(mode, called,
                                                                             std::move(file));
@@ -692,7 +693,7 @@ class WholeRoadTest : public ::testing::Test {
     fs::path serverFolder_;   // the machine's folder below the server's data root
     std::string exeFolder_;
     platform::RecordingMessageSink sink_;
-    std::unique_ptr<startup::TApplicationRun> run_;
+    std::unique_ptr<application::TApplicationRun> run_;
     std::unique_ptr<datasel::TDatasetVerifier> verifier_;
     std::unique_ptr<TDataLayerSteps> steps_;
     std::unique_ptr<TLinkWizard> form_;

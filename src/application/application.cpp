@@ -1,4 +1,4 @@
-#include "startup/application.h"
+#include "application/application.h"
 
 #include "platform/app_settings.h"
 #include "platform/folders.h"
@@ -8,7 +8,7 @@
 #include "startup/startup_settings.h"
 #include "util/version.h"
 
-namespace ruvato::startup {
+namespace ruvato::application {
 using platform::MsgButtons;
 using platform::MsgKind;
 
@@ -107,8 +107,8 @@ bool TApplicationRun::CreateMainForm(const std::vector<std::string>& args,
     LinkResult = kLinkFailed;
     SystemDrive = platform::GetSystemDrive();
 
-    ArgsResult parsed = ParseCallerArguments(args);
-    if (parsed.error != ArgsError::None) {
+    startup::ArgsResult parsed = startup::ParseCallerArguments(args);
+    if (parsed.error != startup::ArgsError::None) {
         // Nothing is posted for an argument that could not be read whole.
         messages_.Show(MsgKind::Error, kBadArgumentText, MsgButtons::Ok);
         return false;
@@ -121,17 +121,18 @@ bool TApplicationRun::CreateMainForm(const std::vector<std::string>& args,
 
     auto& info = platform::AppInfo();
     std::string badKey;
-    int code = ReadAppInfo(exeFolder, info, &badKey);
-    if (code != kAppInfoOk) {
-        messages_.Show(MsgKind::Error, AppInfoFailureMessage(code, badKey), MsgButtons::Ok);
+    int code = startup::ReadAppInfo(exeFolder, info, &badKey);
+    if (code != startup::kAppInfoOk) {
+        messages_.Show(MsgKind::Error, startup::AppInfoFailureMessage(code, badKey),
+                       MsgButtons::Ok);
         return false;
     }
     auto& settings = platform::AppSettings();
     settings.OemEdition = info.Oem() == "Orlimatec" ? 1 : 0;
-    PublishApplicationInfo(info, settings.OemEdition == 1);
+    startup::PublishApplicationInfo(info, settings.OemEdition == 1);
     // An unreadable DbAccount.ini counts only where the product ini names no
     // account (LoadStartupSettings).
-    LoadDefaultDatabaseAccount(exeFolder);
+    startup::LoadDefaultDatabaseAccount(exeFolder);
 
     export_ = makeExport_(caller_.param, caller_.called, caller_.file);
     if (!export_ || export_->TargetName.empty()) {
@@ -141,7 +142,7 @@ bool TApplicationRun::CreateMainForm(const std::vector<std::string>& args,
     if (!util::IsVersionAtLeast(export_->SourceProductVersion, export_->RequiredVersion)) {
         std::string text = RegistryStoreMessage(platform::Registry::LocalMachine());
         if (text.empty())
-            text = VersionMismatchMessage(info.AppTitle(), export_->RequiredVersion);
+            text = startup::VersionMismatchMessage(info.AppTitle(), export_->RequiredVersion);
         messages_.Show(MsgKind::Error, text, MsgButtons::Ok);
         return false;
     }
@@ -151,15 +152,15 @@ bool TApplicationRun::CreateMainForm(const std::vector<std::string>& args,
 }
 
 bool TApplicationRun::InitializeApplication(const std::function<void()>& createDataModule) {
-    std::string failure = WithDisplayName(kInitFailedText);
+    std::string failure = startup::WithDisplayName(startup::kInitFailedText);
     try {
-        LoadStartupSettings();
+        startup::LoadStartupSettings();
         if (export_)
             title_ = export_->Title;
         if (createDataModule)
             createDataModule();
         return true;
-    } catch (const StartupFailure& e) {
+    } catch (const startup::StartupFailure& e) {
         failure = e.what();
     } catch (...) {
         // Any other failure shows the generic text.
@@ -180,4 +181,4 @@ void TApplicationRun::Finish() {
     mutex_.reset();
 }
 
-}  // namespace ruvato::startup
+}  // namespace ruvato::application

@@ -1,4 +1,4 @@
-#include "datasel/acc_classes.h"
+#include "catalogue/acc_classes.h"
 
 #include <chrono>
 #include <cstdio>

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "data/asset_query.h"
+#include "data/db_asset_source.h"
 #include "data/fb/fb.h"
-#include "link/db_asset_source.h"
 #include "link/hojin_zei_genka_data_export.h"
 #include "link/tests/test_support.h"
 #include "platform/registry.h"
@@ -110,12 +110,12 @@ class DbAssetSourceTest : public ::testing::Test {
         tra.commit();
     }
 
-    TDbAssetSource& Source() {
+    data::TDbAssetSource& Source() {
         if (!source_) {
-            source_ = std::make_unique<TDbAssetSource>(
+            source_ = std::make_unique<data::TDbAssetSource>(
                 att_, tra_, fb::TransactionOptions::ReadCommitted(),
-                MakeDepreciationSettings(EncodeDate(2024, 4, 1), EncodeDate(2025, 3, 31), 1, 12,
-                                         2));
+                data::MakeDepreciationSettings(EncodeDate(2024, 4, 1), EncodeDate(2025, 3, 31), 1,
+                                               12, 2));
         }
         return *source_;
     }
@@ -140,12 +140,12 @@ class DbAssetSourceTest : public ::testing::Test {
     bool withOptionalColumns_ = true;
     fb::Attachment att_;
     fb::Transaction tra_;
-    std::unique_ptr<TDbAssetSource> source_;
+    std::unique_ptr<data::TDbAssetSource> source_;
 };
 
 TEST_F(DbAssetSourceTest, SettingsComeFromTheBasicSettings) {
     const TDepreciationSettings s =
-        MakeDepreciationSettings(EncodeDate(2024, 10, 1), EncodeDate(2025, 9, 30), 3, 8, 1);
+        data::MakeDepreciationSettings(EncodeDate(2024, 10, 1), EncodeDate(2025, 9, 30), 3, 8, 1);
     EXPECT_EQ(s.KISHU, EncodeDate(2024, 10, 1));
     EXPECT_EQ(s.KIMATU, EncodeDate(2025, 9, 30));
     EXPECT_EQ(s.PeriodMonths, 6);

@@ -1,4 +1,4 @@
-#include "link/db_asset_source.h"
+#include "data/db_asset_source.h"
 
 #include <stdexcept>
 #include <utility>
@@ -7,13 +7,13 @@
 #include "data/fb/error.h"
 #include "platform/stop_signals.h"
 
-namespace ruvato::link {
+namespace ruvato::data {
 
-TDepreciationSettings MakeDepreciationSettings(util::TDateTime kishu, util::TDateTime kimatu,
-                                               std::int32_t startMonthOffset,
-                                               std::int32_t endMonthOffset,
-                                               std::int32_t sdaiHasuu1) {
-    TDepreciationSettings s;
+link::TDepreciationSettings MakeDepreciationSettings(util::TDateTime kishu, util::TDateTime kimatu,
+                                                     std::int32_t startMonthOffset,
+                                                     std::int32_t endMonthOffset,
+                                                     std::int32_t sdaiHasuu1) {
+    link::TDepreciationSettings s;
     s.KISHU = kishu;
     s.KIMATU = kimatu;
     s.PeriodMonths = endMonthOffset - startMonthOffset + 1;
@@ -21,20 +21,20 @@ TDepreciationSettings MakeDepreciationSettings(util::TDateTime kishu, util::TDat
     return s;
 }
 
-TDbAssetSource::TDbAssetSource(data::fb::Attachment& attachment, data::fb::Transaction& transaction,
-                               data::fb::TransactionOptions options, TDepreciationSettings settings)
+TDbAssetSource::TDbAssetSource(fb::Attachment& attachment, fb::Transaction& transaction,
+                               fb::TransactionOptions options, link::TDepreciationSettings settings)
     : attachment_(attachment),
       transaction_(transaction),
       options_(std::move(options)),
       settings_(settings) {}
 
 void TDbAssetSource::ReadAssets(int method,
-                                const std::function<void(const TAssetRecord&)>& onAsset) {
+                                const std::function<void(const link::TAssetRecord&)>& onAsset) {
     if (!attachment_.isConnected() || !transaction_.isActive()) {
-        throw EAssetSourceError("the dataset database is not connected");
+        throw link::EAssetSourceError("the dataset database is not connected");
     }
-    TAssetRecord a;
-    auto copy = [&](const data::TKsSisanRow& r) {
+    link::TAssetRecord a;
+    auto copy = [&](const TKsSisanRow& r) {
         a.REC = r.REC;
         a.KANRI = r.KANRI;
         a.KCODE = r.KCODE;
@@ -61,16 +61,15 @@ void TDbAssetSource::ReadAssets(int method,
         a.SYUTOKUKAGAKUCHOSEI = r.SYUTOKUKAGAKUCHOSEI;
         if (platform::StopRequested()) {
             // Noticed at the next row even when the engine's cancel found nothing running.
-            throw EAssetSourceError("stopped by " +
-                                    platform::StopSignalName(platform::StopSignal()));
+            throw link::EAssetSourceError("stopped by " +
+                                          platform::StopSignalName(platform::StopSignal()));
         }
         onAsset(a);
     };
     try {
-        data::ReadAssetRows(attachment_, transaction_, method, settings_.KISHU, settings_.KIMATU,
-                            copy);
-    } catch (const data::fb::Error& e) {
-        throw EAssetSourceError(e.message());
+        ReadAssetRows(attachment_, transaction_, method, settings_.KISHU, settings_.KIMATU, copy);
+    } catch (const fb::Error& e) {
+        throw link::EAssetSourceError(e.message());
     }
 }
 
@@ -83,12 +82,12 @@ void TDbAssetSource::StartTransaction() {
         return;
     }
     if (!attachment_.isConnected()) {
-        throw EAssetSourceError("the dataset database is not connected");
+        throw link::EAssetSourceError("the dataset database is not connected");
     }
     try {
         transaction_ = attachment_.startTransaction(options_);
-    } catch (const data::fb::Error& e) {
-        throw EAssetSourceError(e.message());
+    } catch (const fb::Error& e) {
+        throw link::EAssetSourceError(e.message());
     }
 }
 
@@ -98,9 +97,9 @@ void TDbAssetSource::Commit() {
     }
     try {
         transaction_.commit();
-    } catch (const data::fb::Error& e) {
-        throw EAssetSourceError(e.message());
+    } catch (const fb::Error& e) {
+        throw link::EAssetSourceError(e.message());
     }
 }
 
-}  // namespace ruvato::link
+}  // namespace ruvato::data

@@ -1,4 +1,4 @@
-#include "startup/application.h"
+#include "application/application.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -20,7 +20,7 @@
 #include "util/sjis.h"
 #include "util/tests/fifo_feeder.h"
 
-namespace ruvato::startup {
+namespace ruvato::application {
 namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -372,4 +372,4 @@ TEST_F(ApplicationTest, MalformedCallerArgumentPostsNothing) {
 }
 
 }  // namespace
-}  // namespace ruvato::startup
+}  // namespace ruvato::application

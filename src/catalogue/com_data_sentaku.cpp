@@ -1,4 +1,4 @@
-#include "datasel/com_data_sentaku.h"
+#include "catalogue/com_data_sentaku.h"
 
 #include <chrono>
 #include <filesystem>
@@ -17,7 +17,6 @@
 #include "util/sjis.h"
 #include "util/text.h"
 #include "util/version.h"
-#include "widgets/message_box2.h"
 
 namespace ruvato::datasel {
 
@@ -966,16 +965,13 @@ void TDatasetUsageRecorder::DatasetReleasing(const std::string& folder, bool rec
 
 // --- shared-server datasets
 
-platform::MsgResult ShowShareBox(const widgets::TMessage2InfoRec& info) {
-    std::vector<platform::TMessageLine> lines;
-    for (const auto& line : info.lines)
-        lines.push_back({line.text, line.color});
-    return platform::Messages().ShowLines(info.kind, info.caption, lines);
-}
-
 namespace {
 
 inline constexpr std::string_view kStateBoxCaption = "選択データの状態";
+// The state box's line colours in the platform's numbering (0x00BBGGRR, high
+// byte 0xFF a system colour; widgets/colors.h): the window text, and red.
+inline constexpr std::uint32_t kLineText = 0xFF000008;
+inline constexpr std::uint32_t kLineRed = 0x0000FF;
 
 class QuietSink final : public platform::IMessageSink {
   public:
@@ -1011,18 +1007,19 @@ std::string ChildLocalPath(const std::string& childShare, const std::string& sha
 // the reason in red.
 void ShowShareStateBox(const std::string& folder, const TDataInfomationRec& info,
                        std::string_view reason) {
-    widgets::TMessage2InfoRec box;
-    box.kind = platform::MsgKind::Information;
-    box.caption = std::string(kStateBoxCaption);
-    box.Add("【データフォルダ】").Add("　" + folder).Add("");
-    box.Add("【オペレータ】");
+    std::vector<platform::TMessageLine> lines{{"【データフォルダ】", kLineText},
+                                              {"　" + folder, kLineText},
+                                              {"", kLineText},
+                                              {"【オペレータ】", kLineText}};
     const int code = info.OpCode % 10000;
     if (code > 0) {
-        box.Add("　" + std::to_string(code));
+        lines.push_back({"　" + std::to_string(code), kLineText});
     }
-    box.Add("").Add("【オペレータ名】").Add("　" + info.OpName);
-    box.Add(std::string(reason), widgets::clRed);
-    ShowShareBox(box);
+    lines.push_back({"", kLineText});
+    lines.push_back({"【オペレータ名】", kLineText});
+    lines.push_back({"　" + info.OpName, kLineText});
+    lines.push_back({std::string(reason), kLineRed});
+    platform::Messages().ShowLines(platform::MsgKind::Information, kStateBoxCaption, lines);
 }
 
 bool IsFreeShareSlot(const TDataListRec& row) {
@@ -1130,12 +1127,10 @@ int TDataSentakuListCtl::ReceiveFromShare(TDataSentakuRec& row, bool quiet) {
         // The share cannot be read: the row and its children stay as they are.
         if (unknown) {
             if (!quiet) {
-                widgets::TMessage2InfoRec box;
-                box.kind = platform::MsgKind::Information;
-                box.caption = std::string(kStateBoxCaption);
-                box.Add("【共有データパス】").Add(share);
-                box.Add(std::string(kShareUnreachableLine), widgets::clRed);
-                ShowShareBox(box);
+                platform::Messages().ShowLines(platform::MsgKind::Information, kStateBoxCaption,
+                                               {{"【共有データパス】", kLineText},
+                                                {share, kLineText},
+                                                {std::string(kShareUnreachableLine), kLineRed}});
             }
             return 0;
         }

@@ -14,7 +14,7 @@
 #include "platform/named_mutex.h"
 #include "startup/caller_args.h"
 
-namespace ruvato::startup {
+namespace ruvato::application {
 
 // LinkResult values.
 inline constexpr int kLinkCreated = 0;
@@ -59,7 +59,7 @@ class TApplicationRun {
     void Finish();
 
     int LinkResult = kLinkFailed;
-    const TCallerArgs& Caller() const { return caller_; }
+    const startup::TCallerArgs& Caller() const { return caller_; }
     link::TComDataExport* Export() const { return export_.get(); }
     bool Page4Present() const { return !caller_.called; }
     std::string Title() const { return title_; }
@@ -70,11 +70,11 @@ class TApplicationRun {
     platform::IMessageSink& messages_;
     ExportFactory makeExport_;
     std::optional<platform::NamedMutex> mutex_;
-    TCallerArgs caller_;
+    startup::TCallerArgs caller_;
     std::unique_ptr<platform::CallerEndpoint> endpoint_;
     std::unique_ptr<link::TComDataExport> export_;
     std::string title_ = kApplicationTitle;
     bool finished_ = false;
 };
 
-}  // namespace ruvato::startup
+}  // namespace ruvato::application

@@ -13,13 +13,9 @@
 #include <string>
 #include <string_view>
 
+#include "catalogue/acc_classes.h"
 #include "data/catalogue_queries.h"
-#include "datasel/acc_classes.h"
 #include "platform/message_sink.h"
-
-namespace ruvato::widgets {
-struct TMessage2InfoRec;
-}
 
 namespace ruvato::datasel {
 
@@ -228,11 +224,6 @@ class TDatasetUsageRecorder final : public data::IDatasetUsageRecorder {
     // list: the folder's catalogue row takes that information.
     void DatasetReleasing(const std::string& folder, bool record, bool list) override;
 };
-
-// The multi-line boxes of the share operations (caption "選択データの状態"):
-// shown as the program's multi-line box when the installed message sink is the
-// window one, else handed to the sink as one text (lines joined with "\r").
-platform::MsgResult ShowShareBox(const widgets::TMessage2InfoRec& info);
 
 // The words a refreshed row's display name is replaced by its trade name for.
 inline constexpr std::string_view kFreeAreaName = "空き領域";
