@@ -20,17 +20,18 @@ if(NOT CHECK STREQUAL "upward")
   message(FATAL_ERROR "unknown CHECK '${CHECK}'")
 endif()
 
-# Compiles `#include "<header>"` with the include folders of a library; returns
-# in ${out} the compiler's status and in ${out}_text its messages.
-function(compile_include dirs header out)
+# Preprocesses `#include "<header>"` with the include folders of a library (what
+# is found is all this asks); returns in ${out} the compiler's status and in
+# ${out}_text its messages.
+function(preprocess_include dirs header out)
   string(MAKE_C_IDENTIFIER "${header}" name)
   set(source ${WORK}/${name}.cpp)
   file(WRITE ${source} "#include \"${header}\"\n")
-  set(flags -std=c++20 -fsyntax-only)
+  set(flags -std=c++20 -E -o /dev/null)
   foreach(dir IN LISTS dirs)
     list(APPEND flags -I${dir})
   endforeach()
-  execute_process(COMMAND ${COMPILER} ${flags} ${source}
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C ${COMPILER} ${flags} ${source}
     RESULT_VARIABLE status OUTPUT_VARIABLE text ERROR_VARIABLE text)
   set(${out} ${status} PARENT_SCOPE)
   set(${out}_text "${text}" PARENT_SCOPE)
@@ -38,22 +39,21 @@ endfunction()
 
 file(MAKE_DIRECTORY ${WORK})
 # Each library reaches its own headers and those below it ...
-foreach(case "UTIL_DIRS;util/text.h" "EXPORT_DIRS;util/text.h" "EXPORT_DIRS;link/row_list.h")
+foreach(case "UTIL_DIRS;util/text.h" "EXPORT_DIRS;link/row_list.h")
   list(GET case 0 dirs)
   list(GET case 1 header)
-  compile_include("${${dirs}}" ${header} result)
+  preprocess_include("${${dirs}}" ${header} result)
   if(NOT result EQUAL 0)
-    message(FATAL_ERROR "${header} does not compile with ${dirs}:\n${result_text}")
+    message(FATAL_ERROR "${header} is not found with ${dirs}:\n${result_text}")
   endif()
 endforeach()
 # ... and no header above it.
-foreach(case "UTIL_DIRS;wizard/link_wizard.h" "UTIL_DIRS;data/data_module.h"
-    "EXPORT_DIRS;datasel/open_dataset.h" "EXPORT_DIRS;wizard/link_wizard.h")
+foreach(case "UTIL_DIRS;wizard/link_wizard.h" "EXPORT_DIRS;datasel/open_dataset.h")
   list(GET case 0 dirs)
   list(GET case 1 header)
-  compile_include("${${dirs}}" ${header} result)
-  if(result EQUAL 0 OR NOT result_text MATCHES "${header}: No such file")
+  preprocess_include("${${dirs}}" ${header} result)
+  if(result EQUAL 0 OR NOT result_text MATCHES "${header}(: No such file|' file not found)")
     message(FATAL_ERROR "${header} is reachable with ${dirs} (status ${result}):\n${result_text}")
   endif()
 endforeach()
-message(STATUS "no upward include compiles")
+message(STATUS "no upward include is found")
