@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "application/application.h"
 #include "catalogue/acc_classes.h"
 #include "data/data_module.h"
 #include "data/db_error.h"
@@ -53,7 +54,6 @@
 #include "platform/folders.h"
 #include "platform/message_sink.h"
 #include "startup/app_info.h"
-#include "startup/application.h"
 #include "util/date.h"
 #include "util/era.h"
 #include "util/ini_file.h"
