@@ -16,6 +16,7 @@
 #include "platform/folders.h"
 #include "platform/message_sink.h"
 #include "platform/registry.h"
+#include "util/ascii.h"
 #include "util/era.h"
 #include "util/ini_file.h"
 #include "util/sjis.h"
@@ -28,16 +29,6 @@ namespace fs = std::filesystem;
 using data::DM;
 
 namespace {
-
-std::string Upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return out;
-}
 
 std::string WithoutTrailingSlash(std::string path) {
     while (path.size() > 1 && path.back() == '/') {
@@ -174,8 +165,9 @@ data::CatalogueRow ToCatalogueRow(const TDataListRec& r) {
 }
 
 data::CatalogueTable CatalogueTableForPath(const std::string& path) {
-    return Upper(path).find("/DATA/") == std::string::npos ? data::CatalogueTable::DataListEx
-                                                           : data::CatalogueTable::DataList;
+    return util::AsciiUpper(path).find("/DATA/") == std::string::npos
+               ? data::CatalogueTable::DataListEx
+               : data::CatalogueTable::DataList;
 }
 
 std::string CutDisplayName(const std::string& name) {

@@ -14,6 +14,7 @@
 #include "platform/app_settings.h"
 #include "platform/folder_ops.h"
 #include "platform/folders.h"
+#include "util/ascii.h"
 #include "util/sjis.h"
 #include "util/text.h"
 #include "util/version.h"
@@ -25,16 +26,6 @@ namespace fs = std::filesystem;
 using data::DM;
 
 namespace {
-
-std::string AsciiUpper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return out;
-}
 
 // --- UTF-8 code points
 
@@ -247,7 +238,7 @@ bool MatchesConditions(const TDataListRec& row, const TDataKensakuRec& cond) {
     const std::string prefix = util::TrimWide(cond.DataCode);
     if (!prefix.empty()) {
         const int n = static_cast<int>(util::Cp932Length(prefix));
-        if (AsciiUpper(util::FixedWidthLeft(row.DataCode, n)) != AsciiUpper(prefix)) {
+        if (util::AsciiUpper(util::FixedWidthLeft(row.DataCode, n)) != util::AsciiUpper(prefix)) {
             return false;
         }
     }
@@ -651,8 +642,8 @@ std::optional<std::pair<int, std::string>> SplitSlotPath(const std::string& path
     while (root.size() > 1 && root.back() == '/') {
         root.pop_back();
     }
-    const std::string upper = AsciiUpper(path);
-    const std::string prefix = AsciiUpper(root) + "/";
+    const std::string upper = util::AsciiUpper(path);
+    const std::string prefix = util::AsciiUpper(root) + "/";
     if (root.empty() || upper.rfind(prefix, 0) != 0) {
         return std::nullopt;
     }
@@ -1001,7 +992,7 @@ std::string ChildLocalPath(const std::string& childShare, const std::string& sha
                            const std::string& local) {
     const std::string prefix = share + "/";
     if (childShare.size() > prefix.size() &&
-        AsciiUpper(childShare).rfind(AsciiUpper(prefix), 0) == 0) {
+        util::AsciiUpper(childShare).rfind(util::AsciiUpper(prefix), 0) == 0) {
         return local + "/" + childShare.substr(prefix.size());
     }
     return local + "/" + LastName(childShare);

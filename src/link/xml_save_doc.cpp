@@ -15,18 +15,12 @@
 #include <system_error>
 
 #include "platform/replace_file.h"
+#include "util/ascii.h"
 
 namespace ruvato::link {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-               return lower(x) == lower(y);
-           });
-}
 
 std::string ErrnoText(int err) {
     return std::error_code(err, std::generic_category()).message();
@@ -600,10 +594,11 @@ TXmlSaveDoc::TXmlSaveDoc(std::string_view version, std::string_view standalone,
     try {
         // Shift_JIS as Windows means it: CP932. The plain Shift_JIS table of iconv
         // is JIS-only and loses ～, －, ① and the like.
-        if (EqualsNoCase(encoding, "Shift_JIS") || EqualsNoCase(encoding, "CP932") ||
-            EqualsNoCase(encoding, "Windows-31J")) {
+        if (util::AsciiEqualNoCase(encoding, "Shift_JIS") ||
+            util::AsciiEqualNoCase(encoding, "CP932") ||
+            util::AsciiEqualNoCase(encoding, "Windows-31J")) {
             impl_->encoder = std::make_unique<Encoder>("CP932");
-        } else if (!EqualsNoCase(encoding, "UTF-8")) {
+        } else if (!util::AsciiEqualNoCase(encoding, "UTF-8")) {
             impl_->encoder = std::make_unique<Encoder>(std::string(encoding));
         }
         impl_->asciiSame = impl_->encoder == nullptr || impl_->encoder->AsciiSame();
