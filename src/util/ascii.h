@@ -1,8 +1,8 @@
 #pragma once
 // Case of the ASCII letters only. Names of folders, files, keys, users and
 // hosts are compared and stored the way the Windows side does it: a to z and
-// A to Z change case, every other byte (CP932 or UTF-8 text included) stays
-// as it is, whatever the locale of the process.
+// A to Z change case, every other byte stays as it is (so UTF-8 text beyond
+// ASCII is kept), whatever the locale of the process.
 #include <cstddef>
 #include <string>
 #include <string_view>

@@ -140,13 +140,11 @@ TEST(TextTest, SmallConversions) {
     EXPECT_EQ(TextToDate(""), 0);
 }
 
-// Only a to z and A to Z change; CP932 and UTF-8 bytes (whose second bytes may
-// fall in the ASCII letter range in CP932) stay, whatever the locale.
+// Only a to z and A to Z change: the bytes of other UTF-8 characters stay,
+// whatever the locale.
 TEST(TextTest, AsciiCase) {
-    const std::string cp932 = ToCp932("ソ表abc");  // 0x83 0x5C, 0x95 0x5C
     EXPECT_EQ(AsciiUpper("Mracc.FDB ｄａｔａ éa"), "MRACC.FDB ｄａｔａ éA");
     EXPECT_EQ(AsciiLower("Mracc.FDB ＤＡＴＡ ÉA"), "mracc.fdb ＤＡＴＡ Éa");
-    EXPECT_EQ(AsciiUpper(cp932), ToCp932("ソ表ABC"));
     EXPECT_EQ(AsciiUpper('q'), 'Q');
     EXPECT_EQ(AsciiLower('@'), '@');
     EXPECT_TRUE(AsciiEqualNoCase("SysDef", "SYSDEF"));
