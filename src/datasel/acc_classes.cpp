@@ -1,9 +1,7 @@
 #include "datasel/acc_classes.h"
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <thread>
 #include <tuple>
 
 #include "data/data_module.h"
@@ -63,13 +61,6 @@ int IniInt(const util::IniFile& ini, std::string_view section, std::string_view 
 
 std::uint8_t Byte(int value) {
     return static_cast<std::uint8_t>(value);
-}
-
-bool SaveAndSettle(util::IniFile& ini) {
-    const bool saved = ini.Save();
-    // Other programs poll the file: give the change time to settle.
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return saved;
 }
 
 void Warn(std::string_view text) {
@@ -548,7 +539,9 @@ bool TDataInfomation::SetStatusKeys(const std::string& path, std::string_view st
         ini.WriteInteger(kSectionDataSts, opKey, platform::AppSettings().OperatorCode);
         ini.WriteString(kSectionDataSts, nameKey, data::LogonOperator().OperatorName);
     }
-    return SaveAndSettle(ini);
+    // Save() puts a complete, synced file in place in one rename: a program that
+    // polls the file reads the new marks as soon as it returns.
+    return ini.Save();
 }
 
 void TDataInfomation::SetDataStatus(const std::string& path, int status) {
@@ -573,7 +566,7 @@ void TDataInfomation::WriteIniValue(const std::string& path, std::string_view se
     } else {
         ini.WriteString(section, key, value);
     }
-    SaveAndSettle(ini);
+    ini.Save();
 }
 
 void TDataInfomation::RefreshIniFile(const std::string& path, std::string_view section) {
@@ -734,10 +727,6 @@ void RefuseSharePair(const std::string& sharePath, const std::string& localPath,
     platform::Messages().Show(platform::MsgKind::Error, text, platform::MsgButtons::Ok);
 }
 
-void Pause(int milliseconds) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
-
 }  // namespace
 
 std::string ShareRootFolder() {
@@ -841,7 +830,6 @@ int TDataInfomation::CopyFromShare(const std::string& sharePath, const std::stri
     SetDataStatus(sharePath, kStatusPasting);
     const bool copied = platform::CopyOrMoveFolder(DatasetFileGroup(sharePath), localPath,
                                                    platform::kFolderCopy, sink);
-    Pause(300);
     SetDataStatus(localPath, kStatusFree);
     SetDataStatus(sharePath, kStatusFree);
     if (!copied) {

@@ -1,9 +1,7 @@
 #include "datasel/com_data_sentaku.h"
 
-#include <chrono>
 #include <filesystem>
 #include <set>
-#include <thread>
 #include <tuple>
 #include <unordered_map>
 
@@ -1316,14 +1314,14 @@ int TDataSentakuListCtl::SendToShare(TDataSentakuRec& row, bool quiet) {
     if (!aggregated) {
         return 1;
     }
-    // Dispersed datasets removed from the working copy leave the share too.
+    // Dispersed datasets removed from the working copy leave the share too; each
+    // folder is gone when the delete returns.
     QuietSink quietSink;
     for (const std::string& sub : platform::ListSubfolders(share, false)) {
         if (!HasDatabase(sub) || HasDatabase(local + "/" + LastName(sub))) {
             continue;
         }
         platform::DeleteOrRenameFolder(sub, platform::kFolderDelete, "", false, false, &quietSink);
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
     return 1;
 }
