@@ -1,5 +1,6 @@
 # ruvato_add_test(NAME name SOURCES a.cpp ... LIBS lib ... [ENVIRONMENT VAR=value ...] [LABELS label ...])
-# Builds one GoogleTest executable and registers each of its tests with CTest.
+# Builds one GoogleTest executable, linked with the shared test support
+# (src/testsupport), and registers each of its tests with CTest.
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
@@ -7,7 +8,7 @@ function(ruvato_add_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;ENVIRONMENT;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} test_support GTest::gmock GTest::gtest_main)
   target_compile_definitions(${T_NAME} PRIVATE
     RUVATO_SOURCE_DIR="${PROJECT_SOURCE_DIR}" RUVATO_BINARY_DIR="${CMAKE_BINARY_DIR}")
   # The environment is set by a launcher rather than the ENVIRONMENT property:

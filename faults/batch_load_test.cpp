@@ -63,8 +63,8 @@ std::string Description(int count) {
 TEST(BatchLoad, ManyDatasetsInOneRunAreExactAndMemoryStaysFlat) {
     const int count = DatasetCount();
     const int small = count / 10;
-    TestFolder dir;
-    DemoMachine machine(dir.Path(), Description(count));
+    TempDir dir;
+    DemoMachine machine(dir.path(), Description(count));
     std::vector<std::string> folders;
     const fs::path dataFolder = machine.Dataset(1).parent_path();
     for (int slot = 1; slot <= count; ++slot) {
@@ -88,7 +88,7 @@ TEST(BatchLoad, ManyDatasetsInOneRunAreExactAndMemoryStaysFlat) {
     ASSERT_EQ(few.status, 0) << few.err.substr(0, 2000);
     const ChildRun all = batch(count, dir / "all");
     ASSERT_EQ(all.status, 0) << all.err.substr(0, 2000);
-    ASSERT_EQ(static_cast<int>(Names(dir / "all").size()), count);
+    ASSERT_EQ(static_cast<int>(Entries(dir / "all").size()), count);
 
     RecordProperty("datasets", count);
     RecordProperty("peak_kb_small_run", static_cast<int>(few.maxRssKb));
@@ -114,11 +114,11 @@ TEST(BatchLoad, ManyDatasetsInOneRunAreExactAndMemoryStaysFlat) {
             program, {"--out", one.string(), folders[static_cast<std::size_t>(i)]}, options);
         singleSeconds += single.seconds;
         ASSERT_EQ(single.status, 0) << name << ": " << single.err;
-        const std::string expected = ReadFile(one);
+        const std::string expected = ReadBytes(one);
         ASSERT_FALSE(expected.empty());
-        EXPECT_EQ(ReadFile(dir / "all" / (name + ".xml")), expected) << name;
+        EXPECT_EQ(ReadBytes(dir / "all" / (name + ".xml")), expected) << name;
         if (i < small) {
-            EXPECT_EQ(ReadFile(dir / "few" / (name + ".xml")), expected) << name;
+            EXPECT_EQ(ReadBytes(dir / "few" / (name + ".xml")), expected) << name;
         }
     }
     RecordProperty("single_runs_ms", static_cast<int>(singleSeconds * 1000));

@@ -94,7 +94,7 @@ TEST_F(DamagedDataset, GarbledPagesFailTheExportAndAreMarkedByTheVerification) {
     // The export reads the garbled pages: an error, no file, the process goes on.
     {
         fs::create_directories(root_ / "etc");
-        WriteFile(root_ / "etc" / "registry.ini", "");
+        WriteBytes(root_ / "etc" / "registry.ini", "");
         platform::Registry registry(root_ / "etc" / "registry.ini");
         link::TExportEnvironment env;
         env.ExePath = (root_ / "bin" / "ruvato-export").string();
@@ -109,7 +109,7 @@ TEST_F(DamagedDataset, GarbledPagesFailTheExportAndAreMarkedByTheVerification) {
             exportrun::ExportDataset(ex, SlotPath(3), outDir / "0003.xml", true, sink);
         EXPECT_NE(out.Run.Result, exportrun::kRunCreated);
         EXPECT_EQ(out.Run.LinkResult, exportrun::kLinkFailed);
-        EXPECT_TRUE(Names(outDir).empty()) << ::testing::PrintToString(Names(outDir));
+        EXPECT_TRUE(Entries(outDir).empty()) << ::testing::PrintToString(Entries(outDir));
         EXPECT_FALSE(data::DM().IBDatabaseDAT.Connected());
     }
 
@@ -153,7 +153,7 @@ TEST_F(DamagedDataset, AWrongPasswordOrAnUnreachableServerIsNotDamage) {
         app.DatabasePassword = c.password;
         sink_.Clear();
         answers_.clear();
-        const std::string iniBefore = ReadFile(fs::path(SlotPath(c.slot)) / "mracc.ini");
+        const std::string iniBefore = ReadBytes(fs::path(SlotPath(c.slot)) / "mracc.ini");
         datasel::TDatasetVerifier verifier(data::DM());
         RecordVerification(verifier);
         datasel::TDatasetOpener opener(data::DM());
@@ -164,7 +164,7 @@ TEST_F(DamagedDataset, AWrongPasswordOrAnUnreachableServerIsNotDamage) {
         EXPECT_NE(answers_[0], kVerifyDamaged);
         EXPECT_EQ(datasel::SelectedDataset().DataBrokenFlag, 0);
         EXPECT_EQ(CatalogueStatus(c.slot), 0);
-        EXPECT_EQ(ReadFile(fs::path(SlotPath(c.slot)) / "mracc.ini"), iniBefore);
+        EXPECT_EQ(ReadBytes(fs::path(SlotPath(c.slot)) / "mracc.ini"), iniBefore);
         for (const std::string& text : Texts()) {
             EXPECT_EQ(text.find("破損している恐れ"), std::string::npos) << text;
         }

@@ -37,8 +37,8 @@ std::string Dataset(int slot, int assets) {
 }
 
 TEST(DiskFull, TheSaveFailsAndLeavesTheOldFile) {
-    TestFolder dir;
-    DemoMachine machine(dir.Path(), SystemSection() + Dataset(1, 8000));
+    TempDir dir;
+    DemoMachine machine(dir.path(), SystemSection() + Dataset(1, 8000));
     const fs::path dataset = machine.Dataset(1);
     const fs::path lock = dir / "fb-lock";
     fs::create_directories(lock);
@@ -66,22 +66,22 @@ TEST(DiskFull, TheSaveFailsAndLeavesTheOldFile) {
     const fs::path outDir = dir / "out";
     fs::create_directories(outDir);
     const fs::path target = outDir / "0001.xml";
-    WriteFile(target, "the file of an earlier run\r\n");
+    WriteBytes(target, "the file of an earlier run\r\n");
     options.fileSizeLimit = limit;
     const ChildRun run = RunChild(program, {"--out", target.string(), dataset.string()}, options);
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.status, 2) << run.err;
     EXPECT_NE(run.err.find(kFailed), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("File too large"), std::string::npos) << run.err;
-    EXPECT_EQ(ReadFile(target), "the file of an earlier run\r\n");
-    EXPECT_EQ(Names(outDir), std::vector<std::string>{"0001.xml"});
+    EXPECT_EQ(ReadBytes(target), "the file of an earlier run\r\n");
+    EXPECT_EQ(Entries(outDir), std::vector<std::string>{"0001.xml"});
 
     // The same run without the limit still works: nothing was left behind that
     // stands in its way.
     options.fileSizeLimit = -1;
     const ChildRun again = RunChild(program, {"--out", target.string(), dataset.string()}, options);
     EXPECT_EQ(again.status, 0) << again.err;
-    EXPECT_EQ(ReadFile(target), ReadFile(full));
+    EXPECT_EQ(ReadBytes(target), ReadBytes(full));
 }
 
 }  // namespace

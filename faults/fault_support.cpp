@@ -1,12 +1,9 @@
 #include "fault_support.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,60 +19,6 @@ extern char** environ;
 namespace ruvato::faults {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// The embedded engine reads its lock folder once, before the first attachment:
-// each test process (CTest runs one test per process) gets a folder of its own,
-// removed when the process ends.
-struct LockFolder {
-    fs::path path;
-    LockFolder() {
-        if (std::getenv("FIREBIRD_LOCK") != nullptr) {
-            return;
-        }
-        path = fs::temp_directory_path() / ("ruvato-faults-fblock-" + std::to_string(::getpid()));
-        std::error_code ec;
-        fs::create_directories(path, ec);
-        ::setenv("FIREBIRD_LOCK", path.c_str(), 1);
-    }
-    ~LockFolder() {
-        if (!path.empty() && ::getpid() == owner) {
-            std::error_code ec;
-            fs::remove_all(path, ec);
-        }
-    }
-    pid_t owner = ::getpid();
-};
-const LockFolder kLockFolder;
-
-}  // namespace
-
-int FreePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
-
-bool PortAnswers(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) {
-        return false;
-    }
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<std::uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    ::close(fd);
-    return ok;
-}
 
 OwnServer::OwnServer(fs::path dir) : dir_(std::move(dir)) {
     // A free port can be taken by someone else before the server binds it: try a few.
@@ -106,7 +49,7 @@ int OwnServer::Script(const std::string& action) {
                                 " '" + dir_.string() + "' >'" + log.string() + "' 2>&1";
     const int rc = std::system(command.c_str());
     if (rc != 0) {
-        failure_ = ReadFile(log);
+        failure_ = ReadBytes(log);
     }
     return rc;
 }
@@ -195,8 +138,8 @@ ChildRun RunChild(const std::string& program, const std::vector<std::string>& ar
         run.maxRssKb = usage.ru_maxrss;
     }
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    run.out = ReadFile(outFile);
-    run.err = ReadFile(errFile);
+    run.out = ReadBytes(outFile);
+    run.err = ReadBytes(errFile);
     return run;
 }
 
@@ -208,46 +151,6 @@ bool ChildEnded(pid_t pid) {
 
 std::string BuildProgram(const std::string& name) {
     return std::string(RUVATO_BINARY_DIR) + "/bin/" + name;
-}
-
-std::string ReadFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void WriteFile(const fs::path& file, const std::string& bytes) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-std::vector<std::string> Names(const fs::path& folder) {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(folder, ec)) {
-        names.push_back(e.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-TestFolder::TestFolder() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "x";
-    std::replace(name.begin(), name.end(), '/', '_');
-    std::string pattern = (fs::temp_directory_path() /
-                           ("faults-" + std::to_string(::getpid()) + "-" + name + "-XXXXXX"))
-                              .string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("mkdtemp failed");
-    }
-    path_ = pattern;
-}
-
-TestFolder::~TestFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
 }
 
 }  // namespace ruvato::faults

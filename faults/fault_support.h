@@ -9,11 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/files.h"
+#include "testsupport/ports.h"
+#include "testsupport/temp_dir.h"
+
 namespace ruvato::faults {
 
-// A loopback TCP port where nothing listens at the moment of the call.
-int FreePort();
-bool PortAnswers(int port);
+using testsupport::Entries;
+using testsupport::FreePort;
+using testsupport::PortAnswers;
+using testsupport::ReadBytes;
+using testsupport::TempDir;
+using testsupport::WriteBytes;
 
 // A Firebird server of this test alone, in `dir` on a free port. Never the
 // suite's shared server: other tests use that one in parallel.
@@ -69,25 +76,5 @@ ChildRun RunChild(const std::string& program, const std::vector<std::string>& ar
 
 // A program of this build: <binary dir>/bin/<name>.
 std::string BuildProgram(const std::string& name);
-
-// The whole contents of a file ("" when it cannot be read).
-std::string ReadFile(const std::filesystem::path& file);
-void WriteFile(const std::filesystem::path& file, const std::string& bytes);
-// The names in a folder, sorted.
-std::vector<std::string> Names(const std::filesystem::path& folder);
-
-// A folder unique to this process and test, removed at the end.
-class TestFolder final {
-  public:
-    TestFolder();
-    ~TestFolder();
-    TestFolder(const TestFolder&) = delete;
-    TestFolder& operator=(const TestFolder&) = delete;
-    const std::filesystem::path& Path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-  private:
-    std::filesystem::path path_;
-};
 
 }  // namespace ruvato::faults

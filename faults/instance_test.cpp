@@ -30,8 +30,8 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(InstanceGuard, AKilledFirstInstanceLeavesNoLock) {
-    TestFolder dir;
-    setenv("RUVATO_ROOT", dir.Path().c_str(), 1);
+    TempDir dir;
+    setenv("RUVATO_ROOT", dir.path().c_str(), 1);
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
     const pid_t first = ::fork();

@@ -87,7 +87,7 @@ enum class KillAt { RunStarted, RowsArriving };
 class ServerLoss : public ::testing::TestWithParam<KillAt> {};
 
 TEST_P(ServerLoss, TheExportFailsAndLeavesEverythingAsItWas) {
-    TestFolder dir;
+    TempDir dir;
     const fs::path data = dir / "data";
     const fs::path systemDb = data / "mraccdef.fdb";
     const fs::path folder = data / "0001";
@@ -123,7 +123,7 @@ TEST_P(ServerLoss, TheExportFailsAndLeavesEverythingAsItWas) {
     data::CreateDataModule();
 
     fs::create_directories(dir / "etc");
-    WriteFile(dir / "etc" / "registry.ini", "");
+    WriteBytes(dir / "etc" / "registry.ini", "");
     platform::Registry registry(dir / "etc" / "registry.ini");
     link::TExportEnvironment env;
     env.ExePath = (dir / "bin" / "ruvato-export").string();
@@ -135,8 +135,8 @@ TEST_P(ServerLoss, TheExportFailsAndLeavesEverythingAsItWas) {
     const fs::path outDir = dir / "out";
     fs::create_directories(outDir);
     const fs::path target = outDir / "0001.xml";
-    WriteFile(target, "the file of an earlier run\r\n");
-    const std::string iniBefore = ReadFile(folder / "mracc.ini");
+    WriteBytes(target, "the file of an earlier run\r\n");
+    const std::string iniBefore = ReadBytes(folder / "mracc.ini");
     const std::string catalogueBefore = CatalogueRow(systemDb);
 
     std::atomic<bool> saving{false};
@@ -195,12 +195,12 @@ TEST_P(ServerLoss, TheExportFailsAndLeavesEverythingAsItWas) {
         EXPECT_EQ(e.kind, platform::MsgKind::Error);
     }
 
-    EXPECT_EQ(ReadFile(target), "the file of an earlier run\r\n");
-    EXPECT_EQ(Names(outDir), std::vector<std::string>{"0001.xml"});
+    EXPECT_EQ(ReadBytes(target), "the file of an earlier run\r\n");
+    EXPECT_EQ(Entries(outDir), std::vector<std::string>{"0001.xml"});
     EXPECT_FALSE(data::DM().IBDatabaseDAT.Connected());
     data::DestroyDataModule();
     platform::SetMessages(nullptr);
-    EXPECT_EQ(ReadFile(folder / "mracc.ini"), iniBefore);
+    EXPECT_EQ(ReadBytes(folder / "mracc.ini"), iniBefore);
     EXPECT_EQ(CatalogueRow(systemDb), catalogueBefore);
 }
 

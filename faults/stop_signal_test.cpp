@@ -73,8 +73,8 @@ class StopSignal : public ::testing::Test {
         options_.scratch = dir_ / "scratch";
     }
 
-    TestFolder dir_;
-    DemoMachine machine_{dir_.Path(), SystemSection() + Dataset(1, 60000)};
+    TempDir dir_;
+    DemoMachine machine_{dir_.path(), SystemSection() + Dataset(1, 60000)};
     fs::path lock_ = dir_ / "fb-lock";
     ChildOptions options_;
     std::string program_ = BuildProgram("ruvato-export");
@@ -88,8 +88,8 @@ TEST_F(StopSignal, MidExportTheDatasetIsLetGoAndNothingIsWritten) {
     const ChildRun whole =
         RunChild(program_, {"--out", reference.string(), dataset.string()}, options_);
     ASSERT_EQ(whole.status, 0) << whole.err;
-    const std::string ini = ReadFile(dataset / "mracc.ini");
-    const std::vector<std::string> datasetFiles = Names(dataset);
+    const std::string ini = ReadBytes(dataset / "mracc.ini");
+    const std::vector<std::string> datasetFiles = Entries(dataset);
 
     for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
         const std::string name = sig == SIGINT ? "SIGINT" : sig == SIGTERM ? "SIGTERM" : "SIGHUP";
@@ -116,16 +116,16 @@ TEST_F(StopSignal, MidExportTheDatasetIsLetGoAndNothingIsWritten) {
         EXPECT_EQ(run.status, 2) << run.err;
         EXPECT_EQ(run.err.find(kCreated), std::string::npos) << "finished before the signal";
         EXPECT_NE(run.err.find("ruvato-export: stopped by " + name), std::string::npos) << run.err;
-        EXPECT_EQ(ReadFile(dataset / "mracc.ini"), ini);
-        EXPECT_EQ(Names(outDir), std::vector<std::string>{});
-        EXPECT_EQ(Names(dataset), datasetFiles);
+        EXPECT_EQ(ReadBytes(dataset / "mracc.ini"), ini);
+        EXPECT_EQ(Entries(outDir), std::vector<std::string>{});
+        EXPECT_EQ(Entries(dataset), datasetFiles);
     }
 
     // Nothing stands in the way of the next export, and it writes the same file.
     const fs::path again = dir_ / "again.xml";
     const ChildRun next = RunChild(program_, {"--out", again.string(), dataset.string()}, options_);
     EXPECT_EQ(next.status, 0) << next.err;
-    EXPECT_TRUE(ReadFile(again) == ReadFile(reference)) << "the files differ";
+    EXPECT_TRUE(ReadBytes(again) == ReadBytes(reference)) << "the files differ";
 }
 
 // The dataset's state file is a FIFO that nobody opens for writing: the program
@@ -143,7 +143,7 @@ TEST_F(StopSignal, AProcessBlockedOnAFileEndsOnSigterm) {
         const fs::path wchan = fs::path("/proc") / std::to_string(pid) / "wchan";
         const auto until = std::chrono::steady_clock::now() + kHangGuard;
         while (std::chrono::steady_clock::now() < until && !ChildEnded(pid)) {
-            if (ReadFile(wchan) == "wait_for_partner") {
+            if (ReadBytes(wchan) == "wait_for_partner") {
                 sent = StopChild(pid, SIGTERM);
                 return;
             }

@@ -76,8 +76,8 @@ bool Running(pid_t pid) {
 }
 
 TEST(KilledExport, LeavesTheEarlierFileAndNothingElse) {
-    TestFolder dir;
-    DemoMachine machine(dir.Path(), SystemSection() + Dataset(20000));
+    TempDir dir;
+    DemoMachine machine(dir.path(), SystemSection() + Dataset(20000));
     const fs::path dataset = machine.Dataset(1);
     const fs::path lock = dir / "fb-lock";
     fs::create_directories(lock);
@@ -90,7 +90,7 @@ TEST(KilledExport, LeavesTheEarlierFileAndNothingElse) {
     const ChildRun reference =
         RunChild(program, {"--out", full.string(), dataset.string()}, options);
     ASSERT_EQ(reference.status, 0) << reference.err;
-    const std::string fullBytes = ReadFile(full);
+    const std::string fullBytes = ReadBytes(full);
     const auto size = static_cast<long long>(fullBytes.size());
     ASSERT_GT(size, 16LL << 20) << "the dataset is too small for the test";
 
@@ -112,7 +112,7 @@ TEST(KilledExport, LeavesTheEarlierFileAndNothingElse) {
         SCOPED_TRACE(m.what);
         fs::remove_all(machine.Root());
         fs::copy(pristine, machine.Root(), fs::copy_options::recursive);
-        WriteFile(target, kEarlier);
+        WriteBytes(target, kEarlier);
         bool seen = false;
         options.whileRunning = [&](pid_t pid) {
             if (m.written >= 0) {
@@ -133,9 +133,9 @@ TEST(KilledExport, LeavesTheEarlierFileAndNothingElse) {
         const ChildRun run =
             RunChild(program, {"--out", target.string(), dataset.string()}, options);
         options.whileRunning = nullptr;
-        const std::string now = ReadFile(target);
+        const std::string now = ReadBytes(target);
         EXPECT_TRUE(now == kEarlier || now == fullBytes) << now.size() << " bytes";
-        EXPECT_EQ(Names(outDir), std::vector<std::string>{"0001.xml"});
+        EXPECT_EQ(Entries(outDir), std::vector<std::string>{"0001.xml"});
         if (m.written >= 0 && m.written < 1) {
             EXPECT_TRUE(seen) << "the file was never seen being written";
             EXPECT_EQ(run.signal, SIGKILL) << run.err;
@@ -148,8 +148,8 @@ TEST(KilledExport, LeavesTheEarlierFileAndNothingElse) {
     fs::copy(pristine, machine.Root(), fs::copy_options::recursive);
     const ChildRun again = RunChild(program, {"--out", target.string(), dataset.string()}, options);
     EXPECT_EQ(again.status, 0) << again.err;
-    EXPECT_EQ(ReadFile(target), fullBytes);
-    EXPECT_EQ(Names(outDir), std::vector<std::string>{"0001.xml"});
+    EXPECT_EQ(ReadBytes(target), fullBytes);
+    EXPECT_EQ(Entries(outDir), std::vector<std::string>{"0001.xml"});
 }
 
 }  // namespace

@@ -1,9 +1,7 @@
 #include "catalogue/acc_classes.h"
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <thread>
 #include <tuple>
 
 #include "data/data_module.h"
@@ -16,6 +14,7 @@
 #include "platform/folders.h"
 #include "platform/message_sink.h"
 #include "platform/registry.h"
+#include "util/ascii.h"
 #include "util/era.h"
 #include "util/ini_file.h"
 #include "util/sjis.h"
@@ -28,16 +27,6 @@ namespace fs = std::filesystem;
 using data::DM;
 
 namespace {
-
-std::string Upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return out;
-}
 
 std::string WithoutTrailingSlash(std::string path) {
     while (path.size() > 1 && path.back() == '/') {
@@ -72,13 +61,6 @@ int IniInt(const util::IniFile& ini, std::string_view section, std::string_view 
 
 std::uint8_t Byte(int value) {
     return static_cast<std::uint8_t>(value);
-}
-
-bool SaveAndSettle(util::IniFile& ini) {
-    const bool saved = ini.Save();
-    // Other programs poll the file: give the change time to settle.
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return saved;
 }
 
 void Warn(std::string_view text) {
@@ -174,8 +156,9 @@ data::CatalogueRow ToCatalogueRow(const TDataListRec& r) {
 }
 
 data::CatalogueTable CatalogueTableForPath(const std::string& path) {
-    return Upper(path).find("/DATA/") == std::string::npos ? data::CatalogueTable::DataListEx
-                                                           : data::CatalogueTable::DataList;
+    return util::AsciiUpper(path).find("/DATA/") == std::string::npos
+               ? data::CatalogueTable::DataListEx
+               : data::CatalogueTable::DataList;
 }
 
 std::string CutDisplayName(const std::string& name) {
@@ -556,7 +539,9 @@ bool TDataInfomation::SetStatusKeys(const std::string& path, std::string_view st
         ini.WriteInteger(kSectionDataSts, opKey, platform::AppSettings().OperatorCode);
         ini.WriteString(kSectionDataSts, nameKey, data::LogonOperator().OperatorName);
     }
-    return SaveAndSettle(ini);
+    // Save() puts a complete, synced file in place in one rename: a program that
+    // polls the file reads the new marks as soon as it returns.
+    return ini.Save();
 }
 
 void TDataInfomation::SetDataStatus(const std::string& path, int status) {
@@ -581,7 +566,7 @@ void TDataInfomation::WriteIniValue(const std::string& path, std::string_view se
     } else {
         ini.WriteString(section, key, value);
     }
-    SaveAndSettle(ini);
+    ini.Save();
 }
 
 void TDataInfomation::RefreshIniFile(const std::string& path, std::string_view section) {
@@ -742,10 +727,6 @@ void RefuseSharePair(const std::string& sharePath, const std::string& localPath,
     platform::Messages().Show(platform::MsgKind::Error, text, platform::MsgButtons::Ok);
 }
 
-void Pause(int milliseconds) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
-
 }  // namespace
 
 std::string ShareRootFolder() {
@@ -849,7 +830,6 @@ int TDataInfomation::CopyFromShare(const std::string& sharePath, const std::stri
     SetDataStatus(sharePath, kStatusPasting);
     const bool copied = platform::CopyOrMoveFolder(DatasetFileGroup(sharePath), localPath,
                                                    platform::kFolderCopy, sink);
-    Pause(300);
     SetDataStatus(localPath, kStatusFree);
     SetDataStatus(sharePath, kStatusFree);
     if (!copied) {

@@ -1,9 +1,7 @@
 #include "catalogue/com_data_sentaku.h"
 
-#include <chrono>
 #include <filesystem>
 #include <set>
-#include <thread>
 #include <tuple>
 #include <unordered_map>
 
@@ -14,6 +12,7 @@
 #include "platform/app_settings.h"
 #include "platform/folder_ops.h"
 #include "platform/folders.h"
+#include "util/ascii.h"
 #include "util/sjis.h"
 #include "util/text.h"
 #include "util/version.h"
@@ -24,16 +23,6 @@ namespace fs = std::filesystem;
 using data::DM;
 
 namespace {
-
-std::string AsciiUpper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return out;
-}
 
 // --- UTF-8 code points
 
@@ -246,7 +235,7 @@ bool MatchesConditions(const TDataListRec& row, const TDataKensakuRec& cond) {
     const std::string prefix = util::TrimWide(cond.DataCode);
     if (!prefix.empty()) {
         const int n = static_cast<int>(util::Cp932Length(prefix));
-        if (AsciiUpper(util::FixedWidthLeft(row.DataCode, n)) != AsciiUpper(prefix)) {
+        if (util::AsciiUpper(util::FixedWidthLeft(row.DataCode, n)) != util::AsciiUpper(prefix)) {
             return false;
         }
     }
@@ -650,8 +639,8 @@ std::optional<std::pair<int, std::string>> SplitSlotPath(const std::string& path
     while (root.size() > 1 && root.back() == '/') {
         root.pop_back();
     }
-    const std::string upper = AsciiUpper(path);
-    const std::string prefix = AsciiUpper(root) + "/";
+    const std::string upper = util::AsciiUpper(path);
+    const std::string prefix = util::AsciiUpper(root) + "/";
     if (root.empty() || upper.rfind(prefix, 0) != 0) {
         return std::nullopt;
     }
@@ -997,7 +986,7 @@ std::string ChildLocalPath(const std::string& childShare, const std::string& sha
                            const std::string& local) {
     const std::string prefix = share + "/";
     if (childShare.size() > prefix.size() &&
-        AsciiUpper(childShare).rfind(AsciiUpper(prefix), 0) == 0) {
+        util::AsciiUpper(childShare).rfind(util::AsciiUpper(prefix), 0) == 0) {
         return local + "/" + childShare.substr(prefix.size());
     }
     return local + "/" + LastName(childShare);
@@ -1320,14 +1309,14 @@ int TDataSentakuListCtl::SendToShare(TDataSentakuRec& row, bool quiet) {
     if (!aggregated) {
         return 1;
     }
-    // Dispersed datasets removed from the working copy leave the share too.
+    // Dispersed datasets removed from the working copy leave the share too; each
+    // folder is gone when the delete returns.
     QuietSink quietSink;
     for (const std::string& sub : platform::ListSubfolders(share, false)) {
         if (!HasDatabase(sub) || HasDatabase(local + "/" + LastName(sub))) {
             continue;
         }
         platform::DeleteOrRenameFolder(sub, platform::kFolderDelete, "", false, false, &quietSink);
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
     return 1;
 }

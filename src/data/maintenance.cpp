@@ -11,6 +11,7 @@
 #include "data/gbak_runner.h"
 #include "platform/app_settings.h"
 #include "platform/folders.h"
+#include "util/ascii.h"
 
 namespace ruvato::data {
 
@@ -33,13 +34,6 @@ constexpr std::string_view kRestoreToolError = "リストア中にエラーが�
 // corrupt, database corrupt, bad page, bad checksum, page type mismatch.
 constexpr std::int64_t kCorruptionCodes[] = {335740952, 335544335, 335544404,
                                              335544405, 335544649, 335544650};
-
-std::string Lower(std::string s) {
-    for (char& c : s) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return s;
-}
 
 fb::AttachOptions Credentials() {
     const auto& app = platform::AppSettings();
@@ -134,7 +128,8 @@ void TDbMaintenance::Pump(std::string_view line) {
 }
 
 bool TDbMaintenance::IsDatasetDatabase(const std::string& databaseFile) const {
-    return Lower(databaseFile).find(Lower(platform::Published().DataFile)) != std::string::npos;
+    return util::AsciiLower(databaseFile).find(util::AsciiLower(platform::Published().DataFile)) !=
+           std::string::npos;
 }
 
 bool TDbMaintenance::AfterDatasetRestore(const std::string& host, const std::string& databaseFile) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "util/ascii.h"
 #include "util/era.h"
 #include "util/text.h"
 #include "util/version.h"
@@ -115,14 +116,7 @@ TRegValue DecodeRegValue(std::string_view stored, std::string_view typeName, Reg
         case TRegValue::Kind::Text:
             return TRegValue::Text(text);
         case TRegValue::Kind::Bool: {
-            std::string upper = text;
-            if (table == RegTable::AccReg) {
-                for (char& c : upper) {
-                    if (c >= 'a' && c <= 'z') {
-                        c = static_cast<char>(c - 'a' + 'A');
-                    }
-                }
-            }
+            const std::string upper = table == RegTable::AccReg ? util::AsciiUpper(text) : text;
             return TRegValue::Bool(upper == "TRUE");
         }
         case TRegValue::Kind::Date:

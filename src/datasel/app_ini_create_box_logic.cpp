@@ -4,32 +4,13 @@
 #include "platform/app_settings.h"
 #include "platform/message_sink.h"
 #include "startup/product_ini.h"
+#include "util/ascii.h"
 
 namespace ruvato::datasel {
 
 namespace {
 
 using platform::AppSettings;
-
-std::string AsciiUpper(std::string_view text) {
-    std::string s(text);
-    for (char& c : s) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return s;
-}
-
-std::string AsciiLower(std::string_view text) {
-    std::string s(text);
-    for (char& c : s) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return s;
-}
 
 std::string_view Trim(std::string_view text) {
     const auto first = text.find_first_not_of(" \t\r\n");
@@ -66,7 +47,7 @@ const std::vector<std::string>& TAppIniCreateLogic::Drives() {
 }
 
 int TAppIniCreateLogic::DriveIndexOf(std::string_view folder) {
-    const std::string drive = AsciiUpper(folder.substr(0, 2));
+    const std::string drive = util::AsciiUpper(folder.substr(0, 2));
     const auto& drives = Drives();
     for (std::size_t i = 0; i < drives.size(); ++i) {
         if (drives[i] == drive) {
@@ -87,7 +68,7 @@ TAppIniCreateLogic::Shown TAppIniCreateLogic::Show() {
 bool TAppIniCreateLogic::Ok(std::string_view hostText, int driveIndex) {
     auto& app = AppSettings();
     const int placeKind = app.PlaceKind;
-    const std::string host = AsciiLower(Trim(hostText));
+    const std::string host = util::AsciiLower(Trim(hostText));
     if (placeKind != platform::kPlaceLocal) {
         if (host.empty()) {
             Refuse(placeKind == platform::kPlaceServer ? kMsgNoComputerName
@@ -99,8 +80,8 @@ bool TAppIniCreateLogic::Ok(std::string_view hostText, int driveIndex) {
             return false;
         }
     }
-    const std::string user = AsciiUpper(user_);
-    const std::string password = AsciiLower(password_);
+    const std::string user = util::AsciiUpper(user_);
+    const std::string password = util::AsciiLower(password_);
     if (Trim(user).empty()) {
         Refuse(kMsgNoDatabaseUser);
         return false;
@@ -118,7 +99,7 @@ bool TAppIniCreateLogic::Ok(std::string_view hostText, int driveIndex) {
     app.HostName = placeKind == platform::kPlaceLocal ? std::string() : host;
     // The folder keeps the case of the published path: folders on the server
     // may be case-sensitive.
-    app.SystemDataFolder = AsciiLower(drives[index]) + dataPath_;
+    app.SystemDataFolder = util::AsciiLower(drives[index]) + dataPath_;
     app.DatabaseUser = user;
     app.DatabasePassword = password;
     app.GoGlobal = placeKind == platform::kPlaceSharedServer;

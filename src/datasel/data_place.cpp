@@ -8,6 +8,7 @@
 #include "data/fb/fb.h"
 #include "platform/app_settings.h"
 #include "platform/message_sink.h"
+#include "util/ascii.h"
 #include "util/text.h"
 
 namespace ruvato::datasel {
@@ -26,13 +27,6 @@ constexpr std::string_view kStandardFolder = "\\ZUZURODURE\\DATA";
 
 void Inform(std::string_view text) {
     platform::Messages().Show(MsgKind::Information, text, MsgButtons::Ok);
-}
-
-std::string AsciiUpper(std::string text) {
-    for (char& c : text) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return text;
 }
 
 // The name the user entered, or nothing after a cancel or a refused entry.
@@ -127,7 +121,8 @@ std::string TDataPlaceLogic::HintText() {
     if (oem == 1 || oem == 2) {
         const auto at = hint.find(kStandardFolder);
         if (at != std::string::npos) {
-            hint.replace(at, kStandardFolder.size(), AsciiUpper(platform::Published().ServerDir));
+            hint.replace(at, kStandardFolder.size(),
+                         util::AsciiUpper(platform::Published().ServerDir));
         }
     }
     return hint;

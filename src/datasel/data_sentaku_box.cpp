@@ -28,6 +28,7 @@
 #include "datasel/share_actions.h"
 #include "platform/app_settings.h"
 #include "platform/folders.h"
+#include "util/ascii.h"
 #include "util/text.h"
 #include "util/version.h"
 #include "widgets/anime_progress_dialog.h"
@@ -73,14 +74,8 @@ std::string Tilde(const std::string& text, const std::string& folder) {
     if (folder.empty()) {
         return text;
     }
-    auto lower = [](std::string s) {
-        for (char& c : s) {
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        }
-        return s;
-    };
-    const std::string lt = lower(text);
-    const std::string lf = lower(folder);
+    const std::string lt = util::AsciiLower(text);
+    const std::string lf = util::AsciiLower(folder);
     std::string out;
     std::size_t pos = 0;
     while (true) {
@@ -96,16 +91,7 @@ std::string Tilde(const std::string& text, const std::string& folder) {
 }
 
 bool SamePath(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
+    return util::AsciiEqualNoCase(a, b);
 }
 
 bool IsFreeSlot(const TDataListRec& r) {

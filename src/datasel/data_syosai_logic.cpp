@@ -16,6 +16,7 @@
 #include "platform/app_settings.h"
 #include "platform/folders.h"
 #include "platform/message_sink.h"
+#include "util/ascii.h"
 #include "util/date.h"
 #include "util/era.h"
 #include "util/text.h"
@@ -31,16 +32,6 @@ using platform::MsgKind;
 
 void Show(MsgKind kind, std::string_view text) {
     platform::Messages().Show(kind, text, MsgButtons::Ok);
-}
-
-std::string UpperAscii(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return out;
 }
 
 std::string Printf(const char* format, int value) {
@@ -60,8 +51,8 @@ std::string FolderDisplay(const std::string& path) {
     if (folder.empty()) {
         return path;
     }
-    const std::string upperFolder = UpperAscii(folder);
-    const std::string upperPath = UpperAscii(path);
+    const std::string upperFolder = util::AsciiUpper(folder);
+    const std::string upperPath = util::AsciiUpper(path);
     const std::string word = ProductDataWord();
     std::string out;
     std::size_t pos = 0;

@@ -96,6 +96,25 @@ void CancelRunningExport() noexcept {
     }
 }
 
+int IncomeKindOf(const data::TACCINF& company) {
+    if (company.DATATYPE != 2) {
+        return 0;
+    }
+    if (company.CODETYPE == 2) {
+        return 3;
+    }
+    if (company.CODETYPE == 4) {
+        return 4;
+    }
+    return 1;
+}
+
+void CopyWholeYear(const data::TACCINF& company, link::TComDataExport& ex) {
+    ex.StartCell = company.StartCell;
+    ex.EndCell = company.EndCell;
+    ex.LastCell = company.EndCell;
+}
+
 void CopyCompanyToExport(const data::TACCINF& c, const std::string& datasetFolder,
                          link::TComDataExport& ex) {
     ex.DatabasePath = datasetFolder;
@@ -104,9 +123,7 @@ void CopyCompanyToExport(const data::TACCINF& c, const std::string& datasetFolde
     ex.PeriodStart = c.KISHU;
     ex.PeriodEnd = c.KIMATU;
     ex.ClosingDay = c.SIME;
-    ex.StartCell = c.StartCell;
-    ex.EndCell = c.EndCell;
-    ex.LastCell = c.EndCell;
+    CopyWholeYear(c, ex);
     ex.TaxMode = c.TAXDEFUH;
     ex.SimplifiedTax = c.TAXKANNI;
     ex.TaxBusinessKind = c.TAXJIGYOU;
@@ -114,10 +131,7 @@ void CopyCompanyToExport(const data::TACCINF& c, const std::string& datasetFolde
     ex.TwentyPercentSpecial = false;
     ex.DataKind = c.DATATYPE;
     ex.CodeKind = c.CODETYPE;
-    ex.IncomeKind = 0;
-    if (ex.DataKind == 2) {
-        ex.IncomeKind = ex.CodeKind == 2 ? 3 : ex.CodeKind == 4 ? 4 : 1;
-    }
+    ex.IncomeKind = IncomeKindOf(c);
 }
 
 TDatasetOutcome ExportDataset(link::THojinZeiGenkaDataExport& ex, const std::string& folder,

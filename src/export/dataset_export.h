@@ -34,6 +34,14 @@ std::string StateRefusalText(const std::string& folder, const data::TDatasetStat
 // let go as on every way out. Does nothing when no export runs.
 void CancelRunningExport() noexcept;
 
+// The income kind of a dataset: 0, or for individuals 1 business, 3 real
+// estate, 4 agriculture.
+int IncomeKindOf(const data::TACCINF& company);
+
+// The whole fiscal year: the company's start cell, and its end cell as end and
+// last cell.
+void CopyWholeYear(const data::TACCINF& company, link::TComDataExport& ex);
+
 // The company values the dataset page copies into the export object once a
 // dataset is open; for an edition without the period page the cells are the
 // company's (start cell, and the end cell as end and last cell).

@@ -6,6 +6,7 @@
 #include "platform/app_settings.h"
 #include "platform/folders.h"
 #include "platform/registry.h"
+#include "util/ascii.h"
 #include "util/ini_file.h"
 
 namespace ruvato::link {
@@ -65,24 +66,6 @@ constexpr std::string_view kKeyData = "DATA";
 constexpr std::string_view kKeyCompany = "KOMONSAKI";
 constexpr std::string_view kKeyExportFile = "EXPORTFILE";
 
-std::string AsciiLower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
-std::string AsciiUpper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
-    return out;
-}
-
 std::string Format(const char* format, int a, int b = 0, int c = 0) {
     char buf[64];
     std::snprintf(buf, sizeof buf, format, a, b, c);
@@ -116,11 +99,11 @@ std::string ReadSourceProductValue(const platform::Registry& registry, std::stri
                                    std::string_view valueName) {
     if (!registry.KeyExists(appRegKey))
         return {};
-    const std::string needle = AsciiLower(zaimuRegKey) + Format("%.2d", major);
+    const std::string needle = util::AsciiLower(zaimuRegKey) + Format("%.2d", major);
     const std::vector<std::string> names = registry.SubkeyNames(appRegKey);
     // From the last subkey to the first: the newest installation of the major version.
     for (auto it = names.rbegin(); it != names.rend(); ++it) {
-        if (AsciiLower(*it).find(needle) == std::string::npos)
+        if (util::AsciiLower(*it).find(needle) == std::string::npos)
             continue;
         std::string key = std::string(appRegKey) + "\\" + *it;
         return registry.ReadString(key, valueName).value_or(std::string());
@@ -146,7 +129,7 @@ TComDataExport::TComDataExport(std::int32_t mode, bool calledMode, std::string e
                                const TExportEnvironment& env) {
     namespace fs = std::filesystem;
     const fs::path exe(env.ExePath);
-    ExeName = AsciiUpper(exe.filename().string());
+    ExeName = util::AsciiUpper(exe.filename().string());
     ExeFolder = platform::WithoutTrailingSeparator(exe.parent_path().string());
     ExeDrive = exe.is_absolute() ? "/" : "";
 

@@ -12,21 +12,18 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <system_error>
 
 #include "platform/replace_file.h"
+#include "util/ascii.h"
+#include "util/cp932_table.h"
+#include "util/utf8.h"
 
 namespace ruvato::link {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-               return lower(x) == lower(y);
-           });
-}
 
 std::string ErrnoText(int err) {
     return std::error_code(err, std::generic_category()).message();
@@ -70,9 +67,10 @@ struct EncodedChar {
     std::array<char, 7> bytes{};
 };
 
-// UTF-8 to the output encoding, one character at a time, through iconv; the
-// answers for the characters of the Basic Multilingual Plane are kept, so every
-// character is asked once per document.
+// UTF-8 to an output encoding other than CP932 (which has its table in
+// util/sjis.h), one character at a time, through iconv; the answers for the
+// characters of the Basic Multilingual Plane are kept, so every character is
+// asked once per document.
 class Encoder {
   public:
     // Throws EXmlSaveError for an encoding iconv does not know.
@@ -114,22 +112,7 @@ class Encoder {
   private:
     EncodedChar Convert(char32_t c) {
         char in[4];
-        std::size_t inLen = 0;
-        if (c < 0x80) {
-            in[inLen++] = static_cast<char>(c);
-        } else if (c < 0x800) {
-            in[inLen++] = static_cast<char>(0xC0 | (c >> 6));
-            in[inLen++] = static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            in[inLen++] = static_cast<char>(0xE0 | (c >> 12));
-            in[inLen++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            in[inLen++] = static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            in[inLen++] = static_cast<char>(0xF0 | (c >> 18));
-            in[inLen++] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            in[inLen++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            in[inLen++] = static_cast<char>(0x80 | (c & 0x3F));
-        }
+        std::size_t inLen = static_cast<std::size_t>(util::PutUtf8(in, c) - in);
         EncodedChar e;
         char* inp = in;
         char* outp = e.bytes.data();
@@ -150,45 +133,6 @@ class Encoder {
     std::unique_ptr<std::array<bool, 0x10000>> known_;
     EncodedChar other_;
 };
-
-// One character of UTF-8 at `p` (before `end`): its code point and length, or
-// length 0 for a sequence that is not UTF-8.
-char32_t DecodeUtf8(const unsigned char* p, const unsigned char* end, std::size_t& len) {
-    const unsigned char b = p[0];
-    std::size_t need = 0;
-    char32_t c = 0;
-    if (b >= 0xC2 && b <= 0xDF) {
-        need = 2;
-        c = b & 0x1F;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        need = 3;
-        c = b & 0x0F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        need = 4;
-        c = b & 0x07;
-    } else {
-        len = 0;
-        return 0;
-    }
-    if (static_cast<std::size_t>(end - p) < need) {
-        len = 0;
-        return 0;
-    }
-    for (std::size_t i = 1; i < need; ++i) {
-        if ((p[i] & 0xC0) != 0x80) {
-            len = 0;
-            return 0;
-        }
-        c = (c << 6) | (p[i] & 0x3F);
-    }
-    if ((need == 3 && c < 0x800) || (need == 4 && (c < 0x10000 || c > 0x10FFFF)) ||
-        (c >= 0xD800 && c <= 0xDFFF)) {
-        len = 0;
-        return 0;
-    }
-    len = need;
-    return c;
-}
 
 // How a text is escaped on its way into the file. Names, attribute values and
 // element texts are given as the callers have them: the five characters of
@@ -311,14 +255,17 @@ struct TXmlSaveDoc::Impl {
     bool failed = false;
     bool open = false;  // the stream accepts elements
     std::string error;
-    std::unique_ptr<Encoder> encoder;  // null for UTF-8 output
-    bool asciiSame = true;             // ASCII is written as it is
-    OutBuffer out;                     // bytes not yet written to fd
+    // The output encoding: CP932's table, or else an iconv encoder; neither for UTF-8.
+    const util::Cp932Char* cp932 = nullptr;
+    std::unique_ptr<Encoder> encoder;
+    bool asciiSame = true;  // ASCII is written as it is
+    OutBuffer out;          // bytes not yet written to fd
     // Open elements, document element first: the encoded name, and whether the
     // start tag still waits for its ">" (an element without content ends "/>").
     std::vector<std::string> names;
     bool startTagOpen = false;
 
+    bool Encoded() const { return cp932 != nullptr || encoder != nullptr; }
     void Fail(std::string message) {
         if (!failed) {
             failed = true;
@@ -394,9 +341,9 @@ struct TXmlSaveDoc::Impl {
                 ++p;
                 continue;
             }
-            if (encoder != nullptr && kind != kAttr) {
+            if (Encoded() && kind != kAttr) {
                 // Runs of three-byte characters (kana, kanji, full-width forms), the
-                // bulk of the names: checked as DecodeUtf8 checks them, converted in place.
+                // bulk of the names: checked as util::DecodeUtf8 checks them, converted in place.
                 while (end - p >= 3 && (p[0] & 0xF0) == 0xE0 && (p[1] & 0xC0) == 0x80 &&
                        (p[2] & 0xC0) == 0x80) {
                     const auto c = static_cast<char32_t>(((p[0] & 0x0F) << 12) |
@@ -412,7 +359,7 @@ struct TXmlSaveDoc::Impl {
                 }
             }
             std::size_t len = 0;
-            const char32_t c = DecodeUtf8(p, end, len);
+            const char32_t c = util::DecodeUtf8(p, end, len);
             if (len != 0 && kind != kRaw && NonXmlCodePoint(c)) {
                 NotXml(c);
                 return;
@@ -431,7 +378,7 @@ struct TXmlSaveDoc::Impl {
                 Fail("XML writer failed at text: not UTF-8");
                 return;
             }
-            if (encoder == nullptr) {
+            if (!Encoded()) {
                 out.append(reinterpret_cast<const char*>(p), len);
             } else {
                 PutChar(c);
@@ -506,6 +453,17 @@ struct TXmlSaveDoc::Impl {
         }
     }
     [[gnu::always_inline]] void PutChar(char32_t c) {
+        if (cp932 != nullptr) {
+            if (c < 0x10000 && cp932[c].refused == 0) {
+                // Both bytes are copied at once; only len of them count.
+                char* w = out.room(cp932[c].bytes.size());
+                std::memcpy(w, cp932[c].bytes.data(), cp932[c].bytes.size());
+                out.commit(cp932[c].len);
+            } else {
+                CharRef(c, false);
+            }
+            return;
+        }
         const EncodedChar& e = encoder->Lookup(c);
         if (e.len == 0) {
             CharRef(c, false);
@@ -600,13 +558,26 @@ TXmlSaveDoc::TXmlSaveDoc(std::string_view version, std::string_view standalone,
     try {
         // Shift_JIS as Windows means it: CP932. The plain Shift_JIS table of iconv
         // is JIS-only and loses ～, －, ① and the like.
-        if (EqualsNoCase(encoding, "Shift_JIS") || EqualsNoCase(encoding, "CP932") ||
-            EqualsNoCase(encoding, "Windows-31J")) {
-            impl_->encoder = std::make_unique<Encoder>("CP932");
-        } else if (!EqualsNoCase(encoding, "UTF-8")) {
+        if (util::AsciiEqualNoCase(encoding, "Shift_JIS") ||
+            util::AsciiEqualNoCase(encoding, "CP932") ||
+            util::AsciiEqualNoCase(encoding, "Windows-31J")) {
+            try {
+                impl_->cp932 = util::Cp932Table();
+            } catch (const std::runtime_error&) {
+                throw EXmlSaveError("unknown output encoding: CP932");
+            }
+        } else if (!util::AsciiEqualNoCase(encoding, "UTF-8")) {
             impl_->encoder = std::make_unique<Encoder>(std::string(encoding));
         }
-        impl_->asciiSame = impl_->encoder == nullptr || impl_->encoder->AsciiSame();
+        if (impl_->cp932 != nullptr) {
+            for (char32_t c = 1; c < 0x80; ++c) {
+                const util::Cp932Char& e = impl_->cp932[c];
+                impl_->asciiSame = impl_->asciiSame && e.refused == 0 && e.len == 1 &&
+                                   static_cast<unsigned char>(e.bytes[0]) == c;
+            }
+        } else if (impl_->encoder != nullptr) {
+            impl_->asciiSame = impl_->encoder->AsciiSame();
+        }
 
         if (!target.empty()) {
             try {

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "util/ascii.h"
 #include "util/ini_file.h"
 
 namespace ruvato::platform {
@@ -104,15 +105,6 @@ std::string RootFolderMade(const std::string& root, std::string_view sub) {
     return path;
 }
 
-std::string UpperAscii(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
-    return out;
-}
-
 // Makes `path` a folder of mode 0700 owned by this user, creating it (and,
 // when `parents`, its parents) when missing. A symbolic link, a non-folder or
 // another user's folder is refused.
@@ -204,11 +196,7 @@ std::string GetSystemDrive() {
 }
 
 std::string GetSpecialFolder(std::string_view name) {
-    std::string lower(name);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
+    const std::string lower = util::AsciiLower(name);
     std::string root = RuvatoRoot();
     if (lower == "desktop") {
         if (!root.empty())
@@ -267,7 +255,7 @@ std::vector<std::string> ListSubfolders(const std::string& folder, bool namesOnl
             names.push_back(it->path().filename().string());
     }
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        std::string ua = UpperAscii(a), ub = UpperAscii(b);
+        std::string ua = util::AsciiUpper(a), ub = util::AsciiUpper(b);
         return ua != ub ? ua < ub : a < b;
     });
     if (!namesOnly) {

@@ -8,21 +8,13 @@
 #include <map>
 
 #include "platform/folders.h"
+#include "util/ascii.h"
 #include "util/ini_file.h"
 
 namespace ruvato::platform {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string UpperAscii(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
-    return out;
-}
 
 // Path parts in their written case; empty parts dropped.
 std::vector<std::string> SplitKeyPath(std::string_view path) {
@@ -49,7 +41,7 @@ std::string JoinUpper(const std::vector<std::string>& parts, std::size_t count) 
     for (std::size_t i = 0; i < count; ++i) {
         if (i > 0)
             key += '\\';
-        key += UpperAscii(parts[i]);
+        key += util::AsciiUpper(parts[i]);
     }
     return key;
 }
@@ -71,7 +63,7 @@ std::optional<long long> ParseInteger(std::string_view text) {
             return std::nullopt;
         return v;
     };
-    std::string upper = UpperAscii(text.substr(0, std::min<std::size_t>(text.size(), 6)));
+    std::string upper = util::AsciiUpper(text.substr(0, std::min<std::size_t>(text.size(), 6)));
     if (upper.rfind("DWORD:", 0) == 0) {
         std::string_view hex = text.substr(6);
         if (hex.size() > 8)
@@ -90,7 +82,7 @@ std::optional<long long> ParseInteger(std::string_view text) {
 }
 
 bool IsIntegerForm(std::string_view text) {
-    std::string upper = UpperAscii(text.substr(0, std::min<std::size_t>(text.size(), 6)));
+    std::string upper = util::AsciiUpper(text.substr(0, std::min<std::size_t>(text.size(), 6)));
     return upper.rfind("DWORD:", 0) == 0 || upper.rfind("QWORD:", 0) == 0;
 }
 
@@ -179,7 +171,7 @@ std::shared_ptr<const Registry::Snapshot> Registry::Current() const {
                     continue;
                 snap->sections.emplace(JoinUpper(parts, parts.size()), section);
                 for (std::size_t depth = 0; depth < parts.size(); ++depth) {
-                    snap->children[JoinUpper(parts, depth)].emplace(UpperAscii(parts[depth]),
+                    snap->children[JoinUpper(parts, depth)].emplace(util::AsciiUpper(parts[depth]),
                                                                     parts[depth]);
                 }
             }

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "platform/app_settings.h"
+#include "util/ascii.h"
 #include "util/ini_file.h"
 
 namespace ruvato::startup {
@@ -20,18 +21,6 @@ DatabaseAccount& AccountSlot() {
 bool& AccountUnreadable() {
     static bool unreadable = false;
     return unreadable;
-}
-
-std::string Upper(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; });
-    return s;
-}
-
-std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; });
-    return s;
 }
 
 const char* YesNo(bool b) {
@@ -133,8 +122,8 @@ int ReadPlaceSettings(int placeKind) {
     s.HostName = ini.ReadString(section, "HOSTNAME");
     s.GoGlobal = ini.ReadString(section, "GOGLOBAL", "NO") == "YES";
     s.SystemDataFolder = ini.ReadString(section, "SYSDIR");
-    s.DatabaseUser = Upper(ini.ReadString(section, "USER", def.user));
-    s.DatabasePassword = Lower(ini.ReadString(section, "PASSWORD", def.password));
+    s.DatabaseUser = util::AsciiUpper(ini.ReadString(section, "USER", def.user));
+    s.DatabasePassword = util::AsciiLower(ini.ReadString(section, "PASSWORD", def.password));
     s.GroupMode = false;
     s.ServerFlag1 = false;
     s.ServerFlag2 = false;

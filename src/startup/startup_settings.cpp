@@ -8,6 +8,7 @@
 #include "platform/folders.h"
 #include "platform/names.h"
 #include "startup/product_ini.h"
+#include "util/ascii.h"
 #include "util/ini_file.h"
 
 namespace ruvato::startup {
@@ -15,17 +16,6 @@ namespace fs = std::filesystem;
 using platform::AppSettings;
 
 namespace {
-
-std::string Upper(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; });
-    return s;
-}
-std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; });
-    return s;
-}
 
 // Paths in settings written on other systems may use "\"; this program's are native.
 std::string NativeSeparators(std::string path) {
@@ -61,11 +51,11 @@ bool ReadLocalSection(bool* unread = nullptr) {
         return ini.ValueExists("LOCAL", key) ? ini.ReadString("LOCAL", key) : current;
     };
     s.HostName = value("HOSTNAME", s.HostName);
-    s.GoGlobal = Upper(value("GOGLOBAL", s.GoGlobal ? "YES" : "NO")) == "YES";
-    s.GroupMode = Upper(value("GROUP", s.GroupMode ? "YES" : "NO")) == "YES";
+    s.GoGlobal = util::AsciiUpper(value("GOGLOBAL", s.GoGlobal ? "YES" : "NO")) == "YES";
+    s.GroupMode = util::AsciiUpper(value("GROUP", s.GroupMode ? "YES" : "NO")) == "YES";
     s.SystemDataFolder = NativeSeparators(value("SYSDIR", s.SystemDataFolder));
-    s.DatabaseUser = Upper(value("USER", s.DatabaseUser));
-    s.DatabasePassword = Lower(value("PASSWORD", s.DatabasePassword));
+    s.DatabaseUser = util::AsciiUpper(value("USER", s.DatabaseUser));
+    s.DatabasePassword = util::AsciiLower(value("PASSWORD", s.DatabasePassword));
     return true;
 }
 

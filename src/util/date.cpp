@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "util/ascii.h"
 #include "util/era.h"
 
 namespace ruvato::util {
@@ -86,15 +87,11 @@ void AppendNumber(std::string& out, long long n, int digits) {
     out += s;
 }
 
-char Upper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 bool StartsWithNoCase(std::string_view s, std::size_t pos, std::string_view what) {
     if (s.size() - pos < what.size())
         return false;
     for (std::size_t i = 0; i < what.size(); ++i) {
-        if (Upper(s[pos + i]) != Upper(what[i]))
+        if (AsciiUpper(s[pos + i]) != AsciiUpper(what[i]))
             return false;
     }
     return true;
@@ -128,7 +125,7 @@ void AppendFormat(std::string& out, std::string_view fmt, const FormatValue& v, 
             continue;
         }
         ++i;
-        char token = Upper(starter);
+        char token = AsciiUpper(starter);
         if (token >= 'A' && token <= 'Z') {
             if (token == 'M' && lastToken == 'H')
                 token = 'N';

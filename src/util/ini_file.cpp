@@ -10,6 +10,7 @@
 #include <random>
 
 #include "sjis.h"
+#include "util/ascii.h"
 
 namespace ruvato::util {
 namespace fs = std::filesystem;
@@ -26,21 +27,6 @@ std::string_view Trim(std::string_view s) {
     while (!s.empty() && IsBlank(s.back()))
         s.remove_suffix(1);
     return s;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z')
-            x = static_cast<char>(x - 32);
-        if (y >= 'a' && y <= 'z')
-            y = static_cast<char>(y - 32);
-        if (x != y)
-            return false;
-    }
-    return true;
 }
 
 // "[name]" → name (trimmed); not a header → nullopt.
@@ -162,7 +148,7 @@ std::optional<std::size_t> IniFile::FindSection(std::string_view section) const 
     std::string_view want = Trim(section);
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         auto name = HeaderName(lines_[i].text);
-        if (name && EqualsNoCase(*name, want))
+        if (name && AsciiEqualNoCase(*name, want))
             return i;
     }
     return std::nullopt;
@@ -180,7 +166,7 @@ std::optional<std::size_t> IniFile::FindKey(std::size_t headerIndex, std::string
     std::size_t end = SectionEnd(headerIndex);
     for (std::size_t i = headerIndex + 1; i < end; ++i) {
         auto k = KeyOf(lines_[i].text);
-        if (k && EqualsNoCase(*k, want))
+        if (k && AsciiEqualNoCase(*k, want))
             return i;
     }
     return std::nullopt;
@@ -247,7 +233,7 @@ std::vector<std::string> IniFile::ReadSections() const {
             continue;
         bool seen = false;
         for (const auto& o : out)
-            seen = seen || EqualsNoCase(o, *name);
+            seen = seen || AsciiEqualNoCase(o, *name);
         if (!seen)
             out.emplace_back(*name);
     }
@@ -266,7 +252,7 @@ std::vector<std::string> IniFile::ReadSection(std::string_view section) const {
             continue;
         bool seen = false;
         for (const auto& o : out)
-            seen = seen || EqualsNoCase(o, *k);
+            seen = seen || AsciiEqualNoCase(o, *k);
         if (!seen)
             out.emplace_back(*k);
     }

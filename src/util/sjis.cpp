@@ -8,6 +8,9 @@
 #include <memory>
 #include <stdexcept>
 
+#include "util/cp932_table.h"
+#include "util/utf8.h"
+
 namespace ruvato::util {
 namespace {
 
@@ -20,61 +23,6 @@ struct ExtraByte {
 };
 constexpr ExtraByte kExtraBytes[] = {
     {0x80, 0x0080}, {0xA0, 0xF8F0}, {0xFD, 0xF8F1}, {0xFE, 0xF8F2}, {0xFF, 0xF8F3}};
-
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-// Writes the UTF-8 form of a BMP character at w; answers the position after it.
-char* PutUtf8(char* w, char32_t c) {
-    if (c < 0x80) {
-        *w++ = static_cast<char>(c);
-    } else if (c < 0x800) {
-        *w++ = static_cast<char>(0xC0 | (c >> 6));
-        *w++ = static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        *w++ = static_cast<char>(0xE0 | (c >> 12));
-        *w++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        *w++ = static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return w;
-}
-
-// Lenient reading of the UTF-8 sequence starting at s[0], for the characters
-// iconv refused: its length (1 for an invalid lead byte) and its code point
-// (U+FFFD when invalid). Overlong forms are read as their value.
-std::size_t DecodeUtf8Lenient(std::string_view s, char32_t& code) {
-    auto b0 = static_cast<unsigned char>(s[0]);
-    std::size_t len = b0 < 0x80           ? 1
-                      : (b0 >> 5) == 0x6  ? 2
-                      : (b0 >> 4) == 0xE  ? 3
-                      : (b0 >> 3) == 0x1E ? 4
-                                          : 0;
-    if (len == 0 || len > s.size()) {
-        code = 0xFFFD;
-        return 1;
-    }
-    char32_t c = len == 1 ? b0 : len == 2 ? (b0 & 0x1Fu) : len == 3 ? (b0 & 0x0Fu) : (b0 & 0x07u);
-    for (std::size_t i = 1; i < len; ++i) {
-        auto b = static_cast<unsigned char>(s[i]);
-        if ((b & 0xC0) != 0x80) {
-            code = 0xFFFD;
-            return 1;
-        }
-        c = (c << 6) | (b & 0x3Fu);
-    }
-    code = c;
-    return len;
-}
 
 // The answer for a character iconv refused: its extra byte, else '?' (lossy).
 char RefusedReplacement(char32_t code, bool& lossy) {
@@ -128,13 +76,8 @@ class Iconv {
 // one- and two-byte sequence. The answers already include the handling of the
 // characters iconv refuses, so the tables alone give the converted text.
 struct Cp932Tables {
-    // UTF-8 to CP932, by code point: the bytes (1 or 2; a refused character has
-    // its replacement byte) and whether the character was lost.
-    struct Encoded {
-        std::uint8_t len;
-        std::uint8_t lossy;
-        std::array<char, 2> bytes;
-    };
+    // UTF-8 to CP932, by code point.
+    using Encoded = Cp932Char;
     std::array<Encoded, 0x10000> encode{};
     // CP932 to UTF-8. Single bytes: the code point, or kLead for a byte that
     // starts a pair, or the replacement when iconv refuses the byte alone.
@@ -165,6 +108,7 @@ struct Cp932Tables {
                 e.len = 1;
                 e.bytes = {RefusedReplacement(c, lossy), '\0'};
                 e.lossy = lossy ? 1 : 0;
+                e.refused = 1;
             }
         }
         pair->fill(kNoPair);
@@ -208,31 +152,13 @@ const Cp932Tables& Tables() {
     return tables;
 }
 
-// The canonical UTF-8 sequence of a BMP character at p (1 to 3 bytes, no
-// overlong form): its length and code point; 0 when the bytes at p are anything
-// else (a 4-byte character, an overlong or broken sequence), which iconv refuses.
-std::size_t DecodeBmp(const unsigned char* p, const unsigned char* end, char32_t& code) {
-    const unsigned char b0 = p[0];
-    if (b0 < 0x80) {
-        code = b0;
-        return 1;
+// The end of the run of ASCII bytes at p: where both directions copy bytes as
+// they are when ASCII maps to itself.
+const unsigned char* AsciiRunEnd(const unsigned char* p, const unsigned char* end) {
+    while (p < end && *p < 0x80) {
+        ++p;
     }
-    const auto left = static_cast<std::size_t>(end - p);
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        if (left < 2 || (p[1] & 0xC0) != 0x80) {
-            return 0;
-        }
-        code = static_cast<char32_t>((b0 & 0x1Fu) << 6 | (p[1] & 0x3Fu));
-        return 2;
-    }
-    if ((b0 & 0xF0) == 0xE0) {
-        if (left < 3 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80) {
-            return 0;
-        }
-        code = static_cast<char32_t>((b0 & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu));
-        return code >= 0x800 ? 3 : 0;
-    }
-    return 0;
+    return p;
 }
 
 // Writes the CP932 form of utf8 at out (when out is not null; never more bytes than
@@ -246,9 +172,7 @@ std::size_t Encode(std::string_view utf8, char* out, bool& lossy) {
     while (p < end) {
         if (t.asciiSame && *p < 0x80) {
             const auto* run = p;
-            while (p < end && *p < 0x80) {
-                ++p;
-            }
+            p = AsciiRunEnd(p, end);
             const auto n = static_cast<std::size_t>(p - run);
             if (out != nullptr) {
                 std::memcpy(out + length, run, n);
@@ -256,9 +180,9 @@ std::size_t Encode(std::string_view utf8, char* out, bool& lossy) {
             length += n;
             continue;
         }
-        char32_t code = 0;
-        std::size_t len = DecodeBmp(p, end, code);
-        if (len != 0) {
+        std::size_t len = 0;
+        char32_t code = DecodeUtf8(p, end, len);
+        if (len != 0 && code < 0x10000) {
             const Cp932Tables::Encoded& e = t.encode[code];
             if (out != nullptr) {
                 out[length] = e.bytes[0];
@@ -290,6 +214,10 @@ std::size_t Encode(std::string_view utf8, char* out, bool& lossy) {
 
 }  // namespace
 
+const Cp932Char* Cp932Table() {
+    return Tables().encode.data();
+}
+
 std::string ToCp932(std::string_view utf8) {
     // One byte of CP932 at most per byte of UTF-8, when ASCII stays one byte.
     std::string out(Tables().asciiSame ? utf8.size() : utf8.size() * 2, '\0');
@@ -308,12 +236,9 @@ std::string FromCp932(std::string_view cp932) {
     while (p < end) {
         if (t.asciiSame && *p < 0x80) {
             const auto* run = p;
-            while (p < end && *p < 0x80) {
-                ++p;
-            }
-            const auto n = static_cast<std::size_t>(p - run);
-            std::memcpy(w, run, n);
-            w += n;
+            p = AsciiRunEnd(p, end);
+            std::memcpy(w, run, static_cast<std::size_t>(p - run));
+            w += p - run;
             continue;
         }
         const char32_t single = t.single[*p];

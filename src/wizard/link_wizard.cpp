@@ -202,7 +202,8 @@ void TLinkWizard::BuildSummary() {
         TakeConditions(ex, conditions);
         dates = conditions.Dates;
     } else if (const auto chosen = dataset_->Chosen()) {
-        TakeWholeYear(ex, chosen->Company);
+        // The editions without the conditions page link the whole fiscal year.
+        exportrun::CopyWholeYear(chosen->Company, ex);
     }
     if (file_ != nullptr)
         ex.ExportFile = file_->File();

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "export/creation_run.h"
+#include "export/dataset_export.h"
 #include "export/target_check.h"
 #include "util/era.h"
 
@@ -46,41 +47,11 @@ std::optional<std::string> CheckFilePage(const std::string& text,
     return exportrun::FilePageWarning(ResolveFile(text, documentsFolder));
 }
 
-int IncomeKindOf(const data::TACCINF& company) {
-    if (company.DATATYPE != 2)
-        return 0;
-    if (company.CODETYPE == 2)
-        return 3;
-    if (company.CODETYPE == 4)
-        return 4;
-    return 1;
-}
-
 void TakeDataset(link::TComDataExport& ex, const std::string& folder, const data::TACCINF& company,
                  const TEdition& edition) {
-    ex.DatabasePath = folder;
-    ex.CompanyName = company.SHOUGOU;
-    ex.FiscalYear = company.NENDO;
-    ex.PeriodStart = company.KISHU;
-    ex.PeriodEnd = company.KIMATU;
-    ex.ClosingDay = company.SIME;
-    TakeWholeYear(ex, company);
-    ex.TaxMode = company.TAXDEFUH;
-    ex.SimplifiedTax = company.TAXKANNI;
-    ex.TaxBusinessKind = company.TAXJIGYOU;
-    ex.PileUpMethod = 0;
-    ex.TwentyPercentSpecial = false;
-    ex.DataKind = company.DATATYPE;
-    ex.CodeKind = company.CODETYPE;
-    ex.IncomeKind = IncomeKindOf(company);
+    exportrun::CopyCompanyToExport(company, folder, ex);
     if (edition.TakesRounding)
         ex.RoundingKind = company.SDAI_HASUU1;
-}
-
-void TakeWholeYear(link::TComDataExport& ex, const data::TACCINF& company) {
-    ex.StartCell = company.StartCell;
-    ex.EndCell = company.EndCell;
-    ex.LastCell = company.EndCell;
 }
 
 std::vector<std::string> BuildSummaryLines(const TEdition& edition, const link::TComDataExport& ex,

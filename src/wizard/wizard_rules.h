@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/company_info.h"
+#include "export/dataset_export.h"
 #include "link/com_data_export.h"
 #include "wizard/edition.h"
 
@@ -50,17 +51,13 @@ struct TSummaryConditions {
     bool OneCell = false;  // start cell and end cell are the same
 };
 
-// The income kind of a dataset: 0, or for individuals 1 business, 3 real
-// estate, 4 agriculture.
-int IncomeKindOf(const data::TACCINF& company);
+using exportrun::IncomeKindOf;
 
 // The dataset chosen on the dataset page into the export object: its folder,
 // company, period, tax settings and kinds, and the rounding rule for the
 // editions that take it.
 void TakeDataset(link::TComDataExport& ex, const std::string& folder, const data::TACCINF& company,
                  const TEdition& edition);
-// The editions without the conditions page link the whole fiscal year.
-void TakeWholeYear(link::TComDataExport& ex, const data::TACCINF& company);
 
 // The summary of the last page, line by line, for an edition and the export
 // object's settings. `called`: no file section. `conditions`: the editions with

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "data/fb/internal.h"
+#include "util/ascii.h"
 #include "util/sjis.h"
 
 namespace ruvato::data::fb {
@@ -24,32 +25,13 @@ namespace detail {
 std::size_t NoCaseHash::operator()(std::string_view s) const noexcept {
     std::size_t h = 1469598103934665603ull;
     for (char c : s) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-        h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+        h = (h ^ static_cast<unsigned char>(util::AsciiUpper(c))) * 1099511628211ull;
     }
     return h;
 }
 
 bool NoCaseEqual::operator()(std::string_view a, std::string_view b) const noexcept {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i];
-        char y = b[i];
-        if (x >= 'a' && x <= 'z') {
-            x = static_cast<char>(x - 'a' + 'A');
-        }
-        if (y >= 'a' && y <= 'z') {
-            y = static_cast<char>(y - 'a' + 'A');
-        }
-        if (x != y) {
-            return false;
-        }
-    }
-    return true;
+    return util::AsciiEqualNoCase(a, b);
 }
 
 }  // namespace detail

@@ -1,4 +1,5 @@
 #include "data/fb/sql_params.h"
+#include "util/ascii.h"
 
 #include <stdexcept>
 
@@ -10,9 +11,6 @@ bool IsNameStart(char c) {
 }
 bool IsNameChar(char c) {
     return IsNameStart(c) || (c >= '0' && c <= '9') || c == '$';
-}
-char Upper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 // Copies a quoted run starting at sql[i] (the opening quote) and returns the index
@@ -59,7 +57,7 @@ ParsedSql ParseNamedParameters(std::string_view sql) {
             std::size_t j = i + 1;
             std::string name;
             while (j < sql.size() && IsNameChar(sql[j])) {
-                name += Upper(sql[j]);
+                name += util::AsciiUpper(sql[j]);
                 ++j;
             }
             result.sql += '?';

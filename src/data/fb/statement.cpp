@@ -13,6 +13,7 @@
 #include "data/fb/result_set.h"
 #include "data/fb/sql_params.h"
 #include "data/fb/transaction.h"
+#include "util/ascii.h"
 #include "util/sjis.h"
 
 namespace ruvato::data::fb {
@@ -48,23 +49,7 @@ bool IsTextType(unsigned type) {
 }
 
 bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i];
-        char y = b[i];
-        if (x >= 'a' && x <= 'z') {
-            x = static_cast<char>(x - 'a' + 'A');
-        }
-        if (y >= 'a' && y <= 'z') {
-            y = static_cast<char>(y - 'a' + 'A');
-        }
-        if (x != y) {
-            return false;
-        }
-    }
-    return true;
+    return util::AsciiEqualNoCase(a, b);
 }
 
 // The type a value is sent as for a position the server described as `d`.

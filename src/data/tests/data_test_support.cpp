@@ -19,16 +19,6 @@ namespace ruvato::data::test {
 
 namespace {
 
-// The embedded engine's lock folder: CTest sets it; this covers direct runs.
-// create-db.sh inherits it.
-const bool kLockFolderSet = [] {
-    if (std::getenv("FIREBIRD_LOCK") == nullptr) {
-        const auto dir = fs::temp_directory_path() / ("ruvato-fb-lock-" + std::to_string(getuid()));
-        setenv("FIREBIRD_LOCK", dir.string().c_str(), 1);
-    }
-    return true;
-}();
-
 fb::AttachOptions OwnerOptions() {
     return fb::AttachOptions().user("MARLO").embedded(true);
 }

@@ -1,10 +1,7 @@
 // The same wrapper against a real Firebird server on loopback (scripts/fbserver.sh).
 // Skipped when no server answers on RUVATO_FB_PORT (default 3057).
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -13,42 +10,14 @@
 
 #include "data/fb/fb.h"
 #include "fb_test_support.h"
+#include "testsupport/ports.h"
 
 namespace ruvato::data::fb {
 namespace {
 
 using test::TempDir;
-
-int ServerPort() {
-    const char* p = std::getenv("RUVATO_FB_PORT");
-    return p != nullptr && *p != '\0' ? std::atoi(p) : 3057;
-}
-
-bool PortAnswers(int port) {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) {
-        return false;
-    }
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<std::uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    close(fd);
-    return ok;
-}
-
-int FreePort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(fd);
-    return ntohs(addr.sin_port);
-}
+using testsupport::FreePort;
+using testsupport::PortAnswers;
 
 std::string Host(int port) {
     return "127.0.0.1/" + std::to_string(port);
@@ -64,7 +33,7 @@ AttachOptions Product() {
 class Server : public ::testing::Test {
   protected:
     void SetUp() override {
-        port = ServerPort();
+        port = testsupport::PrivateServerPort();
         if (!PortAnswers(port)) {
             GTEST_SKIP() << "no Firebird server on 127.0.0.1:" << port
                          << " (scripts/fbserver.sh start DIR)";

@@ -4,22 +4,11 @@
 #include <string>
 
 #include "data/fb/fb.h"
+#include "testsupport/temp_dir.h"
 
 namespace ruvato::data::fb::test {
 
-// A fresh folder named after the process and the running test; removed at the end.
-class TempDir final {
-  public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-
-  private:
-    std::filesystem::path path_;
-};
+using testsupport::TempDir;
 
 // Embedded SYSDBA options (the password is not checked by the embedded engine).
 AttachOptions EmbeddedOptions();

@@ -16,6 +16,7 @@
 #include "maintenance_support.h"
 #include "platform/app_settings.h"
 #include "platform/message_sink.h"
+#include "testsupport/ports.h"
 #include "util/ini_file.h"
 #include "util/sjis.h"
 
@@ -26,7 +27,7 @@ namespace fs = std::filesystem;
 using test::CreateFixtureDb;
 using test::LoadServerRoutines;
 using test::RecordingHost;
-using test::ServerPlace;
+using testsupport::PrivateServer;
 
 std::string Slurp(const std::string& path) {
     return util::ReadWholeFile(path).value_or("<missing>");
@@ -35,7 +36,7 @@ std::string Slurp(const std::string& path) {
 class OnServer : public ::testing::Test {
   protected:
     void SetUp() override {
-        server = test::FindServer();
+        server = testsupport::FindPrivateServer();
         if (server.port == 0) {
             GTEST_SKIP() << "no private Firebird server (RUVATO_FB_SERVER_DIR, RUVATO_FB_PORT)";
         }
@@ -61,7 +62,7 @@ class OnServer : public ::testing::Test {
     }
     std::string Remote(const std::string& path) const { return server.Host() + ":" + path; }
 
-    ServerPlace server;
+    PrivateServer server;
     std::string dir;
     platform::RecordingMessageSink messages;
     RecordingHost host;
@@ -129,7 +130,7 @@ TEST_F(OnServer, ValidationOverTcp) {
     EXPECT_EQ(r.outcome, ValidationOutcome::NotDetermined);
 
     r = maintenance.fnValidateDatabase(TProtocol::Tcp,
-                                       "127.0.0.1/" + std::to_string(test::UnusedPort()), db);
+                                       "127.0.0.1/" + std::to_string(testsupport::FreePort()), db);
     EXPECT_EQ(r.outcome, ValidationOutcome::NotDetermined);
     EXPECT_EQ(messages.Count(), 0u);
 }
@@ -152,7 +153,7 @@ TEST_F(OnServer, ServerInfoListsAnAttachedDatabase) {
     }
     EXPECT_TRUE(listed);
     EXPECT_FALSE(maintenance.GetServerInfo(TProtocol::Tcp,
-                                           "127.0.0.1/" + std::to_string(test::UnusedPort())));
+                                           "127.0.0.1/" + std::to_string(testsupport::FreePort())));
 }
 
 // --- the server file routines (UDR library) in a system database on the server
@@ -323,7 +324,7 @@ class TdmOnServer : public test::DataTest {
   protected:
     void SetUp() override {
         test::DataTest::SetUp();
-        server = test::FindServer();
+        server = testsupport::FindPrivateServer();
         if (server.port == 0) {
             GTEST_SKIP() << "no private Firebird server (RUVATO_FB_SERVER_DIR, RUVATO_FB_PORT)";
         }
@@ -350,7 +351,7 @@ class TdmOnServer : public test::DataTest {
         }
     }
 
-    ServerPlace server;
+    PrivateServer server;
     std::string dir;
 };
 

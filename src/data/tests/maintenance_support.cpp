@@ -1,9 +1,6 @@
 #include "maintenance_support.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -87,45 +84,6 @@ bool RecordingHost::DataFileMove(const std::string& from, const std::string& to,
     std::error_code ec;
     std::filesystem::rename(from, to, ec);
     return !ec;
-}
-
-bool PortAnswers(int port) {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) {
-        return false;
-    }
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<std::uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    close(fd);
-    return ok;
-}
-
-int UnusedPort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(fd);
-    return ntohs(addr.sin_port);
-}
-
-ServerPlace FindServer() {
-    ServerPlace place;
-    const char* dir = std::getenv("RUVATO_FB_SERVER_DIR");
-    const char* port = std::getenv("RUVATO_FB_PORT");
-    const int p = port != nullptr && *port != '\0' ? std::atoi(port) : 3057;
-    if (dir == nullptr || *dir == '\0' || !PortAnswers(p)) {
-        return place;
-    }
-    place.port = p;
-    place.dir = dir;
-    return place;
 }
 
 void LoadServerRoutines(fb::Attachment& att) {

@@ -30,20 +30,6 @@ class RecordingHost final : public IMaintenanceHost {
     std::vector<std::string> calls;
 };
 
-// The private Firebird server of the test run (scripts/fbserver.sh), or none.
-struct ServerPlace {
-    int port = 0;
-    std::string dir;  // RUVATO_FB_SERVER_DIR
-    // "127.0.0.1/<port>"
-    std::string Host() const { return "127.0.0.1/" + std::to_string(port); }
-};
-// The server when RUVATO_FB_SERVER_DIR is set and its port (RUVATO_FB_PORT,
-// default 3057) answers; port 0 otherwise.
-ServerPlace FindServer();
-bool PortAnswers(int port);
-// A port on loopback where nothing listens.
-int UnusedPort();
-
 // Declares the server file routines of schema/server_routines.sql, statement by
 // statement, through `att`; made by the database owner so that it may call them.
 void LoadServerRoutines(fb::Attachment& att);

@@ -11,6 +11,7 @@
 #include "data_test_support.h"
 #include "maintenance_support.h"
 #include "platform/app_settings.h"
+#include "testsupport/ports.h"
 
 namespace ruvato::data {
 namespace {
@@ -59,7 +60,7 @@ TEST_F(MaintenanceOnTdm, AnExistenceCheckWithTheServerDownIsUnknown) {
     MakeDatasetDb();
     auto& app = platform::AppSettings();
     app.PlaceKind = platform::kPlaceServer;
-    app.HostName = "127.0.0.1/" + std::to_string(test::UnusedPort());
+    app.HostName = "127.0.0.1/" + std::to_string(testsupport::FreePort());
     for (int kind : {1, 2}) {
         EXPECT_EQ(DM().DataFileExistence(DatasetDbPath(), kind), FileState::Unknown);
         EXPECT_EQ(DM().DataFileExistence(Root() + "/none.fdb", kind), FileState::Unknown);

@@ -15,28 +15,6 @@
 
 namespace ruvato::datasel::test {
 
-namespace {
-
-// The embedded engine reads its lock folder once per process, before the first
-// attachment: every test process gets a folder of its own (CTest runs one test
-// per process), removed when the process ends.
-struct LockFolder {
-    fs::path path;
-    LockFolder() {
-        path = fs::temp_directory_path() / ("ruvato-catalogue-fblock-" + std::to_string(getpid()));
-        std::error_code ec;
-        fs::create_directories(path, ec);
-        setenv("FIREBIRD_LOCK", path.c_str(), 1);
-    }
-    ~LockFolder() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
-const LockFolder kLockFolder;
-
-}  // namespace
-
 fixture::SystemDbDesc CatalogueTest::SystemDesc() const {
     fixture::SystemDbDesc desc;
     desc.operators = {

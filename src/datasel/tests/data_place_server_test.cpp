@@ -33,7 +33,7 @@ class PlacesOnServer : public test::ServerLogonTest {
         }
         auto& app = platform::AppSettings();
         app.SystemDataFolder = serverDir_.string();
-        app.HostName = server_.host;
+        app.HostName = server_.Host();
         app.PlaceKind = platform::kPlaceServer;
         ASSERT_TRUE(data::DM().fnAccDefConnected("", 1)) << ::testing::PrintToString(Texts());
         app.SystemDataFolder = (serverDir_ / "DATA").string();

@@ -92,7 +92,7 @@ TEST_F(SelectionOnServer, TheListAndADatasetInUseIsAccepted) {
     EXPECT_EQ(box->Model()->Cell(0, kColFolder), "~/0001");
     EXPECT_EQ(box->Model()->Cell(0, kColKikan), "2024/04/01 ～ 2025/03/31");
 
-    data::fb::Attachment other = Open(server_.host + ":" + TDataInfomation::DbPath(SlotPath(1)));
+    data::fb::Attachment other = Open(server_.Host() + ":" + TDataInfomation::DbPath(SlotPath(1)));
     {
         TDataInfomation info;
         TDataInfomationRec rec;

@@ -55,7 +55,7 @@ class RebuildOnServer : public test::ServerLogonTest {
 
     std::string SlotPath() const { return ServerLogonTest::SlotPath(1); }
     std::string Db() const { return TDataInfomation::DbPath(SlotPath()); }
-    std::string RemoteDb() const { return server_.host + ":" + Db(); }
+    std::string RemoteDb() const { return server_.Host() + ":" + Db(); }
     int Lock() { return QueryInt(Remote(), "SELECT DATALOCK FROM DATALIST WHERE REC=1"); }
     int Journal() { return QueryInt(RemoteDb(), "SELECT COUNT(*) FROM SIWAKE"); }
     // Work files of a rebuild left beside the database.
@@ -91,7 +91,7 @@ TEST_F(RebuildOnServer, RebuildHoldsTheCatalogueLockAndCleansUp) {
     rebuild.GetHooks().RunWorker = [&](const TBackupRestoreParams& p) {
         lockWhileRunning = Lock();
         backup = p.BackupFile;
-        EXPECT_EQ(p.Host, server_.host);
+        EXPECT_EQ(p.Host, server_.Host());
         EXPECT_EQ(p.DatabaseFile, Db());
         EXPECT_EQ(p.RestoreTarget, Db());
         // The backup is written by the server, beside the database.

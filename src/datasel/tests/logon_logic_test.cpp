@@ -214,7 +214,7 @@ TEST_F(Logon, ClientServerSettingsAreCheckedBeforeConnecting) {
 }
 
 TEST_F(Logon, UnreachableServerShowsTheClientServerReasons) {
-    WriteProductIni(1, sysDir_.string(), "127.0.0.1/" + std::to_string(test::UnusedPort()),
+    WriteProductIni(1, sysDir_.string(), "127.0.0.1/" + std::to_string(testsupport::FreePort()),
                     "/srv/data");
     TLogonLogic logic;
     const auto answer = logic.Logon("123", "Pass-123");

@@ -21,7 +21,7 @@ class OnServer : public test::ServerLogonTest {
     OnServer() : ServerLogonTest("logon") {}
     void SetUpOnServer() override {
         // The local place points nowhere: only the server can answer.
-        WriteProductIni(1, (root_ / "nowhere").string(), server_.host, serverDir_.string());
+        WriteProductIni(1, (root_ / "nowhere").string(), server_.Host(), serverDir_.string());
     }
     int LogonRows() const { return QueryInt(Remote(), "SELECT COUNT(*) FROM LOGONUSERLIST"); }
 };
@@ -66,7 +66,7 @@ TEST_F(OnServer, WrongPasswordAndOperatorElsewhere) {
 }
 
 TEST_F(OnServer, WrongServerFolderShowsTheServerMessage) {
-    WriteProductIni(1, "", server_.host, (serverDir_ / "missing").string());
+    WriteProductIni(1, "", server_.Host(), (serverDir_ / "missing").string());
     TLogonLogic logic;
     EXPECT_EQ(logic.Logon("123", "Pass-123").outcome, Outcome::Stay);
     ASSERT_EQ(Texts().size(), 1u);

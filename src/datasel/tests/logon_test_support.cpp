@@ -1,8 +1,5 @@
 #include "logon_test_support.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -21,15 +18,6 @@ namespace ruvato::datasel::test {
 
 namespace {
 
-// The embedded engine's lock folder: CTest sets it; this covers direct runs.
-const bool kLockFolderSet = [] {
-    if (std::getenv("FIREBIRD_LOCK") == nullptr) {
-        const auto dir = fs::temp_directory_path() / ("ruvato-fb-lock-" + std::to_string(getuid()));
-        setenv("FIREBIRD_LOCK", dir.string().c_str(), 1);
-    }
-    return true;
-}();
-
 // One template per schema variant and process; its folder goes with the process.
 struct ProcessSchemas {
     fs::path folder =
@@ -44,20 +32,6 @@ struct ProcessSchemas {
 fixture::SchemaCache& Schemas() {
     static ProcessSchemas schemas;
     return schemas.cache;
-}
-
-bool PortAnswers(int port) {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) {
-        return false;
-    }
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<std::uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    close(fd);
-    return ok;
 }
 
 }  // namespace
@@ -197,19 +171,9 @@ std::string LogonTest::IniBytes() const {
     return util::ReadWholeFile(platform::AppSettings().ProductIniPath).value_or("<missing>");
 }
 
-ServerPlace FindServer() {
-    const char* dir = std::getenv("RUVATO_FB_SERVER_DIR");
-    const char* port = std::getenv("RUVATO_FB_PORT");
-    const int p = port != nullptr && *port != '\0' ? std::atoi(port) : 3057;
-    if (dir == nullptr || *dir == '\0' || !PortAnswers(p)) {
-        return {};
-    }
-    return {dir, "127.0.0.1/" + std::to_string(p)};
-}
-
 void ServerLogonTest::SetUp() {
-    server_ = FindServer();
-    if (server_.host.empty()) {
+    server_ = testsupport::FindPrivateServer();
+    if (!server_.Running()) {
         GTEST_SKIP() << "no private Firebird server (RUVATO_FB_SERVER_DIR, RUVATO_FB_PORT)";
     }
     LogonTest::SetUp();
@@ -224,7 +188,7 @@ void ServerLogonTest::SetUp() {
 }
 
 void ServerLogonTest::TearDown() {
-    if (server_.host.empty()) {
+    if (!server_.Running()) {
         return;
     }
     LogonTest::TearDown();
@@ -234,7 +198,7 @@ void ServerLogonTest::TearDown() {
 }
 
 std::string ServerLogonTest::Remote() const {
-    return server_.host + ":" + (serverDir_ / "mraccdef.fdb").string();
+    return server_.Host() + ":" + (serverDir_ / "mraccdef.fdb").string();
 }
 
 std::string ServerLogonTest::SlotPath(int slot) const {
@@ -263,7 +227,7 @@ void ServerLogonTest::AddServerDataset(const fixture::DatasetDesc& desc) {
 void ServerLogonTest::ConnectAsOperator45() {
     auto& app = platform::AppSettings();
     app.SystemDataFolder = serverDir_.string();
-    app.HostName = server_.host;
+    app.HostName = server_.Host();
     app.PlaceKind = platform::kPlaceServer;
     app.OperatorCode = 100000045;
     app.DataFolder = (serverDir_ / "DATA").string();
@@ -273,18 +237,6 @@ void ServerLogonTest::ConnectAsOperator45() {
     ASSERT_TRUE(data::DM().fnAccDefConnected("", 1)) << ::testing::PrintToString(Texts());
     data::DM().GetSystemDbVersion();
     app.SystemDataFolder = (serverDir_ / "DATA").string();
-}
-
-int UnusedPort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(fd);
-    return ntohs(addr.sin_port);
 }
 
 }  // namespace ruvato::datasel::test

@@ -13,6 +13,7 @@
 #include "data/fb/fb.h"
 #include "fixture/fixture.h"
 #include "platform/message_sink.h"
+#include "testsupport/ports.h"
 
 namespace ruvato::datasel::test {
 
@@ -49,16 +50,6 @@ class LogonTest : public ::testing::Test {
     platform::RecordingMessageSink sink_;
 };
 
-// The private Firebird server of the test run: its folder and "127.0.0.1/<port>",
-// or an empty host when none answers.
-struct ServerPlace {
-    std::string dir;
-    std::string host;
-};
-ServerPlace FindServer();
-// A loopback port where nothing listens.
-int UnusedPort();
-
 // A logon test against the private server: skipped when none answers, else a
 // fresh folder below the server's data root, "<prefix>-<pid>-<test name>",
 // holding the standard system database; removed at the end. SetUpOnServer()
@@ -87,7 +78,7 @@ class ServerLogonTest : public LogonTest {
     // then the server's "DATA" folder.
     void ConnectAsOperator45();
 
-    ServerPlace server_;
+    testsupport::PrivateServer server_;
     fs::path serverDir_;
 
   private:

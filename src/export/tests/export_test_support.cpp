@@ -17,65 +17,6 @@ namespace ruvato::exportrun::test {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// The embedded engine's lock folder: CTest sets a private one; direct runs get one too.
-const bool kLockFolderSet = [] {
-    if (std::getenv("FIREBIRD_LOCK") == nullptr) {
-        const auto dir = fs::temp_directory_path() / ("ruvato-fb-lock-" + std::to_string(getuid()));
-        setenv("FIREBIRD_LOCK", dir.string().c_str(), 1);
-    }
-    return true;
-}();
-
-}  // namespace
-
-TempDir::TempDir() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "x";
-    std::replace(name.begin(), name.end(), '/', '_');
-    std::string pattern = (fs::temp_directory_path() /
-                           ("export-" + std::to_string(::getpid()) + "-" + name + "-XXXXXX"))
-                              .string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("mkdtemp failed");
-    }
-    path_ = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(path_, ec);
-         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        if (it->is_directory(ec) && !it->is_symlink(ec)) {
-            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-        }
-    }
-    fs::remove_all(path_, ec);
-}
-
-std::string ReadBytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void WriteBytes(const fs::path& file, const std::string& bytes) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-std::vector<std::string> Entries(const fs::path& folder) {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(folder, ec)) {
-        names.push_back(e.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 ProgramRun RunProgram(const std::string& name, const std::vector<std::string>& args,
                       const fs::path& root, const fs::path& scratch) {
     const std::string program = std::string(RUVATO_BINARY_DIR) + "/bin/" + name;

@@ -7,27 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/files.h"
+#include "testsupport/temp_dir.h"
+
 namespace ruvato::exportrun::test {
 
-// A folder unique to this process and test, removed at the end (permissions are
-// restored first so that a read-only subfolder does not stay behind).
-class TempDir final {
-  public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-  private:
-    std::filesystem::path path_;
-};
-
-std::string ReadBytes(const std::filesystem::path& file);
-void WriteBytes(const std::filesystem::path& file, const std::string& bytes);
-// The names of the entries of a folder, sorted.
-std::vector<std::string> Entries(const std::filesystem::path& folder);
+using testsupport::Entries;
+using testsupport::ReadBytes;
+using testsupport::TempDir;
+using testsupport::WriteBytes;
 
 struct ProgramRun {
     int status = -1;  // exit status; -1 when it did not exit normally

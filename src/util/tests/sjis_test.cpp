@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "util/utf8.h"
+
 namespace ruvato::util {
 namespace {
 
@@ -16,6 +18,8 @@ namespace {
 // characters iconv refuses: the reference the table-driven converter must match
 // byte for byte.
 namespace reference {
+
+using util::AppendUtf8;
 
 constexpr struct {
     unsigned char byte;
@@ -52,43 +56,6 @@ class Converter {
     iconv_t cd_;
 };
 
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-std::size_t DecodeUtf8(std::string_view s, char32_t& code) {
-    auto b0 = static_cast<unsigned char>(s[0]);
-    std::size_t len = b0 < 0x80           ? 1
-                      : (b0 >> 5) == 0x6  ? 2
-                      : (b0 >> 4) == 0xE  ? 3
-                      : (b0 >> 3) == 0x1E ? 4
-                                          : 0;
-    if (len == 0 || len > s.size()) {
-        code = 0xFFFD;
-        return 1;
-    }
-    char32_t c = len == 1 ? b0 : len == 2 ? (b0 & 0x1Fu) : len == 3 ? (b0 & 0x0Fu) : (b0 & 0x07u);
-    for (std::size_t i = 1; i < len; ++i) {
-        auto b = static_cast<unsigned char>(s[i]);
-        if ((b & 0xC0) != 0x80) {
-            code = 0xFFFD;
-            return 1;
-        }
-        c = (c << 6) | (b & 0x3Fu);
-    }
-    code = c;
-    return len;
-}
-
 std::string Encode(std::string_view utf8, bool& lossy) {
     static Converter to("CP932", "UTF-8");
     lossy = false;
@@ -97,7 +64,7 @@ std::string Encode(std::string_view utf8, bool& lossy) {
     std::size_t left = utf8.size();
     while (!to.Run(in, left, out)) {
         char32_t code;
-        std::size_t len = DecodeUtf8(std::string_view(in, left), code);
+        std::size_t len = DecodeUtf8Lenient(std::string_view(in, left), code);
         char replacement = '?';
         bool mapped = false;
         for (const auto& e : kExtras) {

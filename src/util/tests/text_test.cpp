@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "util/ascii.h"
 #include "util/sjis.h"
 
 namespace ruvato::util {
@@ -137,6 +138,18 @@ TEST(TextTest, SmallConversions) {
     EXPECT_EQ(TextToDate("2026/04/01 10:00"), 0);
     EXPECT_EQ(TextToDate("2026/13/01"), 0);
     EXPECT_EQ(TextToDate(""), 0);
+}
+
+// Only a to z and A to Z change: the bytes of other UTF-8 characters stay,
+// whatever the locale.
+TEST(TextTest, AsciiCase) {
+    EXPECT_EQ(AsciiUpper("Mracc.FDB ｄａｔａ éa"), "MRACC.FDB ｄａｔａ éA");
+    EXPECT_EQ(AsciiLower("Mracc.FDB ＤＡＴＡ ÉA"), "mracc.fdb ＤＡＴＡ Éa");
+    EXPECT_EQ(AsciiUpper('q'), 'Q');
+    EXPECT_EQ(AsciiLower('@'), '@');
+    EXPECT_TRUE(AsciiEqualNoCase("SysDef", "SYSDEF"));
+    EXPECT_FALSE(AsciiEqualNoCase("SysDef", "SYSDEF "));
+    EXPECT_FALSE(AsciiEqualNoCase("ａ", "Ａ"));
 }
 
 }  // namespace

@@ -8,10 +8,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "../../datasel/tests/catalogue_test_support.h"
 #include "catalogue/com_data_sentaku.h"
 #include "data/operator_settings.h"
 #include "datasel/share_actions.h"
+#include "datasel/tests/catalogue_test_support.h"
 #include "platform/app_settings.h"
 #include "platform/folder_ops.h"
 #include "util/ini_file.h"

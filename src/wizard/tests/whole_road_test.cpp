@@ -80,21 +80,6 @@ using widgets::testing::ClickLater;
 using widgets::testing::Later;
 using widgets::testing::TDialogScript;
 
-// The embedded engine reads its lock folder once, before the first attachment:
-// a folder of this process only, gone when the process ends.
-struct LockFolder {
-    fs::path path = fs::temp_directory_path() / ("ruvato-road-fblock-" + std::to_string(getpid()));
-    LockFolder() {
-        fs::create_directories(path);
-        setenv("FIREBIRD_LOCK", path.c_str(), 1);
-    }
-    ~LockFolder() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
-const LockFolder kLockFolder;
-
 // The QApplication comes from the widget test support.
 
 std::string ReadAll(const fs::path& file) {
