@@ -35,7 +35,7 @@ std::string FormatFixed(std::int64_t value, std::int64_t unit, int decimals) {
                                       : static_cast<unsigned long long>(value);
     // scaled = round(mag * shift / unit), half away from zero
     UInt128 num = static_cast<UInt128>(mag) * static_cast<unsigned>(shift);
-    UInt128 scaled = (num * 2 + static_cast<unsigned>(unit)) / (2 * static_cast<unsigned>(unit));
+    UInt128 scaled = (num * 2 + static_cast<UInt128>(unit)) / (2 * static_cast<UInt128>(unit));
     auto whole = static_cast<unsigned long long>(scaled / static_cast<unsigned>(shift));
     auto frac = static_cast<unsigned long long>(scaled % static_cast<unsigned>(shift));
     std::string out = (negative && scaled != 0) ? "-" : "";
