@@ -6,6 +6,7 @@
 #   ./test.sh --sanitize    the same suite built with ASan+UBSan in build-asan/
 #   ./test.sh --no-fuzz     without the fuzz smoke run
 # Extra arguments after "--" go to ctest (e.g. ./test.sh -- -R Ini).
+# Compiler warnings are errors (RUVATO_WERROR=ON).
 # RUVATO_BUILD_DIR names another build folder for the suite.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -13,7 +14,8 @@ cd "$(dirname "$0")"
 build=build
 sanitize=0
 fuzz=1
-cmake_args=()
+# A compiler warning fails the build here (RUVATO_WERROR).
+cmake_args=(-DRUVATO_WERROR=ON)
 while [ $# -gt 0 ]; do
   case "$1" in
     --sanitize) build=build-asan; sanitize=1; fuzz=0
@@ -63,7 +65,8 @@ if [ -x scripts/fbserver.sh ]; then
   mkdir -p "$RUVATO_FB_SERVER_DIR" && echo "$RUVATO_FB_PORT" >"$RUVATO_FB_SERVER_DIR/port"
 fi
 
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@"
+# The screenshot tests only write review pictures: scripts/screenshots.sh runs them.
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -LE screenshots "$@"
 
 # The fuzz targets (fuzz/README.md): the checked-in corpus and crash inputs
 # replayed, then a short search each. Needs clang; skipped with a note without it.

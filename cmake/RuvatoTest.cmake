@@ -1,6 +1,9 @@
 # ruvato_add_test(NAME name SOURCES a.cpp ... LIBS lib ... [ENVIRONMENT VAR=value ...] [LABELS label ...])
 # Builds one GoogleTest executable, linked with the shared test support
 # (src/testsupport), and registers each of its tests with CTest.
+# A test whose suite or name holds "Screenshot" writes review pictures: it gets
+# the label "screenshots" instead of the given ones, and the normal run
+# (./test.sh) leaves that label out; scripts/screenshots.sh runs it.
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
@@ -15,12 +18,17 @@ function(ruvato_add_test)
   # gtest_discover_tests flattens a list given among its PROPERTIES, so a second
   # variable would be read as a property name and the labels lost.
   set_property(TARGET ${T_NAME} PROPERTY CROSSCOMPILING_EMULATOR
-    ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ${T_ENVIRONMENT})
+    sh ${PROJECT_SOURCE_DIR}/cmake/test-launcher.sh ${T_ENVIRONMENT})
   set(labels ${T_LABELS})
   if(NOT labels)
     set(labels unit)
   endif()
   gtest_discover_tests(${T_NAME}
+    TEST_FILTER "-*Screenshot*"
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${labels}")
+  gtest_discover_tests(${T_NAME}
+    TEST_FILTER "*Screenshot*"
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS screenshots)
 endfunction()

@@ -38,8 +38,8 @@ class DamagedDataset : public datasel::test::CatalogueTest {
     }
 
     int IniStatus(int slot) {
-        datasel::TDataInfomation info;
-        datasel::TDataInfomationRec rec;
+        datasel::TDataInformation info;
+        datasel::TDataInformationRec rec;
         info.ReadIniFile(SlotPath(slot), rec);
         return rec.Status;
     }

@@ -12,7 +12,7 @@ packages=(
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
   qt6-base-dev qt6-translations-l10n libxml2-dev
   xvfb xauth fonts-ipafont-gothic
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev clang-format clang-tidy
   scdoc librsvg2-bin desktop-file-utils
 )
 case "${1:-}" in

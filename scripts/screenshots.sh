@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Re-takes the review pictures in docs/ as captures of real windows: every
-# screenshot test runs on a virtual X display (Xvfb, 1280x1024, 24 bit) with
-# Qt's X platform and RUVATO_SCREENSHOT_DIR set. Japanese text is drawn with
-# IPA Gothic (fonts-ipafont-gothic), preferred for every sans-serif and
-# monospace face through a fontconfig file of this run only.
+# test of the CTest label "screenshots" runs on a virtual X display (Xvfb,
+# 1280x1024, 24 bit) with Qt's X platform and RUVATO_SCREENSHOT_DIR set.
+# Japanese text is drawn with IPA Gothic (fonts-ipafont-gothic), preferred for
+# every sans-serif and monospace face through a fontconfig file of this run only.
 #   scripts/screenshots.sh                  build folder ./build, pictures in ./docs
 #   BUILD_DIR=build-x OUT=/tmp/p scripts/screenshots.sh
 set -euo pipefail
@@ -11,24 +11,12 @@ cd "$(dirname "$0")/.."
 build="${BUILD_DIR:-build}"
 out="$(realpath -m "${OUT:-docs}")"
 
-# test program : the tests in it that write pictures
-tests=(
-  "wizard_widgets_tests:Screenshots.*"
-  "wizard_tests:WizardScreenshots.*"
-  "datasel_tests:Dialogs.Screenshots"
-  "data_place_tests:Places.Screenshot"
-  "selection_tests:SentakuTest.Screenshot*"
-  "data_syosai_tests:SyosaiTest.DialogShowsTheDatasetAndTheFreeSlot"
-)
-
 if [ "${1:-}" != "--on-display" ]; then
   command -v xvfb-run >/dev/null || { echo "xvfb-run is missing (scripts/install-deps.sh)" >&2; exit 1; }
   fc-list | grep -q IPAGothic || { echo "IPA Gothic is missing (fonts-ipafont-gothic)" >&2; exit 1; }
   if [ -z "${NO_BUILD:-}" ]; then
     cmake -S . -B "$build" -G Ninja >/dev/null
-    targets=()
-    for t in "${tests[@]}"; do targets+=("${t%%:*}"); done
-    cmake --build "$build" --target "${targets[@]}"
+    cmake --build "$build" -j "$(nproc)"
   fi
   mkdir -p "$out"
   exec env BUILD_DIR="$build" OUT="$out" \
@@ -49,13 +37,9 @@ CONF
 mkdir -p "$scratch/fb-lock"
 mkdir -m 0700 "$scratch/xdg-runtime"
 export FONTCONFIG_FILE="$scratch/fonts.conf" FIREBIRD_LOCK="$scratch/fb-lock" XDG_RUNTIME_DIR="$scratch/xdg-runtime"
-export QT_QPA_PLATFORM=xcb RUVATO_SCREENSHOT_DIR="$out"
+export RUVATO_TEST_QPA_PLATFORM=xcb RUVATO_SCREENSHOT_DIR="$out"
 status=0
-for t in "${tests[@]}"; do
-  program="$build/tests/${t%%:*}"
-  echo "== ${t%%:*} ${t#*:}"
-  "$program" --gtest_filter="${t#*:}" --gtest_brief=1 || status=1
-done
+ctest --test-dir "$build" --output-on-failure -L screenshots || status=1
 echo "pictures in $out:"
 ls -l "$out"/*.png
 exit $status

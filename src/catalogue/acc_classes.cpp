@@ -231,21 +231,21 @@ TSelectedDataset& SelectedDataset() {
     return value;
 }
 
-// --- TDataInfomation
+// --- TDataInformation
 
-TDataInfomation::TDataInfomation()
+TDataInformation::TDataInformation()
     : PlaceKind(platform::AppSettings().PlaceKind),
       versions_(kSeihinProductWord, kProgramMajorVersion) {}
 
-std::string TDataInfomation::DbPath(const std::string& folder) {
+std::string TDataInformation::DbPath(const std::string& folder) {
     return WithoutTrailingSlash(folder) + "/" + data::DatasetDbFileName();
 }
 
-std::string TDataInfomation::IniPath(const std::string& folder) {
+std::string TDataInformation::IniPath(const std::string& folder) {
     return fs::path(DbPath(folder)).replace_extension(".ini").string();
 }
 
-void TDataInfomation::ReadIniInto(const std::string& path, TDataInfomationRec& r) const {
+void TDataInformation::ReadIniInto(const std::string& path, TDataInformationRec& r) const {
     const util::IniFile ini(IniPath(path));
     const std::string_view s = kSectionDataSts;
     r.Status = Byte(IniInt(ini, s, "STATUS", kStatusFree));
@@ -286,8 +286,8 @@ void TDataInfomation::ReadIniInto(const std::string& path, TDataInfomationRec& r
     }
 }
 
-void TDataInfomation::FillFromLock(const data::CatalogueLockRow& lock,
-                                   TDataInfomationRec& r) const {
+void TDataInformation::FillFromLock(const data::CatalogueLockRow& lock,
+                                    TDataInformationRec& r) const {
     const auto& app = platform::AppSettings();
     const data::CatalogueRow& row = lock.Row;
     r.Status = kStatusLocked;
@@ -311,13 +311,13 @@ void TDataInfomation::FillFromLock(const data::CatalogueLockRow& lock,
     r.ReadOnly = row.ReadOnly;
 }
 
-bool TDataInfomation::ReadIniFile(const std::string& path, TDataInfomationRec& out) {
+bool TDataInformation::ReadIniFile(const std::string& path, TDataInformationRec& out) {
     return ReadIniFile(platform::AppSettings().HostName, path, out);
 }
 
-bool TDataInfomation::ReadIniFile(const std::string& server, const std::string& path,
-                                  TDataInfomationRec& out) {
-    out = TDataInfomationRec{};
+bool TDataInformation::ReadIniFile(const std::string& server, const std::string& path,
+                                   TDataInformationRec& out) {
+    out = TDataInformationRec{};
     if (path.empty()) {
         return true;
     }
@@ -335,7 +335,7 @@ bool TDataInfomation::ReadIniFile(const std::string& server, const std::string& 
                 out.Status = kStatusUnknown;
                 return true;
             }
-            TDataInfomationRec fresh;
+            TDataInformationRec fresh;
             const bool read = GetDataInfoRec(fresh);
             DM().AccDatDisconnect(path, 0, 0);
             if (!read) {
@@ -388,7 +388,7 @@ bool TDataInfomation::ReadIniFile(const std::string& server, const std::string& 
     return true;
 }
 
-bool TDataInfomation::GetDataInfoRec(TDataInfomationRec& out) {
+bool TDataInformation::GetDataInfoRec(TDataInformationRec& out) {
     data::TDM& dm = DM();
     static constexpr std::string_view kPlace = "TDataInfomation.GetDataInfoRec";
     static constexpr std::string_view kMessage = "データ情報の取得に失敗しました。";
@@ -404,7 +404,7 @@ bool TDataInfomation::GetDataInfoRec(TDataInfomationRec& out) {
             row = data::ReadDatasetInfo(dm.IBTransactionDAT);
             own.Commit();
         }
-        TDataInfomationRec r;
+        TDataInformationRec r;
         r.UpdateLock = row.DataLock;
         r.ReadOnly = row.ReadOnly;
         r.DataListName = row.EntText;
@@ -454,7 +454,7 @@ bool TDataInfomation::GetDataInfoRec(TDataInfomationRec& out) {
     return false;
 }
 
-bool TDataInfomation::GetDataInfoFromPath(const std::string& path, TDataInfomationRec& out) {
+bool TDataInformation::GetDataInfoFromPath(const std::string& path, TDataInformationRec& out) {
     if (!DM().DataFileExists(DbPath(path), PlaceKind)) {
         return false;
     }
@@ -466,8 +466,8 @@ bool TDataInfomation::GetDataInfoFromPath(const std::string& path, TDataInfomati
     return ok;
 }
 
-void TDataInfomation::WriteIniFile(const std::string& path, std::string_view section,
-                                   const TDataInfomationRec& rec) {
+void TDataInformation::WriteIniFile(const std::string& path, std::string_view section,
+                                    const TDataInformationRec& rec) {
     if (path.empty() || !StandAlone()) {
         return;
     }
@@ -522,8 +522,8 @@ void TDataInfomation::WriteIniFile(const std::string& path, std::string_view sec
     ini.Save();
 }
 
-bool TDataInfomation::SetStatusKeys(const std::string& path, std::string_view statusKey,
-                                    std::string_view opKey, std::string_view nameKey, int status) {
+bool TDataInformation::SetStatusKeys(const std::string& path, std::string_view statusKey,
+                                     std::string_view opKey, std::string_view nameKey, int status) {
     if (path.empty() || !StandAlone()) {
         return false;
     }
@@ -544,16 +544,16 @@ bool TDataInfomation::SetStatusKeys(const std::string& path, std::string_view st
     return ini.Save();
 }
 
-void TDataInfomation::SetDataStatus(const std::string& path, int status) {
+void TDataInformation::SetDataStatus(const std::string& path, int status) {
     SetStatusKeys(path, "STATUS", "OPCODE", "OPERATOR", status);
 }
 
-void TDataInfomation::SetShareStatus(const std::string& path, int status) {
+void TDataInformation::SetShareStatus(const std::string& path, int status) {
     SetStatusKeys(path, "SHARE_STATUS", "SHARE_OPCODE", "SHARE_OPERATOR", status);
 }
 
-void TDataInfomation::WriteIniValue(const std::string& path, std::string_view section, bool remove,
-                                    const std::string& value, std::string_view key) {
+void TDataInformation::WriteIniValue(const std::string& path, std::string_view section, bool remove,
+                                     const std::string& value, std::string_view key) {
     if (path.empty() || !StandAlone()) {
         return;
     }
@@ -569,19 +569,19 @@ void TDataInfomation::WriteIniValue(const std::string& path, std::string_view se
     ini.Save();
 }
 
-void TDataInfomation::RefreshIniFile(const std::string& path, std::string_view section) {
+void TDataInformation::RefreshIniFile(const std::string& path, std::string_view section) {
     if (path.empty() || !StandAlone()) {
         return;
     }
     const std::string& host = platform::AppSettings().HostName;
     if (section == kSectionDataSts) {
-        WriteIniFile(path, kSectionDataSts, TDataInfomationRec{});
+        WriteIniFile(path, kSectionDataSts, TDataInformationRec{});
         return;
     }
     if (!DM().fnAccDatConnected(host, path, 0)) {
         return;
     }
-    TDataInfomationRec fresh;
+    TDataInformationRec fresh;
     const bool read = GetDataInfoRec(fresh);
     DM().AccDatDisconnect(path, 0, 0);
     if (!read) {
@@ -592,8 +592,8 @@ void TDataInfomation::RefreshIniFile(const std::string& path, std::string_view s
     WriteIniFile(path, section == kSectionDataInfo ? kSectionDataInfo : std::string_view{}, fresh);
 }
 
-bool TDataInfomation::UpdateDataInfomation(const std::string& server, const std::string& path,
-                                           const TDataInfomationRec& rec) {
+bool TDataInformation::UpdateDataInfomation(const std::string& server, const std::string& path,
+                                            const TDataInformationRec& rec) {
     data::TDM& dm = DM();
     if (!dm.fnAccDatConnected(server, path, 0)) {
         return false;
@@ -620,7 +620,7 @@ bool TDataInfomation::UpdateDataInfomation(const std::string& server, const std:
     return ok;
 }
 
-bool TDataInfomation::IsDataPasswordAuth(const std::string& path) {
+bool TDataInformation::IsDataPasswordAuth(const std::string& path) {
     data::TDM& dm = DM();
     if (!dm.DataFileExists(DbPath(path), PlaceKind)) {
         return true;
@@ -649,7 +649,7 @@ bool TDataInfomation::IsDataPasswordAuth(const std::string& path) {
     return passed;
 }
 
-bool TDataInfomation::IsDataSiyouKengen(const std::string& path) {
+bool TDataInformation::IsDataSiyouKengen(const std::string& path) {
     data::TDM& dm = DM();
     if (!dm.DataFileExists(DbPath(path), PlaceKind) || dm.IsUnrestrictedOperator()) {
         return true;
@@ -774,8 +774,8 @@ bool UsableSharePair(const std::string& sharePath, const std::string& localPath,
 }
 }  // namespace
 
-bool TDataInfomation::ChangeShareStatus(const std::string& path, int status) {
-    TDataInfomationRec now;
+bool TDataInformation::ChangeShareStatus(const std::string& path, int status) {
+    TDataInformationRec now;
     ReadIniFile(path, now);
     if (now.ShareStatus == status) {
         return false;
@@ -783,8 +783,8 @@ bool TDataInfomation::ChangeShareStatus(const std::string& path, int status) {
     return SetStatusKeys(path, "SHARE_STATUS", "SHARE_OPCODE", "SHARE_OPERATOR", status);
 }
 
-int TDataInfomation::CopyFromShare(const std::string& sharePath, const std::string& localPath,
-                                   bool quiet) {
+int TDataInformation::CopyFromShare(const std::string& sharePath, const std::string& localPath,
+                                    bool quiet) {
     if (!UsableSharePair(sharePath, localPath, quiet)) {
         return 0;
     }
@@ -799,7 +799,7 @@ int TDataInfomation::CopyFromShare(const std::string& sharePath, const std::stri
         return 0;
     }
     const FolderState state = StateOfFolder(sharePath);
-    TDataInfomationRec share;
+    TDataInformationRec share;
     if (state == FolderState::Exists) {
         ReadIniFile(sharePath, share);
     }
@@ -841,8 +841,8 @@ int TDataInfomation::CopyFromShare(const std::string& sharePath, const std::stri
     return 1;
 }
 
-int TDataInfomation::CopyToShare(const std::string& sharePath, const std::string& localPath,
-                                 bool quiet) {
+int TDataInformation::CopyToShare(const std::string& sharePath, const std::string& localPath,
+                                  bool quiet) {
     if (!UsableSharePair(sharePath, localPath, quiet)) {
         return 0;
     }

@@ -1,8 +1,8 @@
 #pragma once
 // The dataset catalogue as the data selection holds it: one catalogue row
 // (TDataListRec, TDataSentakuRec), the information of one dataset
-// (TDataInfomationRec) and its status codes, the information file mracc.ini
-// beside each dataset database (TDataInfomation), edition labels
+// (TDataInformationRec) and its status codes, the information file mracc.ini
+// beside each dataset database (TDataInformation), edition labels
 // (TSeihinVersionList), and the selected-dataset values shared with the wizard.
 //
 // Paths are native paths without a trailing separator; the catalogue's PASNAME
@@ -58,7 +58,7 @@ constexpr bool IsParentGassan(int gassan) {
 
 // --- the information of one dataset
 
-struct TDataInfomationRec {
+struct TDataInformationRec {
     std::uint8_t Status = kStatusFree;
     std::int32_t OpCode = 0;
     std::string OpName;
@@ -190,31 +190,31 @@ TSelectedDataset& SelectedDataset();
 
 // --- the information of one dataset: mracc.ini and the database
 
-class TDataInfomation {
+class TDataInformation {
   public:
-    TDataInfomation();
+    TDataInformation();
 
     // Copied from PlaceKind by the owner right after creation.
     std::uint8_t PlaceKind = 0;
     // Whether the cloud-share function is available in this installation.
     bool CloudShareAvailable = false;
 
-    TDataInfomationRec& Record() { return rec_; }
+    TDataInformationRec& Record() { return rec_; }
     const TSeihinVersionList& VersionList() const { return versions_; }
 
     // The information file of a data folder ("mracc.ini" named after the database file).
     static std::string IniPath(const std::string& folder);
     static std::string DbPath(const std::string& folder);
 
-    bool ReadIniFile(const std::string& server, const std::string& path, TDataInfomationRec& out);
-    bool ReadIniFile(const std::string& path, TDataInfomationRec& out);
+    bool ReadIniFile(const std::string& server, const std::string& path, TDataInformationRec& out);
+    bool ReadIniFile(const std::string& path, TDataInformationRec& out);
     // From the connected dataset (connects it with its present settings when closed).
-    bool GetDataInfoRec(TDataInfomationRec& out);
-    bool GetDataInfoFromPath(const std::string& path, TDataInfomationRec& out);
+    bool GetDataInfoRec(TDataInformationRec& out);
+    bool GetDataInfoFromPath(const std::string& path, TDataInformationRec& out);
 
     // Stand-alone only. section empty = both sections.
     void WriteIniFile(const std::string& path, std::string_view section,
-                      const TDataInfomationRec& rec);
+                      const TDataInformationRec& rec);
     void SetDataStatus(const std::string& path, int status);
     void SetShareStatus(const std::string& path, int status);
     void WriteIniValue(const std::string& path, std::string_view section, bool remove,
@@ -222,7 +222,7 @@ class TDataInfomation {
     void RefreshIniFile(const std::string& path, std::string_view section);
 
     bool UpdateDataInfomation(const std::string& server, const std::string& path,
-                              const TDataInfomationRec& rec);
+                              const TDataInformationRec& rec);
 
     // --- shared-server copies (stand-alone mode). sharePath is the folder on the
     // shared server, localPath its working copy; both must lie inside the data
@@ -247,13 +247,13 @@ class TDataInfomation {
 
   private:
     bool StandAlone() const { return PlaceKind == 0; }
-    void ReadIniInto(const std::string& path, TDataInfomationRec& out) const;
-    void FillFromLock(const data::CatalogueLockRow& lock, TDataInfomationRec& out) const;
+    void ReadIniInto(const std::string& path, TDataInformationRec& out) const;
+    void FillFromLock(const data::CatalogueLockRow& lock, TDataInformationRec& out) const;
     // False when the file could not be read or written.
     bool SetStatusKeys(const std::string& path, std::string_view statusKey, std::string_view opKey,
                        std::string_view nameKey, int status);
 
-    TDataInfomationRec rec_;
+    TDataInformationRec rec_;
     TSeihinVersionList versions_;
 };
 

@@ -114,7 +114,7 @@ void MakeFreeSlot(TDataListRec& r) {
 }
 
 // The information of a dataset copied into its row.
-void CopyInformation(const TDataInfomationRec& info, TDataListRec& r) {
+void CopyInformation(const TDataInformationRec& info, TDataListRec& r) {
     r.DataCode = info.Code;
     r.Shougou = info.Shougou;
     r.Nendo = info.Nendo;
@@ -766,7 +766,7 @@ bool TDataSentakuListCtl::GetLocalPathToData(const std::string& path, int gassan
 
 // --- refresh
 
-TRefreshResult TDataSentakuListCtl::RefreshOne(TDataInfomation& info, TDataListRec& row) {
+TRefreshResult TDataSentakuListCtl::RefreshOne(TDataInformation& info, TDataListRec& row) {
     if (row.DataStatus == 1) {
         return TRefreshResult::Damaged;
     }
@@ -781,15 +781,15 @@ TRefreshResult TDataSentakuListCtl::RefreshOne(TDataInfomation& info, TDataListR
         return TRefreshResult::Unchanged;
     }
     const data::FileState state =
-        dm.DataFileExistence(TDataInfomation::DbPath(folder), standAlone ? 0 : PlaceKind);
+        dm.DataFileExistence(TDataInformation::DbPath(folder), standAlone ? 0 : PlaceKind);
     if (state == data::FileState::Unknown) {
         return TRefreshResult::Unknown;
     }
     if (state == data::FileState::Exists) {
-        TDataInfomationRec rec;
+        TDataInformationRec rec;
         info.ReadIniFile(folder, rec);
         if (standAlone) {
-            TDataInfomationRec fromDb;
+            TDataInformationRec fromDb;
             if (!info.GetDataInfoFromPath(folder, fromDb)) {
                 if (SelectedDataset().DataBrokenFlag == 1) {
                     row.DataStatus = 1;
@@ -815,7 +815,7 @@ TRefreshResult TDataSentakuListCtl::RefreshOne(TDataInfomation& info, TDataListR
     // The database is known to be missing.
     if (standAlone && row.NetDrive == 0) {
         std::error_code ec;
-        fs::remove(TDataInfomation::IniPath(folder), ec);
+        fs::remove(TDataInformation::IniPath(folder), ec);
     }
     if (row.RowNo > 0) {
         DeleteDataListChildRecord(row.Rec, row.RowNo);
@@ -833,7 +833,7 @@ TRefreshResult TDataSentakuListCtl::RefreshOne(TDataInfomation& info, TDataListR
     return TRefreshResult::Freed;
 }
 
-TRefreshResult TDataSentakuListCtl::RefreshRow(TDataInfomation& info, TDataSentakuRecArray& rows,
+TRefreshResult TDataSentakuListCtl::RefreshRow(TDataInformation& info, TDataSentakuRecArray& rows,
                                                std::size_t parentIndex, int childIndex) {
     if (Busy || parentIndex >= rows.size()) {
         return TRefreshResult::Unchanged;
@@ -869,7 +869,7 @@ namespace {
 
 // The shared-server copy's state is the share operations' own: opening and
 // releasing the working copy write it back as they found it.
-void KeepShareState(const std::string& folder, TDataInfomationRec& rec) {
+void KeepShareState(const std::string& folder, TDataInformationRec& rec) {
     const data::TDatasetState now = data::ReadDatasetState(folder);
     rec.ShareStatus = static_cast<std::uint8_t>(now.ShareStatus);
     rec.ShareOpCode = now.ShareOpCode;
@@ -885,16 +885,16 @@ void TDatasetUsageRecorder::DatasetOpened(const std::string& folder) {
     }
     // The status lives in a regular file: a FIFO, device or folder in its place
     // can neither hold it nor be read without waiting, so the dataset is not used.
-    const fs::path ini = TDataInfomation::IniPath(folder);
+    const fs::path ini = TDataInformation::IniPath(folder);
     std::error_code ec;
     const fs::file_status st = fs::status(ini, ec);
     if (fs::exists(st) && !fs::is_regular_file(st)) {
         throw data::EDatasetRefused(std::string(kIniNotAFileHead) + ini.filename().string() +
                                     std::string(kIniNotAFileTail) + "\r" + ini.string());
     }
-    TDataInfomation info;
+    TDataInformation info;
     info.PlaceKind = app.PlaceKind;
-    TDataInfomationRec rec;
+    TDataInformationRec rec;
     if (!info.GetDataInfoRec(rec)) {
         return;
     }
@@ -910,9 +910,9 @@ void TDatasetUsageRecorder::DatasetReleasing(const std::string& folder, bool rec
         return;
     }
     const auto& app = platform::AppSettings();
-    TDataInfomation info;
+    TDataInformation info;
     info.PlaceKind = app.PlaceKind;
-    TDataInfomationRec rec;
+    TDataInformationRec rec;
     if (!info.GetDataInfoRec(rec)) {
         return;
     }
@@ -972,7 +972,7 @@ class QuietSink final : public platform::IMessageSink {
 
 bool HasDatabase(const std::string& folder) {
     std::error_code ec;
-    return fs::is_regular_file(TDataInfomation::DbPath(folder), ec);
+    return fs::is_regular_file(TDataInformation::DbPath(folder), ec);
 }
 
 std::string LastName(const std::string& path) {
@@ -994,7 +994,7 @@ std::string ChildLocalPath(const std::string& childShare, const std::string& sha
 
 // The state box of a share copy: the folder, the operator of its status and
 // the reason in red.
-void ShowShareStateBox(const std::string& folder, const TDataInfomationRec& info,
+void ShowShareStateBox(const std::string& folder, const TDataInformationRec& info,
                        std::string_view reason) {
     std::vector<platform::TMessageLine> lines{{"【データフォルダ】", kLineText},
                                               {"　" + folder, kLineText},
@@ -1104,7 +1104,7 @@ int TDataSentakuListCtl::ReceiveFromShare(TDataSentakuRec& row, bool quiet) {
     }
     const std::string& share = folders->share;
     const std::string& local = folders->local;
-    TDataInfomation info;
+    TDataInformation info;
     info.PlaceKind = PlaceKind;
 
     std::error_code ec;
@@ -1129,7 +1129,7 @@ int TDataSentakuListCtl::ReceiveFromShare(TDataSentakuRec& row, bool quiet) {
         return 0;
     }
 
-    TDataInfomationRec rec;
+    TDataInformationRec rec;
     info.ReadIniFile(share, rec);
     const std::string fallback = row.EntText.empty() ? std::string(kFreeAreaName) : row.EntText;
     if (rec.DataListName.empty()) {
@@ -1162,7 +1162,7 @@ int TDataSentakuListCtl::ReceiveFromShare(TDataSentakuRec& row, bool quiet) {
             if (!HasDatabase(subs[i])) {
                 continue;
             }
-            TDataInfomationRec childInfo;
+            TDataInformationRec childInfo;
             info.ReadIniFile(subs[i], childInfo);
             TDataListRec child;
             CopyInformation(childInfo, child);
@@ -1270,7 +1270,7 @@ int TDataSentakuListCtl::SendToShare(TDataSentakuRec& row, bool quiet) {
     }
     const std::string& share = folders->share;
     const std::string& local = folders->local;
-    TDataInfomation info;
+    TDataInformation info;
     info.PlaceKind = PlaceKind;
     const bool aggregated =
         row.Gassan == kGassanAggregated || row.Gassan == kGassanAggregatedBranches;

@@ -163,7 +163,7 @@ class TDataSentakuListCtl {
     // Refreshes one row (childIndex -1 = the parent itself) of `rows` from its
     // data folder and writes it back to the catalogue. A database whose
     // existence cannot be told leaves the row, the catalogue and the files alone.
-    TRefreshResult RefreshRow(TDataInfomation& info, TDataSentakuRecArray& rows,
+    TRefreshResult RefreshRow(TDataInformation& info, TDataSentakuRecArray& rows,
                               std::size_t parentIndex, int childIndex = -1);
 
     // --- shared-server datasets (stand-alone mode)
@@ -172,7 +172,7 @@ class TDataSentakuListCtl {
     // reset row) when no slot was found.
     bool ReadShareRecord(const std::string& localPath, TDataSentakuRec& row);
     // Takes the row's dataset from the shared server to its working copy: the
-    // result of TDataInfomation::CopyFromShare (1, 0 or -1). The row is first
+    // result of TDataInformation::CopyFromShare (1, 0 or -1). The row is first
     // refreshed from the share's information and its children rebuilt from the
     // share's sub-folders; a damaged share copy is refused (-1, state box, also
     // when quiet). Taken: KYOYULOCK 1 on the row and its children. The working
@@ -192,7 +192,7 @@ class TDataSentakuListCtl {
 
   private:
     bool Report(const std::exception& e, std::string_view operation, std::string_view message);
-    TRefreshResult RefreshOne(TDataInfomation& info, TDataListRec& row);
+    TRefreshResult RefreshOne(TDataInformation& info, TDataListRec& row);
 
     data::CataloguePlace place_;
     int placeRec_ = 0;

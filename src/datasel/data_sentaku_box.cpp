@@ -339,7 +339,7 @@ TDataSentakuBox::TDataSentakuBox(QWidget* parent) : QDialog(parent) {
         return widgets::ShowMessageBox2(info, this);
     };
     list_ = std::make_unique<TDataSentakuListCtl>();
-    info_ = std::make_unique<TDataInfomation>();
+    info_ = std::make_unique<TDataInformation>();
     info_->PlaceKind = platform::AppSettings().PlaceKind;
     list_->PlaceKind = platform::AppSettings().PlaceKind;
     placePath_ = platform::AppSettings().SystemDataFolder;
@@ -851,16 +851,16 @@ void TDataSentakuBox::UpdateFunctionKeys() {
     }
 }
 
-int TDataSentakuBox::LookStatus(const std::string& path, bool report, TDataInfomationRec* read,
+int TDataSentakuBox::LookStatus(const std::string& path, bool report, TDataInformationRec* read,
                                 bool lockColumn) {
     const auto& app = platform::AppSettings();
-    if (!data::DM().DataFileExists(TDataInfomation::DbPath(path), app.PlaceKind)) {
+    if (!data::DM().DataFileExists(TDataInformation::DbPath(path), app.PlaceKind)) {
         if (report) {
             platform::Messages().Show(MsgKind::Warning, kNoDataMessage, MsgButtons::Ok);
         }
         return kStatusUnknown;
     }
-    TDataInfomationRec rec;
+    TDataInformationRec rec;
     info_->ReadIniFile(app.HostName, path, rec);
     if (read != nullptr) {
         *read = rec;
@@ -878,7 +878,7 @@ int TDataSentakuBox::LookStatus(const std::string& path, bool report, TDataInfom
 }
 
 widgets::TMessage2InfoRec TDataSentakuBox::StateBoxHead(const std::string& path,
-                                                        const TDataInfomationRec& rec) const {
+                                                        const TDataInformationRec& rec) const {
     widgets::TMessage2InfoRec box;
     box.kind = MsgKind::Information;
     const std::string opCode =
@@ -889,7 +889,7 @@ widgets::TMessage2InfoRec TDataSentakuBox::StateBoxHead(const std::string& path,
     return box;
 }
 
-void TDataSentakuBox::ShowStateBox(const std::string& path, const TDataInfomationRec& rec,
+void TDataSentakuBox::ShowStateBox(const std::string& path, const TDataInformationRec& rec,
                                    int status) {
     widgets::TMessage2InfoRec box = StateBoxHead(path, rec);
     box.caption = "選択データの状態";
@@ -916,7 +916,7 @@ TPathCheck TDataSentakuBox::CheckPath(const std::string& rawPath) {
     };
     const bool selection = syoriType_ == 0 || syoriType_ == 1 || syoriType_ == 3;
     const bool slotTarget = syoriType_ == 2 || syoriType_ == 4;
-    const std::string db = TDataInfomation::DbPath(path);
+    const std::string db = TDataInformation::DbPath(path);
     if (app.PlaceKind == platform::kPlaceLocal) {
         if (selection) {
             const int status = LookStatus(path, true);
@@ -1532,7 +1532,7 @@ void TDataSentakuBox::LockClicked(int row) {
     if (path.empty()) {
         return;
     }
-    TDataInfomationRec read;
+    TDataInformationRec read;
     const int status = LookStatus(path, true, &read, true);
     if (status != kStatusFree && status != kStatusInUse && status != kStatusLocked) {
         return;  // the look-up has said why

@@ -263,11 +263,11 @@ class TDataSentakuBox final : public QDialog, public IProcessForm {
     void SetKey(int n, bool enabled);
     // The status of a data folder; `read` receives the information read.
     // lockColumn: statuses 1 to 3 are accepted silently (the lock column).
-    int LookStatus(const std::string& path, bool report, TDataInfomationRec* read = nullptr,
+    int LookStatus(const std::string& path, bool report, TDataInformationRec* read = nullptr,
                    bool lockColumn = false);
     widgets::TMessage2InfoRec StateBoxHead(const std::string& path,
-                                           const TDataInfomationRec& rec) const;
-    void ShowStateBox(const std::string& path, const TDataInfomationRec& rec, int status);
+                                           const TDataInformationRec& rec) const;
+    void ShowStateBox(const std::string& path, const TDataInformationRec& rec, int status);
     void RedrawRow(int row);
     void UpdateShareButtons(const TDataListRec* focused);
     void RunShareAction(bool take);
@@ -292,7 +292,7 @@ class TDataSentakuBox final : public QDialog, public IProcessForm {
     TDataKensakuRec cond_;
     std::unique_ptr<TDataSentakuListCtl> list_;
     TDataSentakuRecDispArray shown_;
-    std::unique_ptr<TDataInfomation> info_;
+    std::unique_ptr<TDataInformation> info_;
     dbupdate::TDbUpdateBox updateCheck_;
     std::string previous_;
     std::string resultText_;

@@ -239,7 +239,7 @@ bool TDataSyosaiInfoBox::eventFilter(QObject* watched, QEvent* event) {
 
 void TDataSyosaiInfoBox::FillDialog() {
     const auto& app = platform::AppSettings();
-    TDataInfomation info;
+    TDataInformation info;
     info.PlaceKind = app.PlaceKind;
     view_ = FillDataSyosai(Input, info);
     const TDataSyosaiView& v = view_;
@@ -350,7 +350,7 @@ bool TDataSyosaiInfoBox::Rebuild() {
     if (btnKeys[7]->text() == QStringLiteral("F7:")) {
         return false;
     }
-    TDataInfomation info;
+    TDataInformation info;
     info.PlaceKind = platform::AppSettings().PlaceKind;
     {
         TDataRebuild check(Input, view_.Info);
@@ -388,7 +388,7 @@ bool TDataSyosaiInfoBox::RunRebuild() {
     progress.Show(this);
     progress.SetAnimeActive(true);
 
-    TDataInfomation info;
+    TDataInformation info;
     info.PlaceKind = platform::AppSettings().PlaceKind;
     TDataRebuild rebuild(Input, view_.Info);
     auto& hooks = rebuild.GetHooks();

@@ -135,13 +135,13 @@ bool SameOperator(std::int32_t a, std::int32_t b, int operatorBase) {
     return static_cast<std::int64_t>(a) % modulus == static_cast<std::int64_t>(b) % modulus;
 }
 
-TDataSyosaiView FillDataSyosai(const TDataSyosaiInput& in, TDataInfomation& info) {
+TDataSyosaiView FillDataSyosai(const TDataSyosaiInput& in, TDataInformation& info) {
     const auto& app = platform::AppSettings();
     TDataSyosaiView v;
-    TDataInfomationRec& rec = v.Info;
-    rec = TDataInfomationRec{};
+    TDataInformationRec& rec = v.Info;
+    rec = TDataInformationRec{};
     v.DatabaseExists = !in.DataPath.empty() &&
-                       DM().DataFileExists(TDataInfomation::DbPath(in.DataPath), info.PlaceKind);
+                       DM().DataFileExists(TDataInformation::DbPath(in.DataPath), info.PlaceKind);
     if (v.DatabaseExists) {
         info.ReadIniFile(app.HostName, in.DataPath, rec);
     }
@@ -248,12 +248,12 @@ TDataSyosaiApplied ApplyDataSyosaiResult(TDataSentakuListCtl& list, std::size_t 
     TDataSyosaiApplied applied;
     TDataListRec& row = RowAt(list, parentIndex, childIndex);
     const std::string path = row.LocalPath;
-    TDataInfomation info;
+    TDataInformation info;
     info.PlaceKind = list.PlaceKind;
 
     if (ok) {
-        TDataInfomationRec now;
-        const bool exists = DM().DataFileExists(TDataInfomation::DbPath(path), info.PlaceKind);
+        TDataInformationRec now;
+        const bool exists = DM().DataFileExists(TDataInformation::DbPath(path), info.PlaceKind);
         if (!exists) {
             Show(MsgKind::Warning, "このフォルダには財務データがありません。\r");
         } else {
@@ -262,7 +262,7 @@ TDataSyosaiApplied ApplyDataSyosaiResult(TDataSentakuListCtl& list, std::size_t 
         // The right to use the dataset is asked once, before anything is written.
         const bool right = exists && info.IsDataSiyouKengen(path);
         if (right && IsAllowedStatus(now.Status, info.PlaceKind)) {
-            TDataInfomationRec write = now;
+            TDataInformationRec write = now;
             write.DataListName = result.ListName;
             write.UpdateLock = result.UpdateLock;
             write.ReadOnly = result.ReadOnly;
@@ -289,7 +289,7 @@ TDataSyosaiApplied ApplyDataSyosaiResult(TDataSentakuListCtl& list, std::size_t 
         if (right && result.ClearStatus == 1) {
             // Cleared only when nobody has changed the status since it was shown:
             // a dataset opened again meanwhile keeps its new status.
-            TDataInfomationRec again;
+            TDataInformationRec again;
             info.ReadIniFile(app.HostName, path, again);
             if (again.Status == shown.Info.Status && again.OpCode == shown.Info.OpCode) {
                 if (info.PlaceKind == platform::kPlaceLocal) {
@@ -311,7 +311,7 @@ TDataSyosaiApplied ApplyDataSyosaiResult(TDataSentakuListCtl& list, std::size_t 
     }
     if (result.Rebuilt == 1) {
         row.DataStatus = 0;
-        TDataInfomation refreshInfo;
+        TDataInformation refreshInfo;
         refreshInfo.PlaceKind = list.PlaceKind;
         const TRefreshResult r =
             list.RefreshRow(refreshInfo, list.Parents(), parentIndex, childIndex);
@@ -343,7 +343,7 @@ bool RunBackupRestore(const TBackupRestoreParams& params, const std::function<vo
                                   params.RestoreTarget);
 }
 
-TDataRebuild::TDataRebuild(const TDataSyosaiInput& in, const TDataInfomationRec& shown)
+TDataRebuild::TDataRebuild(const TDataSyosaiInput& in, const TDataInformationRec& shown)
     : in_(in), shown_(shown) {
     const int place = platform::AppSettings().PlaceKind;
     hooks_.RunWorker = [](const TBackupRestoreParams& p) { return RunBackupRestore(p); };
@@ -355,12 +355,12 @@ TDataRebuild::TDataRebuild(const TDataSyosaiInput& in, const TDataInfomationRec&
     };
 }
 
-TRebuildRefusal TDataRebuild::Check(TDataInfomation& info) {
+TRebuildRefusal TDataRebuild::Check(TDataInformation& info) {
     const auto& app = platform::AppSettings();
     if (!info.IsDataSiyouKengen(in_.DataPath)) {
         return TRebuildRefusal::NoRight;
     }
-    TDataInfomationRec now;
+    TDataInformationRec now;
     info.ReadIniFile(app.HostName, in_.DataPath, now);
     if (!IsRebuildStatus(now.Status, app.PlaceKind)) {
         Show(MsgKind::Information, kRebuildStatusMessage);
@@ -425,7 +425,7 @@ bool TDataRebuild::DatabaseOpens() {
     return true;
 }
 
-bool TDataRebuild::Run(TDataInfomation& info) {
+bool TDataRebuild::Run(TDataInformation& info) {
     const auto& app = platform::AppSettings();
     const bool standAlone = app.PlaceKind == platform::kPlaceLocal;
     auto stop = [this] {
@@ -437,7 +437,7 @@ bool TDataRebuild::Run(TDataInfomation& info) {
     // The backup goes to a private folder of this run (stand-alone), or beside
     // the database under a name of this run (client/server: the server writes it).
     platform::PrivateTempFolder temp("rebuild");
-    const std::string db = TDataInfomation::DbPath(in_.DataPath);
+    const std::string db = TDataInformation::DbPath(in_.DataPath);
     const std::string tag = UniqueTag();
     safetyCopy_ = in_.DataPath + "/" + FileStem() + "-" + tag + ".fd_";
     backupFile_ = standAlone ? temp.File(FileStem() + ".fbk")

@@ -33,7 +33,7 @@ TDataSyosaiInput DataSyosaiInputFromRow(const TDataListRec& row);
 
 // What the dialog shows, worked out from the inputs and the dataset information.
 struct TDataSyosaiView {
-    TDataInfomationRec Info;  // the information read (status 1 when there is none)
+    TDataInformationRec Info;  // the information read (status 1 when there is none)
     bool DatabaseExists = false;
     bool Editable = true;
     bool RebuildAllowed = false;
@@ -67,7 +67,7 @@ bool SameOperator(std::int32_t a, std::int32_t b, int operatorBase);
 
 // Fills the view: reads the dataset information through `info` (its PlaceKind
 // set by the caller) when the database exists.
-TDataSyosaiView FillDataSyosai(const TDataSyosaiInput& in, TDataInfomation& info);
+TDataSyosaiView FillDataSyosai(const TDataSyosaiInput& in, TDataInformation& info);
 
 // The captions of ESC and F1 to F7 (index 0 ESC, 1..7 F1..F7).
 std::array<std::string, 8> DataSyosaiFunctionKeys(bool rebuildAllowed, bool imeOn);
@@ -164,17 +164,17 @@ class TDataRebuild {
         std::function<void()> StopAnimation;
     };
 
-    TDataRebuild(const TDataSyosaiInput& in, const TDataInfomationRec& shown);
+    TDataRebuild(const TDataSyosaiInput& in, const TDataInformationRec& shown);
     Hooks& GetHooks() { return hooks_; }
 
     // The checks before the question: the usage right of the dataset, a status
     // that allows it (read again now) and no other attachment, in every mode
     // (an attachment count that cannot be had refuses too). Shows its own
     // message (the right check shows the rights message).
-    TRebuildRefusal Check(TDataInfomation& info);
+    TRebuildRefusal Check(TDataInformation& info);
     // Runs the rebuild (the question already answered). Shows the failure
     // messages; the caller shows the success message.
-    bool Run(TDataInfomation& info);
+    bool Run(TDataInformation& info);
 
     // The files of the last run (for tests).
     const std::string& SafetyCopy() const { return safetyCopy_; }
@@ -188,7 +188,7 @@ class TDataRebuild {
     bool DatabaseOpens();
 
     TDataSyosaiInput in_;
-    TDataInfomationRec shown_;
+    TDataInformationRec shown_;
     Hooks hooks_;
     std::string safetyCopy_;
     std::string backupFile_;

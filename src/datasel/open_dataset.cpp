@@ -143,7 +143,7 @@ void TDatasetVerifier::MarkDamaged(const std::string& folder) {
         // The verdict stands without the catalogue mark.
     }
     try {
-        TDataInfomation info;
+        TDataInformation info;
         info.PlaceKind = platform::AppSettings().PlaceKind;
         info.SetDataStatus(folder, kStatusBroken);
     } catch (const std::exception&) {

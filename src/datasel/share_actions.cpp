@@ -77,7 +77,7 @@ TShareButtons ShareButtonsFor(const TDataListRec* row, bool autoShare, TShareBut
     return b;
 }
 
-TShareActions::TShareActions(TDataSentakuListCtl& list, TDataInfomation& info,
+TShareActions::TShareActions(TDataSentakuListCtl& list, TDataInformation& info,
                              IShareProgress* progress)
     : list_(list), info_(info), progress_(progress) {}
 

@@ -80,7 +80,7 @@ enum TShareResult : int {
 class TShareActions {
   public:
     // `list` and `info` must outlive the actions; `progress` may be null (no window).
-    TShareActions(TDataSentakuListCtl& list, TDataInfomation& info,
+    TShareActions(TDataSentakuListCtl& list, TDataInformation& info,
                   IShareProgress* progress = nullptr);
 
     // Registers a dataset of the shared server into a free local slot (the
@@ -107,7 +107,7 @@ class TShareActions {
     bool VerifyForStore(const TDataSentakuRec& row, bool quiet);
 
     TDataSentakuListCtl& list_;
-    TDataInfomation& info_;
+    TDataInformation& info_;
     IShareProgress* progress_;
 };
 

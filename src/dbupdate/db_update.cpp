@@ -11,13 +11,16 @@ namespace {
 int ToIntOrZero(const std::string& s) {
     int value = 0;
     auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-    if (ec != std::errc() || ptr != s.data() + s.size()) return 0;
+    if (ec != std::errc() || ptr != s.data() + s.size())
+        return 0;
     return value;
 }
 
 bool IsNewer(const TDbUpdateStep& a, int major, int minor, int revision) {
-    if (a.major != major) return a.major > major;
-    if (a.minor != minor) return a.minor > minor;
+    if (a.major != major)
+        return a.major > major;
+    if (a.minor != minor)
+        return a.minor > minor;
     return a.revision > revision;
 }
 
@@ -25,6 +28,7 @@ bool IsNewer(const TDbUpdateStep& a, int major, int minor, int revision) {
 
 const std::vector<TDbUpdateStep>& TDbUpdateBox::Steps() {
     // Only the descriptions the product shows are kept; the check needs none.
+    // clang-format off
     static const std::vector<TDbUpdateStep> steps = {
         {0, 1, 1, "減価償却処理を追加　他"}, {0, 1, 2, ""}, {0, 1, 3, ""}, {0, 1, 4, ""},
         {0, 1, 5, ""}, {0, 2, 0, ""}, {0, 2, 1, ""}, {0, 2, 2, ""}, {0, 3, 0, ""},
@@ -41,6 +45,7 @@ const std::vector<TDbUpdateStep>& TDbUpdateBox::Steps() {
         {13, 0, 3, ""}, {14, 0, 0, ""}, {15, 0, 0, ""}, {15, 1, 0, "インボイス対応 他"},
         {16, 0, 0, "所得税青色申告決算書（一般用）様式の変更 他"},
     };
+    // clang-format on
     return steps;
 }
 

@@ -16,7 +16,7 @@ struct TDbUpdateStep {
 };
 
 class TDbUpdateBox {
-public:
+  public:
     // Reads "major.minor.revision"; any other shape counts as 0.0.0. Each call
     // starts from a cleared state; read UpdateNeeded() right after the call.
     void CheckDataVersion(std::string_view versionText);
@@ -29,7 +29,7 @@ public:
     // The dataset update steps in ascending version order.
     static const std::vector<TDbUpdateStep>& Steps();
 
-private:
+  private:
     bool updateNeeded_ = false;
     int major_ = 0;
     int minor_ = 0;

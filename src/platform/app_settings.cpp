@@ -4,7 +4,8 @@ namespace ruvato::platform {
 
 std::string TAppInfoRec::Get(const std::string& section, const std::string& key) const {
     auto s = values.find(section);
-    if (s == values.end()) return {};
+    if (s == values.end())
+        return {};
     auto k = s->second.find(key);
     return k == s->second.end() ? std::string() : k->second;
 }

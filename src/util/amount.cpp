@@ -19,7 +19,8 @@ std::int64_t DivHalfEven(Int128 num, Int128 den) {
     if (r != 0) {
         Int128 twice = (r < 0 ? -r : r) * 2;
         bool away = twice > den || (twice == den && (q % 2 != 0));
-        if (away) q += (num < 0) ? -1 : 1;
+        if (away)
+            q += (num < 0) ? -1 : 1;
     }
     return static_cast<std::int64_t>(q);
 }
@@ -27,13 +28,14 @@ std::int64_t DivHalfEven(Int128 num, Int128 den) {
 std::string FormatFixed(std::int64_t value, std::int64_t unit, int decimals) {
     // value / unit shown with `decimals` digits, half away from zero.
     std::int64_t shift = 1;
-    for (int i = 0; i < decimals; ++i) shift *= 10;
+    for (int i = 0; i < decimals; ++i)
+        shift *= 10;
     bool negative = value < 0;
     unsigned long long mag = negative ? 0ULL - static_cast<unsigned long long>(value)
                                       : static_cast<unsigned long long>(value);
     // scaled = round(mag * shift / unit), half away from zero
     UInt128 num = static_cast<UInt128>(mag) * static_cast<unsigned>(shift);
-    UInt128 scaled = (num * 2 + static_cast<unsigned>(unit)) / (2 * static_cast<unsigned>(unit));
+    UInt128 scaled = (num * 2 + static_cast<UInt128>(unit)) / (2 * static_cast<UInt128>(unit));
     auto whole = static_cast<unsigned long long>(scaled / static_cast<unsigned>(shift));
     auto frac = static_cast<unsigned long long>(scaled % static_cast<unsigned>(shift));
     std::string out = (negative && scaled != 0) ? "-" : "";
@@ -46,9 +48,12 @@ std::string FormatFixed(std::int64_t value, std::int64_t unit, int decimals) {
 }
 
 std::optional<std::int64_t> ParseScaled(std::string_view text, int decimals) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    if (text.empty()) return std::nullopt;
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    if (text.empty())
+        return std::nullopt;
     bool negative = false;
     if (text.front() == '-' || text.front() == '+') {
         negative = text.front() == '-';
@@ -64,11 +69,13 @@ std::optional<std::int64_t> ParseScaled(std::string_view text, int decimals) {
             seenPoint = true;
             continue;
         }
-        if (c < '0' || c > '9') return std::nullopt;
+        if (c < '0' || c > '9')
+            return std::nullopt;
         anyDigit = true;
         if (!seenPoint) {
             whole = whole * 10 + (c - '0');
-            if (whole > static_cast<Int128>(INT64_MAX)) return std::nullopt;
+            if (whole > static_cast<Int128>(INT64_MAX))
+                return std::nullopt;
         } else if (fracDigits < decimals) {
             frac = frac * 10 + (c - '0');
             ++fracDigits;
@@ -76,13 +83,18 @@ std::optional<std::int64_t> ParseScaled(std::string_view text, int decimals) {
             roundDigit = c - '0';
         }
     }
-    if (!anyDigit) return std::nullopt;
-    for (; fracDigits < decimals; ++fracDigits) frac *= 10;
+    if (!anyDigit)
+        return std::nullopt;
+    for (; fracDigits < decimals; ++fracDigits)
+        frac *= 10;
     Int128 scale = 1;
-    for (int i = 0; i < decimals; ++i) scale *= 10;
+    for (int i = 0; i < decimals; ++i)
+        scale *= 10;
     Int128 v = whole * scale + frac;
-    if (roundDigit >= 5) v += 1;  // beyond the kept decimals: half away from zero
-    if (v > static_cast<Int128>(INT64_MAX)) return std::nullopt;
+    if (roundDigit >= 5)
+        v += 1;  // beyond the kept decimals: half away from zero
+    if (v > static_cast<Int128>(INT64_MAX))
+        return std::nullopt;
     return static_cast<std::int64_t>(negative ? -v : v);
 }
 
@@ -90,8 +102,10 @@ std::optional<std::int64_t> ParseScaled(std::string_view text, int decimals) {
 
 Amount RoundYen(Amount amount, int mode) {
     Amount whole = amount / kYen * kYen;  // truncation toward zero
-    if (mode == 0 || whole == amount) return whole;
-    if (mode == 2) return amount > 0 ? whole + kYen : whole - kYen;
+    if (mode == 0 || whole == amount)
+        return whole;
+    if (mode == 2)
+        return amount > 0 ? whole + kYen : whole - kYen;
     Amount biased = amount > 0 ? amount + kYen / 2 : amount - kYen / 2;
     return biased / kYen * kYen;
 }
@@ -101,7 +115,8 @@ Amount MulRate(Amount amount, Rate rate) {
 }
 
 Amount MulFraction(Amount amount, std::int64_t numerator, std::int64_t denominator) {
-    if (denominator == 0) return 0;
+    if (denominator == 0)
+        return 0;
     return DivHalfEven(static_cast<Int128>(amount) * numerator, denominator);
 }
 
@@ -110,10 +125,16 @@ std::string FormatAmountOptional(Amount amount) {
     return s == "0" ? std::string() : s;
 }
 
-std::string FormatAmountShown(Amount amount) { return FormatFixed(amount, kYen, 0); }
+std::string FormatAmountShown(Amount amount) {
+    return FormatFixed(amount, kYen, 0);
+}
 
-std::string FormatRate3(Rate rate) { return FormatFixed(rate, kRateOne, 3); }
-std::string FormatRate5(Rate rate) { return FormatFixed(rate, kRateOne, 5); }
+std::string FormatRate3(Rate rate) {
+    return FormatFixed(rate, kRateOne, 3);
+}
+std::string FormatRate5(Rate rate) {
+    return FormatFixed(rate, kRateOne, 5);
+}
 
 std::string FormatThousands(std::int64_t value) {
     std::string digits = std::to_string(value < 0 ? 0ULL - static_cast<unsigned long long>(value)
@@ -121,14 +142,19 @@ std::string FormatThousands(std::int64_t value) {
     std::string out;
     int n = 0;
     for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
-        if (n > 0 && n % 3 == 0) out.insert(out.begin(), ',');
+        if (n > 0 && n % 3 == 0)
+            out.insert(out.begin(), ',');
         out.insert(out.begin(), *it);
         ++n;
     }
     return value < 0 ? "-" + out : out;
 }
 
-std::optional<Amount> ParseAmount(std::string_view text) { return ParseScaled(text, 4); }
-std::optional<Rate> ParseRate(std::string_view text) { return ParseScaled(text, 5); }
+std::optional<Amount> ParseAmount(std::string_view text) {
+    return ParseScaled(text, 4);
+}
+std::optional<Rate> ParseRate(std::string_view text) {
+    return ParseScaled(text, 5);
+}
 
 }  // namespace ruvato::util

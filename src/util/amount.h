@@ -16,7 +16,9 @@ using Rate = std::int64_t;    // 1.0 = 100000
 inline constexpr Amount kYen = 10000;
 inline constexpr Rate kRateOne = 100000;
 
-constexpr Amount Yen(std::int64_t yen) { return yen * kYen; }
+constexpr Amount Yen(std::int64_t yen) {
+    return yen * kYen;
+}
 
 // RoundYen: brings an amount to whole yen (the result is still in 1/10000 units).
 // Mode 0 truncates toward zero; mode 2 leaves whole yen alone and otherwise moves

@@ -105,7 +105,7 @@ bool ReplaceWithPrefix(const fs::path& source, std::int64_t length, std::string&
         ::unlink(tmp.c_str());
         return false;
     };
-    std::string block(64 * 1024, '\0');
+    std::string block(std::size_t{64} * 1024, '\0');
     auto left = static_cast<std::uint64_t>(length);
     while (left > 0) {
         const std::size_t want =

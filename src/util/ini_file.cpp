@@ -340,6 +340,7 @@ void IniFile::ReplaceSection(std::string_view section, const std::vector<std::st
                      lines_.begin() + static_cast<std::ptrdiff_t>(end));
     }
     std::vector<Line> body;
+    body.reserve(lines.size());
     for (const auto& l : lines)
         body.push_back(NewLine(OneLine(l)));
     if (!body.empty() && lines_[*s].end.empty())

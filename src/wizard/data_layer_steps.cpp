@@ -166,7 +166,7 @@ bool TDataLayerSteps::ReceiveSharedData(bool autoShare) {
         return false;
     std::error_code ec;
     if (*received != 1 ||
-        !std::filesystem::is_regular_file(datasel::TDataInfomation::DbPath(folder), ec)) {
+        !std::filesystem::is_regular_file(datasel::TDataInformation::DbPath(folder), ec)) {
         InformLines({std::string(datasel::kShareUnreachableLine), "共有データパス: " + sharePath});
         return false;
     }

@@ -56,7 +56,7 @@ TxKikanPanel16::TxKikanPanel16(QWidget* parent) : QFrame(parent) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     backColor_ = ToQColor(clNavy);
     fontColor_ = ToQColor(clWhite);
-    disabelColor_ = ToQColor(12632256);
+    disabledColor_ = ToQColor(12632256);
     kakuteiBackColor_ = ToQColor(4227327);
     kakuteiFontColor_ = ToQColor(clWhite);
     resize(kInitialWidth, kInitialHeight);
@@ -227,8 +227,8 @@ void TxKikanPanel16::SetFontColor(const QColor& color) {
     PaintCells();
 }
 
-void TxKikanPanel16::SetDisabelColor(const QColor& color) {
-    disabelColor_ = color;
+void TxKikanPanel16::SetDisabledColor(const QColor& color) {
+    disabledColor_ = color;
     PaintCells();
 }
 

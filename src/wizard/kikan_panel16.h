@@ -62,8 +62,8 @@ class TxKikanPanel16 : public QFrame {
     QColor FontColor() const { return fontColor_; }
     void SetFontColor(const QColor& color);
     // Kept with the control; a disabled panel paints in silver whatever it says.
-    QColor DisabelColor() const { return disabelColor_; }
-    void SetDisabelColor(const QColor& color);
+    QColor DisabledColor() const { return disabledColor_; }
+    void SetDisabledColor(const QColor& color);
     bool KakuteiMode() const { return kakuteiMode_; }
     void SetKakuteiMode(bool on);
     // Cells below this number count as confirmed.
@@ -175,7 +175,7 @@ class TxKikanPanel16 : public QFrame {
     int kakuteiMNo_ = 0;
     QColor backColor_;
     QColor fontColor_;
-    QColor disabelColor_;
+    QColor disabledColor_;
     QColor kakuteiBackColor_;
     QColor kakuteiFontColor_;
 

@@ -22,7 +22,7 @@ namespace {
 using InfoTest = CatalogueTest;
 
 std::string IniText(const std::string& folder, const char* section, const char* key) {
-    return util::IniFile(TDataInfomation::IniPath(folder)).ReadString(section, key, "<missing>");
+    return util::IniFile(TDataInformation::IniPath(folder)).ReadString(section, key, "<missing>");
 }
 
 TEST(CatalogueStatus, NamesOfTheStatusCodes) {
@@ -40,8 +40,8 @@ TEST(CatalogueStatus, NamesOfTheStatusCodes) {
 TEST_F(InfoTest, StatusWrittenAndReadBack) {
     AddDataset(Desc(1, "株式会社さくら精機", "1001"));
     const std::string folder = SlotPath(1);
-    TDataInfomation info;
-    TDataInfomationRec rec;
+    TDataInformation info;
+    TDataInformationRec rec;
     ASSERT_TRUE(info.ReadIniFile(folder, rec));
     EXPECT_EQ(rec.Status, kStatusFree);
     EXPECT_EQ(rec.DataListName, "株式会社さくら精機");
@@ -62,7 +62,7 @@ TEST_F(InfoTest, StatusWrittenAndReadBack) {
     EXPECT_EQ(DataStatusName(rec.Status), "使用中");
 
     // The file is CP932 on disk.
-    const auto bytes = util::ReadWholeFile(TDataInfomation::IniPath(folder));
+    const auto bytes = util::ReadWholeFile(TDataInformation::IniPath(folder));
     ASSERT_TRUE(bytes.has_value());
     EXPECT_NE(bytes->find(util::ToCp932("OPERATOR=髙橋 一郎\r\n")), std::string::npos);
 
@@ -94,8 +94,8 @@ TEST_F(InfoTest, StatusWrittenAndReadBack) {
 }
 
 TEST_F(InfoTest, FolderWithoutFilesAndUnopenableDatabase) {
-    TDataInfomation info;
-    TDataInfomationRec rec;
+    TDataInformation info;
+    TDataInformationRec rec;
     rec.Code = "stale";
     const std::string empty = SlotPath(5);
     std::filesystem::create_directories(empty);
@@ -106,11 +106,11 @@ TEST_F(InfoTest, FolderWithoutFilesAndUnopenableDatabase) {
 
     const std::string broken = SlotPath(6);
     std::filesystem::create_directories(broken);
-    std::ofstream(TDataInfomation::DbPath(broken)) << "not a database";
+    std::ofstream(TDataInformation::DbPath(broken)) << "not a database";
     ASSERT_TRUE(info.ReadIniFile(broken, rec));
     EXPECT_EQ(rec.Status, kStatusUnknown);
     EXPECT_EQ(DataStatusName(rec.Status), "－");
-    EXPECT_FALSE(std::filesystem::exists(TDataInfomation::IniPath(broken)));
+    EXPECT_FALSE(std::filesystem::exists(TDataInformation::IniPath(broken)));
 }
 
 TEST_F(InfoTest, DatabaseWithoutInformationFileGetsAComplete) {
@@ -121,13 +121,13 @@ TEST_F(InfoTest, DatabaseWithoutInformationFileGetsAComplete) {
     desc.journalEntries = 40;  // 17 and 34 changed, 23 deleted
     AddDataset(desc);
     const std::string folder = SlotPath(2);
-    std::filesystem::remove(TDataInfomation::IniPath(folder));
+    std::filesystem::remove(TDataInformation::IniPath(folder));
 
-    TDataInfomation info;
-    TDataInfomationRec rec;
+    TDataInformation info;
+    TDataInformationRec rec;
     ASSERT_TRUE(info.ReadIniFile(folder, rec));
     EXPECT_EQ(rec.Status, kStatusFree);
-    ASSERT_TRUE(std::filesystem::exists(TDataInfomation::IniPath(folder)));
+    ASSERT_TRUE(std::filesystem::exists(TDataInformation::IniPath(folder)));
     EXPECT_EQ(IniText(folder, "DATASTS", "STATUS"), "1");
     EXPECT_EQ(IniText(folder, "DATAINFO", "DATALISTNAME"), "ひまわり");
     EXPECT_EQ(IniText(folder, "DATAINFO", "SHOUGOU"), "有限会社ひまわり商店");
@@ -147,7 +147,7 @@ TEST_F(InfoTest, DatabaseWithoutInformationFileGetsAComplete) {
     EXPECT_FALSE(data::DM().IBDatabaseDAT.Connected());
 
     // Without DATALISTNAME the trade name is the display name.
-    util::IniFile ini(TDataInfomation::IniPath(folder));
+    util::IniFile ini(TDataInformation::IniPath(folder));
     ini.DeleteKey("DATAINFO", "DATALISTNAME");
     ASSERT_TRUE(ini.Save());
     ASSERT_TRUE(info.ReadIniFile(folder, rec));
@@ -164,8 +164,8 @@ TEST_F(InfoTest, ReadOnlyFlagOnlyFromVersionTwelve) {
     current.readOnly = 1;
     AddDataset(current);
 
-    TDataInfomation info;
-    TDataInfomationRec rec;
+    TDataInformation info;
+    TDataInformationRec rec;
     ASSERT_TRUE(info.GetDataInfoFromPath(SlotPath(3), rec));
     EXPECT_EQ(rec.VerMajor, 11);
     EXPECT_EQ(rec.VerMinor1, 9);
@@ -180,8 +180,8 @@ TEST_F(InfoTest, ReadOnlyFlagOnlyFromVersionTwelve) {
 
 TEST_F(InfoTest, DisplayNameCutToFortyBytes) {
     AddDataset(Desc(1, "株式会社さくら精機", "1001"));
-    TDataInfomation info;
-    TDataInfomationRec rec;
+    TDataInformation info;
+    TDataInformationRec rec;
     std::string name;
     for (int i = 0; i < 15; ++i) {
         name += "あい";
@@ -190,7 +190,7 @@ TEST_F(InfoTest, DisplayNameCutToFortyBytes) {
     rec.UpdateLock = 1;
     rec.ReadOnly = 1;
     ASSERT_TRUE(info.UpdateDataInfomation("", SlotPath(1), rec));
-    const auto db = std::filesystem::path(TDataInfomation::DbPath(SlotPath(1)));
+    const auto db = std::filesystem::path(TDataInformation::DbPath(SlotPath(1)));
     // The leading full-width space counts in the cut and is then trimmed.
     EXPECT_EQ(Query(db, "SELECT ENTTEXT FROM ACCDEF1 WHERE REC=1"), name.substr(0, 19 * 3));
     EXPECT_EQ(QueryInt(db, "SELECT DATALOCK FROM ACCDEF1 WHERE REC=1"), 1);
@@ -222,8 +222,8 @@ TEST_F(InfoTest, DuplicateGrantsDoNotHideAMissingBranch) {
     auto desc = Desc(1, "株式会社さくら精機", "1001");
     desc.branches = {"大阪支店", "名古屋営業所"};
     AddDataset(desc);
-    const auto db = std::filesystem::path(TDataInfomation::DbPath(SlotPath(1)));
-    TDataInfomation info;
+    const auto db = std::filesystem::path(TDataInformation::DbPath(SlotPath(1)));
+    TDataInformation info;
     EXPECT_TRUE(info.IsDataSiyouKengen(SlotPath(1)));
     EXPECT_TRUE(sink_.Entries().empty());
     EXPECT_FALSE(data::DM().IBDatabaseDAT.Connected());
@@ -248,7 +248,7 @@ TEST_F(InfoTest, DuplicateGrantsDoNotHideAMissingBranch) {
 
 TEST_F(InfoTest, DataPasswordNotSetPasses) {
     AddDataset(Desc(1, "株式会社さくら精機", "1001"));
-    TDataInfomation info;
+    TDataInformation info;
     EXPECT_TRUE(info.IsDataPasswordAuth(SlotPath(1)));
     EXPECT_TRUE(info.IsDataPasswordAuth(SlotPath(7)));  // no database: nothing to ask
     EXPECT_TRUE(sink_.Entries().empty());
@@ -261,9 +261,9 @@ TEST_F(InfoTest, ClientServerLockedRowReadsAsLocked) {
     auto& app = platform::AppSettings();
     app.PlaceKind = platform::kPlaceServer;
     app.HostName = "127.0.0.1";
-    TDataInfomation info;
+    TDataInformation info;
     ASSERT_EQ(info.PlaceKind, platform::kPlaceServer);
-    TDataInfomationRec rec;
+    TDataInformationRec rec;
     // The path is compared in upper case.
     std::string path = SlotPath(1);
     for (char& c : path) {
@@ -295,8 +295,8 @@ TEST_F(InfoTest, OpeningAndReleaseAreRecorded) {
     EXPECT_EQ(IniText(folder, "DATASTS", "STATUS"), "2");
     EXPECT_EQ(IniText(folder, "DATASTS", "OPCODE"), "100000030");
     EXPECT_EQ(IniText(folder, "DATASTS", "OPERATOR"), "髙橋 一郎");
-    TDataInfomation other;
-    TDataInfomationRec seen;
+    TDataInformation other;
+    TDataInformationRec seen;
     // Another reader sees the dataset in use (its own connection is not needed).
     ASSERT_TRUE(other.ReadIniFile(folder, seen));
     EXPECT_EQ(DataStatusName(seen.Status), "使用中");
@@ -319,7 +319,7 @@ TEST_F(InfoTest, TheReleaseKeepsAStateItDidNotSet) {
     TDatasetUsageRecorder recorder;
     data::SetDatasetUsageRecorder(&recorder);
     const std::string folder = SlotPath(1);
-    TDataInfomation other;
+    TDataInformation other;
     other.PlaceKind = 0;
     for (const int meanwhile : {int{kStatusBroken}, int{kStatusSaving}}) {
         SCOPED_TRACE(meanwhile);
@@ -349,7 +349,7 @@ TEST_F(InfoTest, StandAloneRefreshReadsTheDatasetAndFreesAGoneOne) {
               SlotPath(1) + "/01',0,10)"});
 
     TDataSentakuListCtl list;
-    TDataInfomation info;
+    TDataInformation info;
     ASSERT_TRUE(list.Execute(0, 1, "", false));
     TDataSentakuRecArray rows = list.Parents();
     ASSERT_EQ(rows.size(), 2u);
@@ -368,12 +368,12 @@ TEST_F(InfoTest, StandAloneRefreshReadsTheDatasetAndFreesAGoneOne) {
 
     // The database of slot 2 is gone: the row becomes a free slot and the
     // left-over information file goes.
-    std::filesystem::remove(TDataInfomation::DbPath(SlotPath(2)));
+    std::filesystem::remove(TDataInformation::DbPath(SlotPath(2)));
     EXPECT_EQ(list.RefreshRow(info, rows, 1), TRefreshResult::Freed);
     EXPECT_EQ(rows[1].EntText, "");
     EXPECT_EQ(Query(SystemDb(), "SELECT ENTTEXT FROM DATALIST WHERE REC=2"), "");
     EXPECT_EQ(Query(SystemDb(), "SELECT SHOUGOU FROM DATALIST WHERE REC=2"), "");
-    EXPECT_FALSE(std::filesystem::exists(TDataInfomation::IniPath(SlotPath(2))));
+    EXPECT_FALSE(std::filesystem::exists(TDataInformation::IniPath(SlotPath(2))));
     EXPECT_TRUE(std::filesystem::is_directory(SlotPath(2)));
 
     // A row marked damaged is left as it is.
@@ -383,14 +383,14 @@ TEST_F(InfoTest, StandAloneRefreshReadsTheDatasetAndFreesAGoneOne) {
 
 TEST_F(InfoTest, UnknownExistenceLeavesCatalogueAndFilesAlone) {
     AddDataset(Desc(1, "株式会社さくら精機", "1001"));
-    std::filesystem::remove(TDataInfomation::DbPath(SlotPath(1)));
+    std::filesystem::remove(TDataInformation::DbPath(SlotPath(1)));
     auto& app = platform::AppSettings();
     app.PlaceKind = platform::kPlaceServer;
     app.HostName = "127.0.0.1";
     // The system database here has no server file routines: the server cannot
     // be asked whether the database exists.
     TDataSentakuListCtl list;
-    TDataInfomation info;
+    TDataInformation info;
     ASSERT_TRUE(list.Execute(0, 1, "", false));
     TDataSentakuRecArray rows = list.Parents();
     ASSERT_EQ(rows.size(), 1u);
@@ -398,7 +398,7 @@ TEST_F(InfoTest, UnknownExistenceLeavesCatalogueAndFilesAlone) {
     EXPECT_EQ(rows[0].EntText, "株式会社さくら精機");
     EXPECT_EQ(Query(SystemDb(), "SELECT ENTTEXT FROM DATALIST WHERE REC=1"), "株式会社さくら精機");
     EXPECT_EQ(Query(SystemDb(), "SELECT SHOUGOU FROM DATALIST WHERE REC=1"), "株式会社さくら精機");
-    EXPECT_TRUE(std::filesystem::exists(TDataInfomation::IniPath(SlotPath(1))));
+    EXPECT_TRUE(std::filesystem::exists(TDataInformation::IniPath(SlotPath(1))));
 }
 
 }  // namespace

@@ -174,8 +174,8 @@ class SentakuTest : public CatalogueTest {
         return desc;
     }
     int IniStatus(int slot) {
-        TDataInfomation info;
-        TDataInfomationRec rec;
+        TDataInformation info;
+        TDataInformationRec rec;
         info.ReadIniFile(SlotPath(slot), rec);
         return rec.Status;
     }
@@ -378,8 +378,8 @@ TEST_F(SentakuTest, AMissingDatabaseIsRefusedForTheWizard) {
 TEST_F(SentakuTest, ADatasetInUseShowsTheStateBoxInStandAloneMode) {
     AddDataset(Desc(1, "株式会社一葉", "001"));
     {
-        TDataInfomation info;
-        TDataInfomationRec rec;
+        TDataInformation info;
+        TDataInformationRec rec;
         info.ReadIniFile(SlotPath(1), rec);
         rec.Status = kStatusInUse;
         rec.OpCode = 100000010;
@@ -420,7 +420,7 @@ TEST_F(SentakuTest, ADamagedRowIsRedAndCannotBeAccepted) {
 // Status 10 in mracc.ini: the row is refused and marked damaged.
 TEST_F(SentakuTest, AStatusTenDatasetIsMarkedDamagedOnAccept) {
     AddDataset(Desc(1, "株式会社一葉", "001"));
-    TDataInfomation info;
+    TDataInformation info;
     info.SetDataStatus(SlotPath(1), kStatusBroken);
     auto box = Open({"SyoriType=3"});
     box->FocusRow(0);
@@ -1071,14 +1071,14 @@ TEST_F(SentakuTest, SpoiledFoldersAreRefusedAndLeaveTheRestAlone) {
         // (only a verification marks damage).
         {"damaged database",
          [this] {
-             fs::remove(TDataInfomation::IniPath(SlotPath(2)));
-             std::ofstream(TDataInfomation::DbPath(SlotPath(2)), std::ios::trunc)
+             fs::remove(TDataInformation::IniPath(SlotPath(2)));
+             std::ofstream(TDataInformation::DbPath(SlotPath(2)), std::ios::trunc)
                  << "not a database";
          },
          false, false, "会社002"},
         {"information file of garbage",
          [this] {
-             std::ofstream(TDataInfomation::IniPath(SlotPath(2)),
+             std::ofstream(TDataInformation::IniPath(SlotPath(2)),
                            std::ios::binary | std::ios::trunc)
                  << std::string("\x81\xff\x00[DATASTS\r\nSTATUS=\x82\r\n==\n[", 27);
          },
@@ -1090,7 +1090,7 @@ TEST_F(SentakuTest, SpoiledFoldersAreRefusedAndLeaveTheRestAlone) {
              fixture::DatasetDesc old = Versioned(2, "002", {});
              old.variant = "dataset_old";
              fixture::BuildDataset(SlotPath(2), old, SystemDb(), cache_.get());
-             fs::remove(TDataInfomation::IniPath(SlotPath(2)));
+             fs::remove(TDataInformation::IniPath(SlotPath(2)));
          },
          true, false, "会社002"},
         {"folder outside the data folder",
@@ -1126,7 +1126,7 @@ TEST_F(SentakuTest, SpoiledFoldersAreRefusedAndLeaveTheRestAlone) {
         EXPECT_EQ(Query(SystemDb(), "SELECT ENTTEXT FROM DATALIST WHERE REC=2"), c.nameAfter);
         EXPECT_EQ(QueryInt(SystemDb(), "SELECT DATA_STATUS FROM DATALIST WHERE REC=2"), 0);
         EXPECT_EQ(Query(SystemDb(), "SELECT ENTTEXT FROM DATALIST WHERE REC=1"), "会社001");
-        EXPECT_TRUE(fs::exists(TDataInfomation::DbPath(SlotPath(1))));
+        EXPECT_TRUE(fs::exists(TDataInformation::DbPath(SlotPath(1))));
         if (std::string(c.name) == "missing folder") {
             EXPECT_FALSE(fs::exists(SlotPath(2)));  // nothing is created for the wizard
         }
@@ -1165,7 +1165,7 @@ class SentakuServerModeTest : public SentakuTest {
     }
     void SetFileState(int slot, int state) {
         Exec(SystemDb(), {"DELETE FROM TEST_FILES", "INSERT INTO TEST_FILES VALUES ('" +
-                                                        TDataInfomation::DbPath(SlotPath(slot)) +
+                                                        TDataInformation::DbPath(SlotPath(slot)) +
                                                         "'," + std::to_string(state) + ")"});
     }
     int Lock(int slot) {
@@ -1265,7 +1265,7 @@ TEST_F(SentakuServerModeTest, AcceptWithoutAnAnswerFromTheServerLeavesTheRow) {
     EXPECT_EQ(box->Model()->Cell(0, kColKikan), "2024/04/01 ～ 2025/03/31");
     EXPECT_EQ(Query(SystemDb(), "SELECT ENTTEXT FROM DATALIST WHERE REC=1"), "株式会社一葉");
     EXPECT_EQ(QueryInt(SystemDb(), "SELECT NENDO FROM DATALIST WHERE REC=1"), 35);
-    EXPECT_TRUE(fs::exists(TDataInfomation::IniPath(SlotPath(1))));
+    EXPECT_TRUE(fs::exists(TDataInformation::IniPath(SlotPath(1))));
 
     // A database the server says is missing: the warning, and the row is
     // read again (it becomes a free slot).
@@ -1320,7 +1320,7 @@ TEST_F(SentakuTest, ScreenshotSearchConditions) {
     if (dir == nullptr || *dir == '\0') {
         GTEST_SKIP() << "RUVATO_SCREENSHOT_DIR not set";
     }
-    TDataInfomation info;
+    TDataInformation info;
     TDataListKensakuBox box(info.VersionList());
     TDataKensakuRec rec;
     rec.DataCode = "01";

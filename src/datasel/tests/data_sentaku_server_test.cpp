@@ -92,10 +92,10 @@ TEST_F(SelectionOnServer, TheListAndADatasetInUseIsAccepted) {
     EXPECT_EQ(box->Model()->Cell(0, kColFolder), "~/0001");
     EXPECT_EQ(box->Model()->Cell(0, kColKikan), "2024/04/01 ～ 2025/03/31");
 
-    data::fb::Attachment other = Open(server_.Host() + ":" + TDataInfomation::DbPath(SlotPath(1)));
+    data::fb::Attachment other = Open(server_.Host() + ":" + TDataInformation::DbPath(SlotPath(1)));
     {
-        TDataInfomation info;
-        TDataInfomationRec rec;
+        TDataInformation info;
+        TDataInformationRec rec;
         info.ReadIniFile(SlotPath(1), rec);
         EXPECT_EQ(rec.Status, kStatusInUse);
     }
@@ -129,7 +129,7 @@ TEST_F(SelectionOnServer, TheLockColumnWritesTheCatalogueOnTheServer) {
 // the row read again from the server (a free slot now).
 TEST_F(SelectionOnServer, ADatabaseMissingOnTheServerIsRefusedWithTheWarning) {
     auto box = OpenBox({"SyoriType=3"});
-    fs::remove(TDataInfomation::DbPath(SlotPath(2)));
+    fs::remove(TDataInformation::DbPath(SlotPath(2)));
     box->FocusRow(1);
     box->AcceptFocused();
     EXPECT_EQ(box->result(), 0);

@@ -54,7 +54,7 @@ class RebuildOnServer : public test::ServerLogonTest {
     }
 
     std::string SlotPath() const { return ServerLogonTest::SlotPath(1); }
-    std::string Db() const { return TDataInfomation::DbPath(SlotPath()); }
+    std::string Db() const { return TDataInformation::DbPath(SlotPath()); }
     std::string RemoteDb() const { return server_.Host() + ":" + Db(); }
     int Lock() { return QueryInt(Remote(), "SELECT DATALOCK FROM DATALIST WHERE REC=1"); }
     int Journal() { return QueryInt(RemoteDb(), "SELECT COUNT(*) FROM SIWAKE"); }
@@ -82,8 +82,8 @@ class RebuildOnServer : public test::ServerLogonTest {
 
 TEST_F(RebuildOnServer, RebuildHoldsTheCatalogueLockAndCleansUp) {
     const int journal = Journal();
-    TDataInfomation info;
-    TDataRebuild rebuild(Input(), TDataInfomationRec{});
+    TDataInformation info;
+    TDataRebuild rebuild(Input(), TDataInformationRec{});
     ASSERT_EQ(rebuild.Check(info), TRebuildRefusal::None) << ::testing::PrintToString(Texts());
     int lockWhileRunning = -1;
     std::string backup;
@@ -110,8 +110,8 @@ TEST_F(RebuildOnServer, RebuildHoldsTheCatalogueLockAndCleansUp) {
 
 TEST_F(RebuildOnServer, FailedRestorePutsTheDatabaseBack) {
     const int journal = Journal();
-    TDataInfomation info;
-    TDataRebuild rebuild(Input(), TDataInfomationRec{});
+    TDataInformation info;
+    TDataRebuild rebuild(Input(), TDataInformationRec{});
     ASSERT_EQ(rebuild.Check(info), TRebuildRefusal::None);
     std::string before;
     auto worker = rebuild.GetHooks().RunWorker;
@@ -132,8 +132,8 @@ TEST_F(RebuildOnServer, FailedRestorePutsTheDatabaseBack) {
 
 TEST_F(RebuildOnServer, RefusedWhileAnotherUserIsAttached) {
     data::fb::Attachment other = Open(RemoteDb());
-    TDataInfomation info;
-    TDataRebuild rebuild(Input(), TDataInfomationRec{});
+    TDataInformation info;
+    TDataRebuild rebuild(Input(), TDataInformationRec{});
     const TRebuildRefusal refusal = rebuild.Check(info);
     // In use on the server reads as status 2, which client/server mode allows
     // to be shown; the attachment itself refuses the rebuild.
@@ -146,9 +146,9 @@ TEST_F(RebuildOnServer, RefusedWhileAnotherUserIsAttached) {
 // A row the operator has locked already keeps its lock after the rebuild.
 TEST_F(RebuildOnServer, AnExistingLockIsLeftInPlace) {
     Exec(Remote(), {"UPDATE DATALIST SET DATALOCK=45 WHERE REC=1"});
-    TDataInfomation info;
-    TDataRebuild rebuild(Input(), TDataInfomationRec{});
-    TDataInfomationRec now;
+    TDataInformation info;
+    TDataRebuild rebuild(Input(), TDataInformationRec{});
+    TDataInformationRec now;
     info.ReadIniFile(SlotPath(), now);
     EXPECT_EQ(now.Status, kStatusLocked);
     ASSERT_TRUE(rebuild.Run(info)) << ::testing::PrintToString(Texts());

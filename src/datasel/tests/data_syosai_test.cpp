@@ -46,7 +46,7 @@ std::string Bytes(const std::string& path) {
 }
 
 std::string IniText(const std::string& folder, const char* section, const char* key) {
-    return util::IniFile(TDataInfomation::IniPath(folder)).ReadString(section, key, "<missing>");
+    return util::IniFile(TDataInformation::IniPath(folder)).ReadString(section, key, "<missing>");
 }
 
 // Work files of a rebuild left in a folder.
@@ -89,13 +89,13 @@ class SyosaiTest : public CatalogueTest {
     }
 
     void SetStatus(int slot, int status, int opCode) {
-        util::IniFile ini(TDataInfomation::IniPath(SlotPath(slot)));
+        util::IniFile ini(TDataInformation::IniPath(SlotPath(slot)));
         ini.WriteString("DATASTS", "STATUS", std::to_string(status));
         ini.WriteString("DATASTS", "OPCODE", std::to_string(opCode));
         ini.Save();
     }
 
-    std::string Db(int slot) const { return TDataInfomation::DbPath(SlotPath(slot)); }
+    std::string Db(int slot) const { return TDataInformation::DbPath(SlotPath(slot)); }
 };
 
 TEST(SyosaiKinds, KindNamesAndStatusSets) {
@@ -204,7 +204,7 @@ TEST_F(SyosaiTest, FillRulesByStatusAndOperator) {
                      << "status " << c.status << " op " << c.opCode << " level " << c.jobLevel);
         SetStatus(1, c.status, c.opCode);
         data::LogonOperator().OperatorJobLevel = c.jobLevel;
-        TDataInfomation info;
+        TDataInformation info;
         const TDataSyosaiView v = FillDataSyosai(DataSyosaiInputFromRow(Row(1)), info);
         EXPECT_EQ(v.Info.Status, c.status);
         EXPECT_EQ(v.Editable, c.editable);
@@ -242,7 +242,7 @@ TEST_F(SyosaiTest, FillRulesByRowKind) {
         }
         TDataSyosaiInput in = DataSyosaiInputFromRow(row);
         in.CallerKind = static_cast<std::uint8_t>(c.callerKind);
-        TDataInfomation info;
+        TDataInformation info;
         const TDataSyosaiView v = FillDataSyosai(in, info);
         EXPECT_EQ(v.Editable, c.editable);
         EXPECT_EQ(v.RebuildAllowed, c.rebuild);
@@ -324,15 +324,30 @@ TEST_F(SyosaiTest, DialogShowsTheDatasetAndTheFreeSlot) {
     box.Input = DataSyosaiInputFromRow(Row(1));
     box.FillDialog();
     EXPECT_FALSE(box.lblRestriction->isHidden());
+}
 
-    if (const char* dir = std::getenv("RUVATO_SCREENSHOT_DIR")) {
-        data::OperatorSettings().PlaceWideSwitch = 0;
-        box.FillDialog();
-        box.show();
-        QApplication::processEvents();
-        EXPECT_TRUE(box.grab().save(QString::fromStdString(std::string(dir) + "/data-syosai.png")));
-        box.hide();
+// A picture of the dialog for review (RUVATO_SCREENSHOT_DIR): the dataset of
+// the test above.
+TEST_F(SyosaiTest, Screenshot) {
+    const char* dir = std::getenv("RUVATO_SCREENSHOT_DIR");
+    if (dir == nullptr || *dir == '\0') {
+        GTEST_SKIP() << "RUVATO_SCREENSHOT_DIR not set";
     }
+    auto desc = Desc(1, "株式会社さくら精機", "1001");
+    desc.kana = "サクラセイキ";
+    desc.branches = {"大阪支店", "名古屋支店"};
+    desc.departments = {"営業部", "製造部"};
+    desc.journalEntries = 5;
+    desc.tantou = 7;
+    desc.updateLock = 1;
+    AddDataset(desc);
+
+    TDataSyosaiInfoBox box;
+    box.Input = DataSyosaiInputFromRow(Row(1));
+    box.FillDialog();
+    box.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(box.grab().save(QString::fromStdString(std::string(dir) + "/data-syosai.png")));
 }
 
 TEST_F(SyosaiTest, OkWithAnEmptyNameOffersTheCompanyNameThenAppliesTheResults) {

@@ -68,8 +68,8 @@ class OpenDatasetTest : public CatalogueTest {
     }
 
     int IniStatus(int slot) {
-        TDataInfomation info;
-        TDataInfomationRec rec;
+        TDataInformation info;
+        TDataInformationRec rec;
         info.ReadIniFile(SlotPath(slot), rec);
         return rec.Status;
     }

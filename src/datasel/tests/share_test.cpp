@@ -30,12 +30,12 @@ void WriteBytes(const fs::path& path, const std::string& bytes) {
 }
 
 std::string IniText(const std::string& folder, const char* section, const char* key) {
-    return util::IniFile(TDataInfomation::IniPath(folder)).ReadString(section, key, "<missing>");
+    return util::IniFile(TDataInformation::IniPath(folder)).ReadString(section, key, "<missing>");
 }
 
 void SetIni(const std::string& folder, const char* section, const char* key,
             const std::string& value) {
-    util::IniFile ini(TDataInfomation::IniPath(folder));
+    util::IniFile ini(TDataInformation::IniPath(folder));
     ini.WriteString(section, key, value);
     ASSERT_TRUE(ini.Save());
 }
@@ -169,11 +169,11 @@ TEST_F(ShareTest, TakeRefusesAShareCopyThatIsNotFree) {
         {"damaged, quiet", 10, 1, true, -1, damaged.c_str(), false},
     };
     AddShared(1, "株式会社さくら精機");
-    const std::string shareIni = Bytes(TDataInfomation::IniPath(SharePath(1)));
+    const std::string shareIni = Bytes(TDataInformation::IniPath(SharePath(1)));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(SlotPath(1));
-        WriteBytes(TDataInfomation::IniPath(SharePath(1)), shareIni);
+        WriteBytes(TDataInformation::IniPath(SharePath(1)), shareIni);
         SetIni(SharePath(1), "DATASTS", "STATUS", std::to_string(c.status));
         SetIni(SharePath(1), "DATASTS", "SHARE_STATUS", std::to_string(c.shareStatus));
         SetIni(SharePath(1), "DATASTS", "OPCODE", "100001005");
@@ -381,7 +381,7 @@ TEST_F(ShareTest, WorkingFolderThatCannotBeMade) {
     AddShared(1, "株式会社さくら精機");
     WriteBytes(SlotPath(1), "a file where the working folder must go");
     for (const bool quiet : {false, true}) {
-        TDataInfomation info;
+        TDataInformation info;
         sink_.Clear();
         EXPECT_EQ(info.CopyFromShare(SharePath(1), SlotPath(1), quiet), 0);
         EXPECT_EQ(AllTexts(), quiet ? "" : "\"" + SlotPath(1) + "\"の作成に失敗しました。\n");
@@ -423,7 +423,7 @@ TEST_F(ShareTest, NothingHeldIsOverwritten) {
 
 TEST_F(ShareTest, ChangeShareStatusWritesOnlyAChange) {
     AddShared(1, "株式会社さくら精機");
-    TDataInfomation info;
+    TDataInformation info;
     EXPECT_FALSE(info.ChangeShareStatus(SharePath(1), 1));
     EXPECT_TRUE(info.ChangeShareStatus(SharePath(1), 2));
     EXPECT_EQ(IniText(SharePath(1), "DATASTS", "SHARE_STATUS"), "2");
@@ -530,14 +530,14 @@ class ShareActionsTest : public ShareTest {
         AddShared(1, "株式会社さくら精機");
         list_ = std::make_unique<TDataSentakuListCtl>();
         ASSERT_TRUE(list_->Execute(0, 1, "", false));
-        info_ = std::make_unique<TDataInfomation>();
+        info_ = std::make_unique<TDataInformation>();
         actions_ = std::make_unique<TShareActions>(*list_, *info_, &progress_);
     }
     TDataSentakuRecArray& Rows() { return list_->Parents(); }
 
     RecordingProgress progress_;
     std::unique_ptr<TDataSentakuListCtl> list_;
-    std::unique_ptr<TDataInfomation> info_;
+    std::unique_ptr<TDataInformation> info_;
     std::unique_ptr<TShareActions> actions_;
 };
 

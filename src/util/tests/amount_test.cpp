@@ -11,30 +11,41 @@ TEST(Amount, RoundYenModes) {
         int mode;
         Amount out;
     } cases[] = {
-        {1234000, 0, Yen(123)}, {1234000, 1, Yen(123)}, {1234000, 2, Yen(124)},
-        {-1235000, 1, Yen(-124)}, {-1235000, 0, Yen(-123)}, {-1235000, 2, Yen(-124)},
-        {1235000, 1, Yen(124)}, {1234999, 1, Yen(123)}, {Yen(5), 2, Yen(5)},
-        {1, 2, Yen(1)}, {-1, 2, Yen(-1)}, {-1, 0, 0}, {0, 2, 0}, {Yen(7), 1, Yen(7)},
+        {1234000, 0, Yen(123)},
+        {1234000, 1, Yen(123)},
+        {1234000, 2, Yen(124)},
+        {-1235000, 1, Yen(-124)},
+        {-1235000, 0, Yen(-123)},
+        {-1235000, 2, Yen(-124)},
+        {1235000, 1, Yen(124)},
+        {1234999, 1, Yen(123)},
+        {Yen(5), 2, Yen(5)},
+        {1, 2, Yen(1)},
+        {-1, 2, Yen(-1)},
+        {-1, 0, 0},
+        {0, 2, 0},
+        {Yen(7), 1, Yen(7)},
     };
-    for (const auto& c : cases) EXPECT_EQ(RoundYen(c.in, c.mode), c.out) << c.in << " mode " << c.mode;
+    for (const auto& c : cases)
+        EXPECT_EQ(RoundYen(c.in, c.mode), c.out) << c.in << " mode " << c.mode;
 }
 
 TEST(Amount, ProductsRoundHalfEvenToFourDecimals) {
-    EXPECT_EQ(MulRate(Yen(1000000), 25000), Yen(250000));           // × 0.250
-    EXPECT_EQ(MulRate(5, 50000), 2);                                 // 0.00025 → 0.0002 (tie, even)
-    EXPECT_EQ(MulRate(7, 50000), 4);                                 // 0.00035 → 0.0004 (tie, even)
+    EXPECT_EQ(MulRate(Yen(1000000), 25000), Yen(250000));  // × 0.250
+    EXPECT_EQ(MulRate(5, 50000), 2);                       // 0.00025 → 0.0002 (tie, even)
+    EXPECT_EQ(MulRate(7, 50000), 4);                       // 0.00035 → 0.0004 (tie, even)
     EXPECT_EQ(MulRate(-7, 50000), -4);
-    EXPECT_EQ(MulFraction(Yen(100), 1, 3), 333333);                  // 33.33333 → 33.3333
+    EXPECT_EQ(MulFraction(Yen(100), 1, 3), 333333);  // 33.33333 → 33.3333
     EXPECT_EQ(MulFraction(Yen(200), 1, 3), 666667);
-    EXPECT_EQ(MulRate(INT64_MAX / 2, kRateOne), INT64_MAX / 2);      // no overflow inside
+    EXPECT_EQ(MulRate(INT64_MAX / 2, kRateOne), INT64_MAX / 2);  // no overflow inside
 }
 
 TEST(Amount, ValueForms) {
     EXPECT_EQ(FormatAmountOptional(0), "");
     EXPECT_EQ(FormatAmountOptional(Yen(980)), "980");
     EXPECT_EQ(FormatAmountOptional(Yen(-300)), "-300");
-    EXPECT_EQ(FormatAmountOptional(4999), "");        // 0.4999 yen rounds to zero
-    EXPECT_EQ(FormatAmountOptional(5000), "1");        // half away from zero
+    EXPECT_EQ(FormatAmountOptional(4999), "");   // 0.4999 yen rounds to zero
+    EXPECT_EQ(FormatAmountOptional(5000), "1");  // half away from zero
     EXPECT_EQ(FormatAmountOptional(-5000), "-1");
     EXPECT_EQ(FormatAmountShown(0), "0");
     EXPECT_EQ(FormatAmountShown(-4999), "0");

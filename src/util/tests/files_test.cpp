@@ -62,7 +62,7 @@ TEST_F(FilesTest, BufferLimitOfRead) {
 
     TBufFileStream largest(path, 255, FileOpenMode::Read);
     EXPECT_EQ(largest.BufferSize(), 255u * 1024u);
-    EXPECT_EQ(largest.Read(255 * 1024), Pattern(3000));
+    EXPECT_EQ(largest.Read(std::size_t{255} * 1024), Pattern(3000));
 }
 
 TEST_F(FilesTest, ReadsInAnyChunkSizesGiveTheFile) {

@@ -252,7 +252,7 @@ TEST(KikanPanel16Test, ColoursFollowSelectionConfirmedMonthsAndEnabledState) {
     const QColor text = p.palette().color(QPalette::Active, QPalette::WindowText);
     EXPECT_EQ(p.BackColor(), navy);
     EXPECT_EQ(p.FontColor(), white);
-    EXPECT_EQ(p.DisabelColor(), QColor(192, 192, 192));
+    EXPECT_EQ(p.DisabledColor(), QColor(192, 192, 192));
     EXPECT_EQ(p.KakuteiBackColor(), QColor(255, 128, 64));
     EXPECT_EQ(p.KakuteiFontColor(), white);
 

@@ -33,7 +33,7 @@ void WriteBytes(const fs::path& path, const std::string& bytes) {
 }
 
 std::string IniText(const std::string& folder, const char* key) {
-    return util::IniFile(datasel::TDataInfomation::IniPath(folder))
+    return util::IniFile(datasel::TDataInformation::IniPath(folder))
         .ReadString("DATASTS", key, "<missing>");
 }
 
@@ -164,7 +164,7 @@ TEST_F(SharedDataStepsTest, ReceiveThatFails) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        util::IniFile ini(datasel::TDataInfomation::IniPath(SharePath(1)));
+        util::IniFile ini(datasel::TDataInformation::IniPath(SharePath(1)));
         ini.WriteInteger("DATASTS", "SHARE_STATUS", c.shareStatus);
         ini.WriteInteger("DATASTS", "OPCODE", 100001005);
         ini.WriteString("DATASTS", "OPERATOR", "鈴木 次郎");

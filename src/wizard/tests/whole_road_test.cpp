@@ -641,8 +641,8 @@ class WholeRoadTest : public ::testing::Test {
     fs::path Slot(int slot) const { return dataFolder_ / fixture::SlotFolderName(slot); }
     fs::path SystemDb() const { return dataFolder_ / "mraccdef.fdb"; }
     int IniStatus(int slot) const {
-        datasel::TDataInfomation info;
-        datasel::TDataInfomationRec rec;
+        datasel::TDataInformation info;
+        datasel::TDataInformationRec rec;
         info.ReadIniFile(Slot(slot).string(), rec);
         return rec.Status;
     }
