@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "data/data_module.h"
+#include "data/fb/client.h"
 #include "datasel/com_data_sentaku.h"
 #include "export/dataset_export.h"
 #include "export/target_check.h"
@@ -301,6 +302,10 @@ int main(int argc, char** argv) {
         std::cout << "ruvato-export " << RUVATO_VERSION << "\n";
         return kExitCreated;
     }
+
+    // The embedded engine's settings for an export (firebird/firebird.conf beside
+    // the program), before anything calls the client library.
+    data::fb::UseEngineRoot(platform::ExecutableFolder() + "/firebird");
 
     // Every dataset's target, decided before anything is opened.
     struct TJob {
