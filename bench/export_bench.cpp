@@ -31,6 +31,7 @@
 
 #include "data/asset_query.h"
 #include "data/data_module.h"
+#include "data/fb/engine_root.h"
 #include "data/fb/fb.h"
 #include "export/dataset_export.h"
 #include "fixture/fixture.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "data/data_module.h"
-#include "data/fb/client.h"
+#include "data/fb/engine_root.h"
 #include "datasel/com_data_sentaku.h"
 #include "export/dataset_export.h"
 #include "export/target_check.h"

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "data/fb/engine_root.h"
 #include "data/fb/internal.h"
 
 namespace ruvato::data::fb {

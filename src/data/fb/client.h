@@ -1,7 +1,5 @@
 #pragma once
 // Process-wide entry to the Firebird client library.
-#include <string>
-
 #include "data/fb/ref.h"
 
 namespace Firebird {
@@ -35,12 +33,5 @@ class Client final {
     detail::Ref<Firebird::IProvider> provider_;
     Firebird::IUtil* util_;  // static in the library, not reference-counted
 };
-
-// Gives the embedded engine of this process the Firebird root `folder` (the
-// FIREBIRD variable): its firebird.conf then holds the engine's settings. Kept
-// as it is when the caller set FIREBIRD, or when `folder` holds no
-// firebird.conf; returns whether `folder` is used. Only before the first call
-// into the client library: the library reads its root once.
-bool UseEngineRoot(const std::string& folder);
 
 }  // namespace ruvato::data::fb

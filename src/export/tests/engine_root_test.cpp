@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "data/fb/engine_root.h"
 #include "data/fb/fb.h"
 #include "export_test_support.h"
 
