@@ -31,11 +31,13 @@
 
 #include "data/asset_query.h"
 #include "data/data_module.h"
+#include "data/fb/engine_root.h"
 #include "data/fb/fb.h"
 #include "export/dataset_export.h"
 #include "fixture/fixture.h"
 #include "link/hojin_zei_genka_data_export.h"
 #include "platform/app_settings.h"
+#include "platform/folders.h"
 #include "platform/message_sink.h"
 #include "platform/registry.h"
 #include "util/date.h"
@@ -310,6 +312,9 @@ int Scale(const fs::path& work, const std::vector<long long>& sizes, long long r
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The embedded engine's settings of ruvato-export (firebird/ beside the
+    // programs) for the export and the bare fetch alike.
+    data::fb::UseEngineRoot(platform::ExecutableFolder() + "/firebird");
     if (argc == 3 && std::string(argv[1]) == "--fetch-child") {
         try {
             BareFetch(argv[2], Kishu(), Kimatu());

@@ -14,6 +14,7 @@
 #include "application/application.h"
 #include "catalogue/com_data_sentaku.h"
 #include "data/data_module.h"
+#include "data/fb/engine_root.h"
 #include "export/dataset_export.h"
 #include "export/target_check.h"
 #include "link/hojin_zei_genka_data_export.h"
@@ -301,6 +302,10 @@ int main(int argc, char** argv) {
         std::cout << "ruvato-export " << RUVATO_VERSION << "\n";
         return kExitCreated;
     }
+
+    // The embedded engine's settings for an export (firebird/firebird.conf beside
+    // the program), before anything calls the client library.
+    data::fb::UseEngineRoot(platform::ExecutableFolder() + "/firebird");
 
     // Every dataset's target, decided before anything is opened.
     struct TJob {

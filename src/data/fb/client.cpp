@@ -1,7 +1,11 @@
 #include "data/fb/client.h"
 
 #include <ibase.h>
+#include <sys/stat.h>
 
+#include <cstdlib>
+
+#include "data/fb/engine_root.h"
 #include "data/fb/internal.h"
 
 namespace ruvato::data::fb {
@@ -19,6 +23,18 @@ Client::Client()
 
 unsigned Client::clientVersion() const noexcept {
     return util_->getClientVersion();
+}
+
+bool UseEngineRoot(const std::string& folder) {
+    const char* set = std::getenv("FIREBIRD");
+    if (set != nullptr && *set != '\0') {
+        return false;
+    }
+    struct stat st {};
+    if (::stat((folder + "/firebird.conf").c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return false;
+    }
+    return ::setenv("FIREBIRD", folder.c_str(), 1) == 0;
 }
 
 namespace detail {
