@@ -1122,28 +1122,12 @@ bool TDM::PutStyleColor(const std::string& styleName, const TStyleColor& color) 
     try {
         const int opcode = platform::AppSettings().OperatorCode;
         TOwnTransaction own(IBTransactionDEF);
-        bool exists = false;
-        {
-            fb::Statement st = IBTransactionDEF.Prepare(
-                "SELECT SSTR FROM STYLECOLOR\n"
-                "WHERE OPCODE=:OPCODE AND STYLENAME=:STYLENAME");
-            st.setInt("OPCODE", opcode);
-            st.setString("STYLENAME", styleName);
-            fb::ResultSet rs = st.openCursor(IBTransactionDEF.Handle());
-            exists = rs.next();
-            if (exists) {
-                rs.close();
-            }
-        }
         fb::Statement st = IBTransactionDEF.Prepare(
-            exists ? "UPDATE STYLECOLOR SET LINECOLOR1=:LINECOLOR1,LINECOLOR2=:LINECOLOR2,"
-                     "LINECOLOR3=:LINECOLOR3,LINECOLOR4=:LINECOLOR4,LINECOLOR5=:LINECOLOR5,\n"
-                     "NETCOLOR1=:NETCOLOR1,NETCOLOR2=:NETCOLOR2,SSTR=:SSTR\n"
-                     "WHERE OPCODE=:OPCODE AND STYLENAME=:STYLENAME"
-                   : "INSERT INTO STYLECOLOR (OPCODE,STYLENAME,LINECOLOR1,LINECOLOR2,LINECOLOR3,"
-                     "LINECOLOR4,LINECOLOR5,NETCOLOR1,NETCOLOR2,SSTR)\n"
-                     "VALUES (:OPCODE,:STYLENAME,:LINECOLOR1,:LINECOLOR2,:LINECOLOR3,"
-                     ":LINECOLOR4,:LINECOLOR5,:NETCOLOR1,:NETCOLOR2,:SSTR)");
+            "UPDATE OR INSERT INTO STYLECOLOR (OPCODE,STYLENAME,LINECOLOR1,LINECOLOR2,LINECOLOR3,"
+            "LINECOLOR4,LINECOLOR5,NETCOLOR1,NETCOLOR2,SSTR)\n"
+            "VALUES (:OPCODE,:STYLENAME,:LINECOLOR1,:LINECOLOR2,:LINECOLOR3,"
+            ":LINECOLOR4,:LINECOLOR5,:NETCOLOR1,:NETCOLOR2,:SSTR)\n"
+            "MATCHING (OPCODE,STYLENAME)");
         st.setInt("OPCODE", opcode);
         st.setString("STYLENAME", styleName);
         static constexpr std::array<std::string_view, 5> kLines = {

@@ -334,6 +334,11 @@ class TDM final {
     std::string fnGetAccTotalName(const std::string& group, const std::string& column);
 
   private:
+    // The parts of fnGetAccInfo, in its transaction but the last.
+    void ReadSpecialAccounts(TACCINF& c);
+    void ReadBasicRegSettings(TACCINF& c);
+    void ReadDatasetCounts(TACCINF& c);
+    void ReadAfterCommit(TACCINF& c);
     int CountSiwakeRows(TSiwakeTable table, std::string_view condition, const char* place);
     bool ConnectFileMan(const std::string& host);
     void ReadSysDefRow(fb::ResultSet& rs);

@@ -199,29 +199,15 @@ TRegValue TDM::ReadAccReg(const std::string& group, const std::string& code, std
 void TDM::WriteAccReg(const std::string& group, const std::string& code, std::string_view type,
                       const TRegValue& value) {
     TOwnTransaction own(IBTransactionDAT);
-    int count = 0;
-    {
-        fb::Statement st = IBTransactionDAT.Prepare(
-            "SELECT COUNT(AGROUP) AS RECCNT FROM ACCREG\n"
-            "WHERE (AGROUP=:AGROUP) AND (ACODE=:ACODE)");
-        st.setString("AGROUP", group);
-        st.setString("ACODE", code);
-        fb::ResultSet rs = st.openCursor(IBTransactionDAT.Handle());
-        if (rs.next()) {
-            count = rs.getInt("RECCNT");
-        }
-    }
-    fb::Statement st = count > 0 ? IBTransactionDAT.Prepare(
-                                       "UPDATE ACCREG SET ATEXT=:ATEXT\n"
-                                       "WHERE AGROUP=:AGROUP AND ACODE=:ACODE")
-                                 : IBTransactionDAT.Prepare(
-                                       "INSERT INTO ACCREG(AGROUP,ACODE,ATYPE,ATEXT)\n"
-                                       "VALUES(:AGROUP,:ACODE,:ATYPE,:ATEXT)");
+    // An existing row keeps its type: only a new row takes the given one.
+    fb::Statement st = IBTransactionDAT.Prepare(
+        "UPDATE OR INSERT INTO ACCREG(AGROUP,ACODE,ATYPE,ATEXT)\n"
+        "VALUES(:AGROUP,:ACODE,COALESCE((SELECT ATYPE FROM ACCREG\n"
+        "WHERE AGROUP=:AGROUP AND ACODE=:ACODE),:ATYPE),:ATEXT)\n"
+        "MATCHING (AGROUP,ACODE)");
     st.setString("AGROUP", group);
     st.setString("ACODE", code);
-    if (count == 0) {
-        st.setString("ATYPE", type);
-    }
+    st.setString("ATYPE", type);
     std::string text;
     if (EncodeRegValue(value, type, RegTable::AccReg, text)) {
         st.setString("ATEXT", text);
@@ -322,24 +308,10 @@ void TDM::WriteAccRegBlob(const std::string& group, const std::string& key, std:
         blob = util::ToCp932(AsLines(value));
     }
     TOwnTransaction own(IBTransactionDAT);
-    int count = 0;
-    {
-        fb::Statement st = IBTransactionDAT.Prepare(
-            "SELECT COUNT(FGROUP) AS RECCNT FROM ACCREG_BLOB_BINARY\n"
-            "WHERE (FGROUP=:FGROUP) AND (FKEY=:FKEY)");
-        st.setString("FGROUP", group);
-        st.setString("FKEY", key);
-        fb::ResultSet rs = st.openCursor(IBTransactionDAT.Handle());
-        if (rs.next()) {
-            count = rs.getInt("RECCNT");
-        }
-    }
-    fb::Statement st = count > 0 ? IBTransactionDAT.Prepare(
-                                       "UPDATE ACCREG_BLOB_BINARY SET FTYPE=:FTYPE,FVALUE=:FVALUE\n"
-                                       "WHERE FGROUP=:FGROUP AND FKEY=:FKEY")
-                                 : IBTransactionDAT.Prepare(
-                                       "INSERT INTO ACCREG_BLOB_BINARY(FGROUP,FKEY,FTYPE,FVALUE)\n"
-                                       "VALUES(:FGROUP,:FKEY,:FTYPE,:FVALUE)");
+    fb::Statement st = IBTransactionDAT.Prepare(
+        "UPDATE OR INSERT INTO ACCREG_BLOB_BINARY(FGROUP,FKEY,FTYPE,FVALUE)\n"
+        "VALUES(:FGROUP,:FKEY,:FTYPE,:FVALUE)\n"
+        "MATCHING (FGROUP,FKEY)");
     st.setString("FGROUP", group);
     st.setString("FKEY", key);
     st.setString("FTYPE", type);
@@ -401,28 +373,15 @@ bool TDM::funcPutSysReg(const std::string& name, std::string_view type, int oper
     static constexpr std::string_view kMessage = "システム共通変数の保存に失敗しました。";
     try {
         TOwnTransaction own(IBTransactionDEF);
-        int count = 0;
-        {
-            fb::Statement st = IBTransactionDEF.Prepare(
-                "SELECT COUNT(OPCODE) AS RECCNT FROM SYSREG WHERE OPCODE=:OPCODE AND SCODE=:SCODE");
-            st.setInt("OPCODE", operatorCode);
-            st.setString("SCODE", name);
-            fb::ResultSet rs = st.openCursor(IBTransactionDEF.Handle());
-            if (rs.next()) {
-                count = rs.getInt("RECCNT");
-            }
-        }
-        fb::Statement st =
-            count > 0 ? IBTransactionDEF.Prepare(
-                            "UPDATE SYSREG SET STEXT=:STEXT WHERE OPCODE=:OPCODE AND SCODE=:SCODE ")
-                      : IBTransactionDEF.Prepare(
-                            "INSERT INTO SYSREG(OPCODE,SCODE,STYPE,STEXT) "
-                            "VALUES(:OPCODE,:SCODE,:STYPE,:STEXT )");
+        // An existing row keeps its type: only a new row takes the given one.
+        fb::Statement st = IBTransactionDEF.Prepare(
+            "UPDATE OR INSERT INTO SYSREG(OPCODE,SCODE,STYPE,STEXT)\n"
+            "VALUES(:OPCODE,:SCODE,COALESCE((SELECT STYPE FROM SYSREG\n"
+            "WHERE OPCODE=:OPCODE AND SCODE=:SCODE),:STYPE),:STEXT)\n"
+            "MATCHING (OPCODE,SCODE)");
         st.setInt("OPCODE", operatorCode);
         st.setString("SCODE", name);
-        if (count == 0) {
-            st.setString("STYPE", type);
-        }
+        st.setString("STYPE", type);
         std::string text;
         if (EncodeRegValue(value, type, RegTable::SysReg, text)) {
             st.setString("STEXT", text);
@@ -498,28 +457,12 @@ bool TDM::SetSysIni(const TSysIniRec& rec) {
         "システム情報の書き込みに失敗しました。\r現在のシステム設定は保存されません。";
     try {
         TOwnTransaction own(IBTransactionDEF);
-        int count = 0;
-        {
-            fb::Statement st = IBTransactionDEF.Prepare(
-                "SELECT COUNT(REC) AS RECCNT FROM SYSTEMINI\n"
-                "WHERE REC=:REC");
-            st.setInt("REC", rec.REC);
-            fb::ResultSet rs = st.openCursor(IBTransactionDEF.Handle());
-            if (rs.next()) {
-                count = rs.getInt("RECCNT");
-            }
-        }
-        fb::Statement st =
-            count > 0
-                ? IBTransactionDEF.Prepare(
-                      "UPDATE SYSTEMINI SET "
-                      "RESERVE1=:RESERVE1,RESERVE2=:RESERVE2,RESERVE3=:RESERVE3,RESERVE4=:RESERVE4,"
-                      "RESERVE5=:RESERVE5,SSTR=:SSTR\n"
-                      "WHERE REC=:REC")
-                : IBTransactionDEF.Prepare(
-                      "INSERT INTO "
-                      "SYSTEMINI(REC,RESERVE1,RESERVE2,RESERVE3,RESERVE4,RESERVE5,SSTR)\n"
-                      "VALUES(:REC,:RESERVE1,:RESERVE2,:RESERVE3,:RESERVE4,:RESERVE5,:SSTR)");
+        // REC is not unique: every row of the number is updated, as a plain UPDATE would.
+        fb::Statement st = IBTransactionDEF.Prepare(
+            "UPDATE OR INSERT INTO "
+            "SYSTEMINI(REC,RESERVE1,RESERVE2,RESERVE3,RESERVE4,RESERVE5,SSTR)\n"
+            "VALUES(:REC,:RESERVE1,:RESERVE2,:RESERVE3,:RESERVE4,:RESERVE5,:SSTR)\n"
+            "MATCHING (REC)");
         st.setInt("REC", rec.REC);
         for (int i = 0; i < 5; ++i) {
             st.setInt("RESERVE" + std::to_string(i + 1), rec.RESERVE[static_cast<std::size_t>(i)]);

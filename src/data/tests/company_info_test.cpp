@@ -271,6 +271,18 @@ TEST_F(Company, KindsAndCodeTypesThatCannotBeProcessed) {
     EXPECT_FALSE(DM().IBTransactionDAT.InTransaction());
 }
 
+TEST_F(Company, FailurePartWayLeavesNothingCommitted) {
+    // The settings defaults are created before the department count fails on a
+    // missing table: the failure takes them back.
+    Make("dataset", ",DATATYPE,CODETYPE,BUMON", ",1,1,1", {"DROP TABLE BUMONMST"});
+    EXPECT_FALSE(DM().fnGetAccInfo());
+    ASSERT_EQ(Texts().size(), 1u);
+    EXPECT_EQ(LogLines().back().rfind("Error=TDM.fnGetAccInfo [", 0), 0u);
+    EXPECT_FALSE(DM().IBTransactionDAT.InTransaction());
+    DM().AccDatDisconnect("", 0, 0);
+    EXPECT_EQ(QueryInt(DatasetDbPath(), "SELECT COUNT(*) FROM ACCREG"), 0);
+}
+
 TEST_F(Company, MedicalCorporationAndDataPasswords) {
     Make(
         "dataset", ",DATATYPE,CODETYPE", ",3,1",
