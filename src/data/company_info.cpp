@@ -11,6 +11,7 @@
 
 #include "data/data_module.h"
 #include "data/db_error.h"
+#include "data/report_failure.h"
 #include "util/date.h"
 #include "util/text.h"
 #include "util/version.h"
@@ -160,77 +161,6 @@ void WipeSecret(std::string& secret) noexcept {
         p[i] = '\0';
     }
     secret.clear();
-}
-
-int TDM::fnGetJigyoukubun(const std::string& facilityCode) {
-    static constexpr std::string_view kMessage = "事業区分の取得に失敗しました。";
-    try {
-        TOwnTransaction own(IBTransactionDAT);
-        fb::Statement st = IBTransactionDAT.Prepare(
-            "SELECT MB_JIGYOU FROM SISETUMST\n"
-            "WHERE (SCODE=:SCODE)");
-        st.setString("SCODE", facilityCode);
-        fb::ResultSet rs = st.openCursor(IBTransactionDAT.Handle());
-        const int value = rs.next() ? rs.getInt("MB_JIGYOU") : -1;
-        rs.close();
-        own.Commit();
-        return value;
-    } catch (const fb::Error& e) {
-        ReportDatabaseError(e, "TDM.fnGetJigyoukubun", kMessage, true);
-    } catch (const std::exception& e) {
-        ShowErrorWithDetail(kMessage, e.what());
-    }
-    return -1;
-}
-
-void TDM::SetSystemCode(const std::string& accountName, std::string& kcode, std::string& userCode) {
-    kcode.clear();
-    userCode.clear();
-    try {
-        TOwnTransaction own(IBTransactionDAT);
-        fb::Statement st = IBTransactionDAT.Prepare(
-            "SELECT A.KCODE,K.USERCODE FROM ACCDEF2 A\n"
-            "INNER JOIN KAMOKUMST K ON (A.KCODE=K.KCODE)\n"
-            "WHERE A.KNAME=:NAME");
-        st.setString("NAME", accountName);
-        fb::ResultSet rs = st.openCursor(IBTransactionDAT.Handle());
-        if (rs.next()) {
-            kcode = rs.getTrimmedString("KCODE");
-            userCode = rs.getTrimmedString("USERCODE");
-        }
-        rs.close();
-        own.Commit();
-    } catch (const fb::Error& e) {
-        ReportDatabaseError(e, "TDM.SetSystemCode", "", true);
-        throw;
-    }
-}
-
-std::string TDM::fnGetAccTotalName(const std::string& group, const std::string& column) {
-    // The column name goes into the SQL text, so only known columns are accepted.
-    if (!IsTotalNameColumn(column)) {
-        return {};
-    }
-    static constexpr std::string_view kMessage = "集計名称の取得に失敗しました。";
-    try {
-        TOwnTransaction own(IBTransactionDAT);
-        fb::Statement st = IBTransactionDAT.Prepare("SELECT " + column +
-                                                    " FROM ACCTOTALNAME\n"
-                                                    "WHERE KGROUP=:KGROUP");
-        st.setString("KGROUP", group);
-        fb::ResultSet rs = st.openCursor(IBTransactionDAT.Handle());
-        std::string value;
-        while (rs.next()) {
-            value = rs.getTrimmedString(column);
-        }
-        own.Commit();
-        return value;
-    } catch (const fb::Error& e) {
-        ReportDatabaseError(e, "TDM.fnGetAccTotalName", kMessage, true);
-    } catch (const std::exception& e) {
-        ShowErrorWithDetail(kMessage, e.what());
-    }
-    return {};
 }
 
 namespace {
@@ -417,9 +347,81 @@ void DerivePastYears(TACCINF& c) {
 
 constexpr std::string_view kBasicGroup = "基本設定";
 
+DataPasswordPrompt& PasswordPrompt() {
+    static DataPasswordPrompt prompt;
+    return prompt;
+}
+
 }  // namespace
 
-void TDM::ReadSpecialAccounts(TACCINF& c) {
+void SetDataPasswordPrompt(DataPasswordPrompt prompt) {
+    PasswordPrompt() = std::move(prompt);
+}
+
+int TCompanySettings::fnGetJigyoukubun(const std::string& facilityCode) {
+    static constexpr std::string_view kMessage = "事業区分の取得に失敗しました。";
+    return ReportOnFailure("TDM.fnGetJigyoukubun", kMessage, -1, [&] {
+        TOwnTransaction own(dm_.IBTransactionDAT());
+        fb::Statement st = dm_.IBTransactionDAT().Prepare(
+            "SELECT MB_JIGYOU FROM SISETUMST\n"
+            "WHERE (SCODE=:SCODE)");
+        st.setString("SCODE", facilityCode);
+        fb::ResultSet rs = st.openCursor(dm_.IBTransactionDAT().Handle());
+        const int value = rs.next() ? rs.getInt("MB_JIGYOU") : -1;
+        rs.close();
+        own.Commit();
+        return value;
+    });
+}
+
+void TCompanySettings::SetSystemCode(const std::string& accountName, std::string& kcode,
+                                     std::string& userCode) {
+    kcode.clear();
+    userCode.clear();
+    try {
+        TOwnTransaction own(dm_.IBTransactionDAT());
+        fb::Statement st = dm_.IBTransactionDAT().Prepare(
+            "SELECT A.KCODE,K.USERCODE FROM ACCDEF2 A\n"
+            "INNER JOIN KAMOKUMST K ON (A.KCODE=K.KCODE)\n"
+            "WHERE A.KNAME=:NAME");
+        st.setString("NAME", accountName);
+        fb::ResultSet rs = st.openCursor(dm_.IBTransactionDAT().Handle());
+        if (rs.next()) {
+            kcode = rs.getTrimmedString("KCODE");
+            userCode = rs.getTrimmedString("USERCODE");
+        }
+        rs.close();
+        own.Commit();
+    } catch (const fb::Error& e) {
+        ReportDatabaseError(e, "TDM.SetSystemCode", "", true);
+        throw;
+    }
+}
+
+std::string TCompanySettings::fnGetAccTotalName(const std::string& group,
+                                                const std::string& column) {
+    // The column name goes into the SQL text, so only known columns are accepted.
+    if (!IsTotalNameColumn(column)) {
+        return {};
+    }
+    static constexpr std::string_view kMessage = "集計名称の取得に失敗しました。";
+    return ReportOnFailure("TDM.fnGetAccTotalName", kMessage, std::string(), [&] {
+        TOwnTransaction own(dm_.IBTransactionDAT());
+        fb::Statement st = dm_.IBTransactionDAT().Prepare("SELECT " + column +
+                                                          " FROM ACCTOTALNAME\n"
+                                                          "WHERE KGROUP=:KGROUP");
+        st.setString("KGROUP", group);
+        fb::ResultSet rs = st.openCursor(dm_.IBTransactionDAT().Handle());
+        std::string value;
+        while (rs.next()) {
+            value = rs.getTrimmedString(column);
+        }
+        own.Commit();
+        return value;
+    });
+}
+
+void TCompanySettings::ReadSpecialAccounts(TACCINF& c) {
     auto setCode = [&](std::string_view name, std::size_t slot) {
         SetSystemCode(std::string(name), c.SystemKCode[slot], c.SystemUserCode[slot]);
     };
@@ -456,21 +458,21 @@ void TDM::ReadSpecialAccounts(TACCINF& c) {
 
     c.FumeiUserCode.clear();
     if (!util::TrimBlanks(c.FUMEI_KCODE).empty()) {
-        fb::Statement st = IBTransactionDAT.Prepare(
+        fb::Statement st = dm_.IBTransactionDAT().Prepare(
             "SELECT USERCODE FROM KAMOKUMST\n"
             "WHERE KCODE=:KCODE");
         st.setString("KCODE", c.FUMEI_KCODE);
-        fb::ResultSet rs = st.openCursor(IBTransactionDAT.Handle());
+        fb::ResultSet rs = st.openCursor(dm_.IBTransactionDAT().Handle());
         if (rs.next()) {
             c.FumeiUserCode = rs.getTrimmedString("USERCODE");
         }
     }
 }
 
-void TDM::ReadBasicRegSettings(TACCINF& c) {
+void TCompanySettings::ReadBasicRegSettings(TACCINF& c) {
     const std::string basic(kBasicGroup);
     auto readInt = [&](const std::string& group, const std::string& code) {
-        return ReadAccReg(group, code, kRegInteger, "0").AsInteger();
+        return dm_.Settings().ReadAccReg(group, code, kRegInteger, "0").AsInteger();
     };
     c.PastDetailsImport = readInt(basic, "過去明細取り込み");
     try {
@@ -487,21 +489,24 @@ void TDM::ReadBasicRegSettings(TACCINF& c) {
     readInt("減価償却設定", "250%定率法で償却する経過措置");
     readInt("減価償却設定", "200%定率法で償却する経過措置");
     c.PrintPeriodInUse = readInt(basic, "印刷用期間使用区分");
-    c.PrintPeriod[0] = ReadAccReg(basic, "印刷用期間（期首）", kRegDate, "0").AsDate();
-    c.PrintPeriod[1] = ReadAccReg(basic, "印刷用期間（期末）", kRegDate, "0").AsDate();
+    c.PrintPeriod[0] =
+        dm_.Settings().ReadAccReg(basic, "印刷用期間（期首）", kRegDate, "0").AsDate();
+    c.PrintPeriod[1] =
+        dm_.Settings().ReadAccReg(basic, "印刷用期間（期末）", kRegDate, "0").AsDate();
     c.JobCostingInUse = readInt(basic, "個別原価使用区分");
-    c.JobCostingName = ReadAccReg(basic, "個別原価別名", kRegText, "個別原価").AsText();
+    c.JobCostingName =
+        dm_.Settings().ReadAccReg(basic, "個別原価別名", kRegText, "個別原価").AsText();
     c.JobCostCodeDigits = static_cast<std::uint8_t>(readInt(basic, "個別原価コード桁数"));
     c.CloudKind = readInt("通信設定", "クラウド区分");
 }
 
-void TDM::ReadDatasetCounts(TACCINF& c) {
+void TCompanySettings::ReadDatasetCounts(TACCINF& c) {
     c.DepartmentCount = 0;
     if (c.BUMON != 0) {
-        fb::Statement st = IBTransactionDAT.Prepare(
+        fb::Statement st = dm_.IBTransactionDAT().Prepare(
             "SELECT COUNT(BCODE) AS RECCNT FROM BUMONMST\n"
             "WHERE BCODE<>''");
-        fb::ResultSet rs = st.openCursor(IBTransactionDAT.Handle());
+        fb::ResultSet rs = st.openCursor(dm_.IBTransactionDAT().Handle());
         if (rs.next()) {
             c.DepartmentCount = rs.getInt("RECCNT");
         }
@@ -513,32 +518,32 @@ void TDM::ReadDatasetCounts(TACCINF& c) {
         if (c.SITEN == 1) {
             sql += "\nAND (SCODE<>'')";
         }
-        fb::Statement st = IBTransactionDAT.Prepare(sql);
-        fb::ResultSet rs = st.openCursor(IBTransactionDAT.Handle());
+        fb::Statement st = dm_.IBTransactionDAT().Prepare(sql);
+        fb::ResultSet rs = st.openCursor(dm_.IBTransactionDAT().Handle());
         c.LinkedFacilities = rs.next() && rs.getInt("RECCNT") > 0;
     }
-    fb::Statement st = IBTransactionDAT.Prepare(
+    fb::Statement st = dm_.IBTransactionDAT().Prepare(
         "SELECT MAJOR,MINOR1,MINOR2 FROM ACCVERSION\n"
         "ORDER BY MAJOR DESC,MINOR1 DESC,MINOR2 DESC");
-    fb::ResultSet rs = st.openCursor(IBTransactionDAT.Handle());
+    fb::ResultSet rs = st.openCursor(dm_.IBTransactionDAT().Handle());
     c.DataVersion = {0, 0, 0};
     if (rs.next()) {
         c.DataVersion = {rs.getInt("MAJOR"), rs.getInt("MINOR1"), rs.getInt("MINOR2")};
     }
 }
 
-void TDM::ReadAfterCommit(TACCINF& c) {
+void TCompanySettings::ReadAfterCommit(TACCINF& c) {
     const std::string basic(kBasicGroup);
     // The data password: plain before data version 7, scrambled from then on.
     WipeSecret(c.DataPassword);
     c.DataPasswordWiped = false;
     {
-        TRegValue v = ReadAccReg(basic, "データパスワード", kRegText, "");
+        TRegValue v = dm_.Settings().ReadAccReg(basic, "データパスワード", kRegText, "");
         c.DataPassword = util::TrimWide(v.text);
         WipeSecret(v.text);
     }
     if (c.DataVersion[0] > 6) {
-        TRegValue v = ReadAccReg(basic, "データパスワードV2", kRegText, "");
+        TRegValue v = dm_.Settings().ReadAccReg(basic, "データパスワードV2", kRegText, "");
         std::string stored = util::TrimWide(v.text);
         WipeSecret(c.DataPassword);
         c.DataPassword = UnscrambleDataPassword(stored);
@@ -547,9 +552,12 @@ void TDM::ReadAfterCommit(TACCINF& c) {
     }
 
     c.BranchNumbering = c.SITEN == 0 ? 1 : OperatorSettings().BranchNumbering();
-    c.UseTaxRate[0] = ReadAccReg(basic, "使用税率3%", kRegBool, "FALSE").AsBool() ? 1 : 0;
-    c.UseTaxRate[1] = ReadAccReg(basic, "使用税率5%", kRegBool, "FALSE").AsBool() ? 1 : 0;
-    c.UseTaxRate[2] = ReadAccReg(basic, "使用税率8%", kRegBool, "TRUE").AsBool() ? 1 : 0;
+    c.UseTaxRate[0] =
+        dm_.Settings().ReadAccReg(basic, "使用税率3%", kRegBool, "FALSE").AsBool() ? 1 : 0;
+    c.UseTaxRate[1] =
+        dm_.Settings().ReadAccReg(basic, "使用税率5%", kRegBool, "FALSE").AsBool() ? 1 : 0;
+    c.UseTaxRate[2] =
+        dm_.Settings().ReadAccReg(basic, "使用税率8%", kRegBool, "TRUE").AsBool() ? 1 : 0;
     c.UseTaxRate[3] = 1;
     c.UseTaxRate[4] = 1;
     const std::string version = std::to_string(c.DataVersion[0]) + "." +
@@ -565,20 +573,21 @@ void TDM::ReadAfterCommit(TACCINF& c) {
         c.KANSA_FIXDATE != 0 &&
         std::find(c.QuarterEnd.begin(), c.QuarterEnd.end(), c.KANSA_FIXDATE) != c.QuarterEnd.end();
     c.AuditIncludesClosing =
-        ReadAccReg(basic, "監査処理＿決算仕訳含む", kRegBool, onQuarter ? "TRUE" : "FALSE")
+        dm_.Settings()
+            .ReadAccReg(basic, "監査処理＿決算仕訳含む", kRegBool, onQuarter ? "TRUE" : "FALSE")
             .AsBool();
 }
 
-bool TDM::fnGetAccInfo() {
+bool TCompanySettings::fnGetAccInfo() {
     static constexpr std::string_view kMessage = "基本情報の取得に失敗しました。\r";
     TACCINF& c = CompanyInfo();
-    try {
+    return ReportOnFailure("TDM.fnGetAccInfo", kMessage, false, [&] {
         // A failure part way leaves nothing behind: the defaults ReadAccReg creates
         // are rolled back with the rest.
-        TOwnTransaction own(IBTransactionDAT);
+        TOwnTransaction own(dm_.IBTransactionDAT());
         {
-            fb::Statement st = IBTransactionDAT.Prepare("SELECT * FROM ACCDEF1");
-            fb::ResultSet rs = st.openCursor(IBTransactionDAT.Handle());
+            fb::Statement st = dm_.IBTransactionDAT().Prepare("SELECT * FROM ACCDEF1");
+            fb::ResultSet rs = st.openCursor(dm_.IBTransactionDAT().Handle());
             ReadAccDef1Row(rs, c);
         }
 
@@ -606,12 +615,63 @@ bool TDM::fnGetAccInfo() {
 
         ReadAfterCommit(c);
         return true;
-    } catch (const fb::Error& e) {
-        ReportDatabaseError(e, "TDM.fnGetAccInfo", kMessage, true);
-    } catch (const std::exception& e) {
-        ShowErrorWithDetail(kMessage, e.what());
+    });
+}
+
+bool TCompanySettings::fnCheckDataPassword() {
+    TACCINF& info = CompanyInfo();
+    if (info.DataPasswordWiped) {
+        // The plain text was dropped after an earlier check: load the settings again.
+        return false;
     }
-    return false;
+    if (info.DataPassword.empty()) {
+        return true;
+    }
+    bool passed = false;
+    if (PasswordPrompt()) {
+        for (int attempt = 1; attempt <= 3 && !passed; ++attempt) {
+            TPasswordPromptText text;
+            text.Attempt = attempt;
+            text.Message = attempt == 1 ? kPasswordMessageFirst : kPasswordMessageRetry;
+            text.MessageWarning = attempt > 1;
+            std::optional<std::string> entry = PasswordPrompt()(text);
+            if (!entry) {
+                break;
+            }
+            std::string typed = util::TrimWide(*entry);
+            passed = typed == info.DataPassword;
+            WipeSecret(typed);
+            WipeSecret(*entry);
+        }
+    }
+    WipeSecret(info.DataPassword);
+    info.DataPasswordWiped = true;
+    return passed;
+}
+
+void TCompanySettings::GetTusinId(int rec, int slot) {
+    TACCINF& info = CompanyInfo();
+    if (slot < 0 || slot >= static_cast<int>(info.TusinHolders.size())) {
+        return;
+    }
+    const auto index = static_cast<std::size_t>(slot);
+    info.TusinHolders[index].clear();
+    WipeSecret(info.TusinPasswords[index]);
+    if (!dm_.Dataset().fnExistence_Table("TUSIN_ID")) {
+        return;
+    }
+    TOwnTransaction own(dm_.IBTransactionDAT());
+    fb::Statement st = dm_.IBTransactionDAT().Prepare(
+        "SELECT REC,HOLDER,PASWORD FROM TUSIN_ID\n"
+        "WHERE REC=:REC");
+    st.setInt("REC", rec);
+    fb::ResultSet rs = st.openCursor(dm_.IBTransactionDAT().Handle());
+    while (rs.next()) {
+        info.TusinHolders[index] = rs.getTrimmedString("HOLDER");
+        WipeSecret(info.TusinPasswords[index]);
+        info.TusinPasswords[index] = rs.getTrimmedString("PASWORD");
+    }
+    own.Commit();
 }
 
 }  // namespace ruvato::data
