@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the system database does not open\n");
         return 1;
     }
-    data::DM().GetSystemDbVersion();
+    data::DM().System().GetSystemDbVersion();
 
     const std::vector<std::string> lines{"SyoriType=3", "JyokenSet=1",     "DataType=-13",
                                          "CodeType=0",  "DataVerMajor=16", "FormStyle=2"};

@@ -110,7 +110,7 @@ TEST_F(DamagedDataset, GarbledPagesFailTheExportAndAreMarkedByTheVerification) {
         EXPECT_NE(out.Run.Result, exportrun::kRunCreated);
         EXPECT_EQ(out.Run.LinkResult, exportrun::kLinkFailed);
         EXPECT_TRUE(Entries(outDir).empty()) << ::testing::PrintToString(Entries(outDir));
-        EXPECT_FALSE(data::DM().IBDatabaseDAT.Connected());
+        EXPECT_FALSE(data::DM().IBDatabaseDAT().Connected());
     }
 
     // The verification on request: damaged, the box, both marks.

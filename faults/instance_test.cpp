@@ -135,7 +135,7 @@ TEST_F(StaleLogon, ARecordLeftByACrashedRun) {
     EXPECT_EQ(platform::AppSettings().OperatorCode, 100000123);
     EXPECT_EQ(Records(), 1);
     // The end of the run removes it.
-    data::DM().DeleteLogonInfo();
+    data::DM().System().DeleteLogonInfo();
     EXPECT_EQ(Records(), 0);
 }
 

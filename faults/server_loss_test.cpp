@@ -197,7 +197,7 @@ TEST_P(ServerLoss, TheExportFailsAndLeavesEverythingAsItWas) {
 
     EXPECT_EQ(ReadBytes(target), "the file of an earlier run\r\n");
     EXPECT_EQ(Entries(outDir), std::vector<std::string>{"0001.xml"});
-    EXPECT_FALSE(data::DM().IBDatabaseDAT.Connected());
+    EXPECT_FALSE(data::DM().IBDatabaseDAT().Connected());
     data::DestroyDataModule();
     platform::SetMessages(nullptr);
     EXPECT_EQ(ReadBytes(folder / "mracc.ini"), iniBefore);

@@ -353,15 +353,15 @@ bool TDataInformation::ReadIniFile(const std::string& server, const std::string&
     }
     const auto& app = platform::AppSettings();
     data::TDM& dm = DM();
-    const bool openedHere = !dm.IBDatabaseDEF.Connected();
+    const bool openedHere = !dm.IBDatabaseDEF().Connected();
     std::optional<data::CatalogueLockRow> lock;
     if (dm.fnAccDefConnected(app.HostName, 1)) {
         try {
-            data::TOwnTransaction own(dm.IBTransactionDEF);
+            data::TOwnTransaction own(dm.IBTransactionDEF());
             data::CataloguePlace place;
             place.Table = CatalogueTableForPath(path);
-            place.Columns = data::CatalogueColumnsFor(dm.SystemDbVersion);
-            lock = data::ReadCatalogueLock(dm.IBTransactionDEF, place, app.OperatorBase, path);
+            place.Columns = data::CatalogueColumnsFor(dm.System().SystemDbVersion());
+            lock = data::ReadCatalogueLock(dm.IBTransactionDEF(), place, app.OperatorBase, path);
             own.Commit();
         } catch (const data::fb::Error& e) {
             data::ReportDatabaseError(e, "TDataInfomation.ReadIniFile",
@@ -378,9 +378,9 @@ bool TDataInformation::ReadIniFile(const std::string& server, const std::string&
     } else {
         out.Status = kStatusUnknown;
     }
-    if (openedHere && dm.IBDatabaseDEF.Connected()) {
+    if (openedHere && dm.IBDatabaseDEF().Connected()) {
         try {
-            dm.IBDatabaseDEF.Close();
+            dm.IBDatabaseDEF().Close();
         } catch (const data::fb::Error&) {
             // Closed in any case.
         }
@@ -394,14 +394,14 @@ bool TDataInformation::GetDataInfoRec(TDataInformationRec& out) {
     static constexpr std::string_view kMessage = "データ情報の取得に失敗しました。";
     bool openedHere = false;
     try {
-        if (!dm.IBDatabaseDAT.Connected()) {
-            dm.IBDatabaseDAT.Open();
+        if (!dm.IBDatabaseDAT().Connected()) {
+            dm.IBDatabaseDAT().Open();
             openedHere = true;
         }
         data::DatasetInfoRow row;
         {
-            data::TOwnTransaction own(dm.IBTransactionDAT);
-            row = data::ReadDatasetInfo(dm.IBTransactionDAT);
+            data::TOwnTransaction own(dm.IBTransactionDAT());
+            row = data::ReadDatasetInfo(dm.IBTransactionDAT());
             own.Commit();
         }
         TDataInformationRec r;
@@ -428,13 +428,15 @@ bool TDataInformation::GetDataInfoRec(TDataInformationRec& out) {
         r.VerMinor2 = row.Version[2];
         r.VerText = versions_.Label(r.VerMajor, r.VerMinor1);
         try {
-            r.GassanKbn = Byte(
-                dm.ReadAccReg("基本設定", "合算データ区分", data::kRegInteger, "0").AsInteger());
+            r.GassanKbn = Byte(dm.Settings()
+                                   .ReadAccReg("基本設定", "合算データ区分", data::kRegInteger, "0")
+                                   .AsInteger());
         } catch (const std::exception&) {
             r.GassanKbn = 0;
         }
         try {
-            r.UseMyNumber = dm.ReadAccReg("基本設定", "＃USE", data::kRegInteger, "0").AsInteger();
+            r.UseMyNumber =
+                dm.Settings().ReadAccReg("基本設定", "＃USE", data::kRegInteger, "0").AsInteger();
         } catch (const std::exception&) {
             r.UseMyNumber = 0;
         }
@@ -449,13 +451,13 @@ bool TDataInformation::GetDataInfoRec(TDataInformationRec& out) {
         data::ShowErrorWithDetail(kMessage, e.what());
     }
     if (openedHere) {
-        dm.IBDatabaseDAT.ForceClose();
+        dm.IBDatabaseDAT().ForceClose();
     }
     return false;
 }
 
 bool TDataInformation::GetDataInfoFromPath(const std::string& path, TDataInformationRec& out) {
-    if (!DM().DataFileExists(DbPath(path), PlaceKind)) {
+    if (!DM().Places().DataFileExists(DbPath(path), PlaceKind)) {
         return false;
     }
     if (!DM().fnAccDatConnected(platform::AppSettings().HostName, path, 0)) {
@@ -600,15 +602,15 @@ bool TDataInformation::UpdateDataInfomation(const std::string& server, const std
     }
     bool ok = false;
     try {
-        data::TOwnTransaction own(dm.IBTransactionDAT);
+        data::TOwnTransaction own(dm.IBTransactionDAT());
         std::string name = rec.DataListName;
         if (util::TrimWide(name).empty()) {
-            name = data::ReadDatasetEntText(dm.IBTransactionDAT);
+            name = data::ReadDatasetEntText(dm.IBTransactionDAT());
         }
         name = CutDisplayName(name);
-        const auto v = data::ReadDatasetVersion(dm.IBTransactionDAT);
+        const auto v = data::ReadDatasetVersion(dm.IBTransactionDAT());
         const bool withReadOnly = std::make_tuple(v[0], v[1], v[2]) >= std::make_tuple(12, 0, 0);
-        data::UpdateDatasetEntText(dm.IBTransactionDAT, name, rec.UpdateLock, rec.ReadOnly,
+        data::UpdateDatasetEntText(dm.IBTransactionDAT(), name, rec.UpdateLock, rec.ReadOnly,
                                    withReadOnly);
         own.Commit();
         ok = true;
@@ -622,7 +624,7 @@ bool TDataInformation::UpdateDataInfomation(const std::string& server, const std
 
 bool TDataInformation::IsDataPasswordAuth(const std::string& path) {
     data::TDM& dm = DM();
-    if (!dm.DataFileExists(DbPath(path), PlaceKind)) {
+    if (!dm.Places().DataFileExists(DbPath(path), PlaceKind)) {
         return true;
     }
     if (!dm.fnAccDatConnected(platform::AppSettings().HostName, path, 0)) {
@@ -630,9 +632,9 @@ bool TDataInformation::IsDataPasswordAuth(const std::string& path) {
     }
     bool passed = false;
     try {
-        data::TOwnTransaction own(dm.IBTransactionDAT);
-        if (dm.fnGetAccInfo()) {
-            passed = dm.fnCheckDataPassword();
+        data::TOwnTransaction own(dm.IBTransactionDAT());
+        if (dm.Company().fnGetAccInfo()) {
+            passed = dm.Company().fnCheckDataPassword();
             if (!passed) {
                 Warn(
                     "このデータに設定されている「パスワード」と一致しませんでした。\r"
@@ -651,7 +653,8 @@ bool TDataInformation::IsDataPasswordAuth(const std::string& path) {
 
 bool TDataInformation::IsDataSiyouKengen(const std::string& path) {
     data::TDM& dm = DM();
-    if (!dm.DataFileExists(DbPath(path), PlaceKind) || dm.IsUnrestrictedOperator()) {
+    if (!dm.Places().DataFileExists(DbPath(path), PlaceKind) ||
+        dm.Dataset().IsUnrestrictedOperator()) {
         return true;
     }
     if (!dm.fnAccDatConnected(platform::AppSettings().HostName, path, 0)) {
@@ -659,12 +662,12 @@ bool TDataInformation::IsDataSiyouKengen(const std::string& path) {
     }
     bool right = false;
     try {
-        data::TOwnTransaction own(dm.IBTransactionDAT);
+        data::TOwnTransaction own(dm.IBTransactionDAT());
         // The operator needs a default branch and a grant in the dataset, and a
         // grant for every branch (distinct branch codes are compared, so a
         // duplicated grant cannot stand in for a missing one).
-        if (dm.fnGetExistsOpeDefSisetu() && dm.fnGetAccInfo()) {
-            right = dm.fnCheckSitenRights(platform::AppSettings().OperatorCode);
+        if (dm.Dataset().fnGetExistsOpeDefSisetu() && dm.Company().fnGetAccInfo()) {
+            right = dm.Dataset().fnCheckSitenRights(platform::AppSettings().OperatorCode);
         }
         own.Commit();
         if (!right) {

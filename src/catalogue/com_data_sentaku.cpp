@@ -284,14 +284,14 @@ void ReportError(const std::exception& e, std::string_view place, std::string_vi
 bool SelectKensakuRecord(std::int32_t opCode, std::int32_t listType, TDataKensakuRec& out) {
     data::TDM& dm = DM();
     try {
-        data::TOwnTransaction own(dm.IBTransactionDEF);
+        data::TOwnTransaction own(dm.IBTransactionDEF());
         std::optional<data::SearchConditionRow> row =
-            data::SelectSearchConditions(dm.IBTransactionDEF, opCode, listType);
+            data::SelectSearchConditions(dm.IBTransactionDEF(), opCode, listType);
         if (!row) {
             row = data::SearchConditionRow{};
             row->OpCode = opCode;
             row->ListType = listType;
-            data::InsertSearchConditions(dm.IBTransactionDEF, *row);
+            data::InsertSearchConditions(dm.IBTransactionDEF(), *row);
         }
         own.Commit();
         out = TDataKensakuRec{};
@@ -318,8 +318,8 @@ bool SelectKensakuRecord(std::int32_t opCode, std::int32_t listType, TDataKensak
 bool UpdateKensakuRecord(const TDataKensakuRec& rec) {
     data::TDM& dm = DM();
     try {
-        data::TOwnTransaction own(dm.IBTransactionDEF);
-        data::UpdateSearchConditions(dm.IBTransactionDEF, ToRow(rec));
+        data::TOwnTransaction own(dm.IBTransactionDEF());
+        data::UpdateSearchConditions(dm.IBTransactionDEF(), ToRow(rec));
         own.Commit();
         return true;
     } catch (const std::exception& e) {
@@ -332,8 +332,8 @@ bool UpdateKensakuRecord(const TDataKensakuRec& rec) {
 bool UpdateKensakuSortField(const TDataKensakuRec& rec) {
     data::TDM& dm = DM();
     try {
-        data::TOwnTransaction own(dm.IBTransactionDEF);
-        data::UpdateSearchSort(dm.IBTransactionDEF, rec.OpCode, rec.ListType, rec.SortCol,
+        data::TOwnTransaction own(dm.IBTransactionDEF());
+        data::UpdateSearchSort(dm.IBTransactionDEF(), rec.OpCode, rec.ListType, rec.SortCol,
                                rec.SortType);
         own.Commit();
         return true;
@@ -347,7 +347,7 @@ bool UpdateKensakuSortField(const TDataKensakuRec& rec) {
 // --- the list
 
 TDataSentakuListCtl::TDataSentakuListCtl() : PlaceKind(platform::AppSettings().PlaceKind) {
-    place_.Columns = data::CatalogueColumnsFor(DM().SystemDbVersion);
+    place_.Columns = data::CatalogueColumnsFor(DM().System().SystemDbVersion());
 }
 
 bool TDataSentakuListCtl::Report(const std::exception& e, std::string_view operation,
@@ -389,9 +389,9 @@ bool TDataSentakuListCtl::Execute(int shareFilter, int sortKind, const std::stri
     q.CustomOrder = customOrder;
     q.LeaveOutTakenFreeSlots = PlaceKind == platform::kPlaceLocal && shareFilter == 1;
     try {
-        data::TOwnTransaction own(dm.IBTransactionDEF);
+        data::TOwnTransaction own(dm.IBTransactionDEF());
         const std::vector<data::CatalogueRow> rows =
-            data::ReadCatalogueRows(dm.IBTransactionDEF, q);
+            data::ReadCatalogueRows(dm.IBTransactionDEF(), q);
         parents_.reserve(rows.size());
         std::unordered_map<int, std::size_t> firstOfRec;
         for (const data::CatalogueRow& row : rows) {
@@ -401,7 +401,7 @@ bool TDataSentakuListCtl::Execute(int shareFilter, int sortKind, const std::stri
             parents_.push_back(std::move(rec));
         }
         const std::vector<data::CatalogueRow> childRows =
-            data::ReadChildCatalogueRows(dm.IBTransactionDEF, app.OperatorBase, place_.Columns);
+            data::ReadChildCatalogueRows(dm.IBTransactionDEF(), app.OperatorBase, place_.Columns);
         children_.reserve(childRows.size());
         for (const data::CatalogueRow& row : childRows) {
             children_.push_back(MakeDataListRec(row));
@@ -434,18 +434,19 @@ bool TDataSentakuListCtl::GetDataListRecord(int by, const std::string& path, TDa
         catalogPath = target.PasName;
     }
     try {
-        data::TOwnTransaction own(dm.IBTransactionDEF);
+        data::TOwnTransaction own(dm.IBTransactionDEF());
         std::optional<data::CatalogueRow> row;
         if (by == 0) {
-            row = rec.RowNo > 0 ? data::ReadChildCatalogueRow(dm.IBTransactionDEF, app.OperatorBase,
-                                                              rec.Rec, rec.RowNo, place_.Columns)
-                                : data::ReadCatalogueRowByRec(dm.IBTransactionDEF, place_,
-                                                              app.OperatorBase, rec.Rec);
+            row = rec.RowNo > 0
+                      ? data::ReadChildCatalogueRow(dm.IBTransactionDEF(), app.OperatorBase,
+                                                    rec.Rec, rec.RowNo, place_.Columns)
+                      : data::ReadCatalogueRowByRec(dm.IBTransactionDEF(), place_, app.OperatorBase,
+                                                    rec.Rec);
         } else {
-            row = data::ReadCatalogueRowByPath(dm.IBTransactionDEF, place_, app.OperatorBase,
+            row = data::ReadCatalogueRowByPath(dm.IBTransactionDEF(), place_, app.OperatorBase,
                                                catalogPath);
             if (!row) {
-                row = data::ReadChildCatalogueRowByPath(dm.IBTransactionDEF, app.OperatorBase,
+                row = data::ReadChildCatalogueRowByPath(dm.IBTransactionDEF(), app.OperatorBase,
                                                         catalogPath, place_.Columns);
             }
         }
@@ -466,8 +467,8 @@ bool TDataSentakuListCtl::InsertDataListRecord(const TDataListRec& rec) {
     }
     data::TDM& dm = DM();
     try {
-        data::TOwnTransaction own(dm.IBTransactionDEF);
-        data::InsertCatalogueRow(dm.IBTransactionDEF, place_, ToCatalogueRow(rec));
+        data::TOwnTransaction own(dm.IBTransactionDEF());
+        data::InsertCatalogueRow(dm.IBTransactionDEF(), place_, ToCatalogueRow(rec));
         own.Commit();
         return true;
     } catch (const std::exception& e) {
@@ -485,10 +486,10 @@ bool TDataSentakuListCtl::UpdateDataListRecord(const TDataListRec& rec) {
     }
     data::TDM& dm = DM();
     try {
-        data::TOwnTransaction own(dm.IBTransactionDEF);
-        data::UpdateCatalogueRow(dm.IBTransactionDEF, place_, ToCatalogueRow(rec));
+        data::TOwnTransaction own(dm.IBTransactionDEF());
+        data::UpdateCatalogueRow(dm.IBTransactionDEF(), place_, ToCatalogueRow(rec));
         if (IsFreeSlotRow(rec)) {
-            data::DeleteChildCatalogueRows(dm.IBTransactionDEF, rec.Rec, rec.GroupId);
+            data::DeleteChildCatalogueRows(dm.IBTransactionDEF(), rec.Rec, rec.GroupId);
         }
         own.Commit();
         return true;
@@ -503,9 +504,10 @@ bool TDataSentakuListCtl::GetDataListChildRecord(int rec, int rowNo, TDataListRe
     }
     data::TDM& dm = DM();
     try {
-        data::TOwnTransaction own(dm.IBTransactionDEF);
-        const auto row = data::ReadChildCatalogueRow(
-            dm.IBTransactionDEF, platform::AppSettings().OperatorBase, rec, rowNo, place_.Columns);
+        data::TOwnTransaction own(dm.IBTransactionDEF());
+        const auto row =
+            data::ReadChildCatalogueRow(dm.IBTransactionDEF(), platform::AppSettings().OperatorBase,
+                                        rec, rowNo, place_.Columns);
         own.Commit();
         if (!row) {
             return false;
@@ -523,8 +525,8 @@ bool TDataSentakuListCtl::UpdateDataListChildRecord(const TDataListRec& rec) {
     }
     data::TDM& dm = DM();
     try {
-        data::TOwnTransaction own(dm.IBTransactionDEF);
-        data::UpdateChildCatalogueRow(dm.IBTransactionDEF, ToCatalogueRow(rec), place_.Columns);
+        data::TOwnTransaction own(dm.IBTransactionDEF());
+        data::UpdateChildCatalogueRow(dm.IBTransactionDEF(), ToCatalogueRow(rec), place_.Columns);
         own.Commit();
         return true;
     } catch (const std::exception& e) {
@@ -538,8 +540,8 @@ bool TDataSentakuListCtl::DeleteDataListChildRecord(int rec, int rowNo) {
     }
     data::TDM& dm = DM();
     try {
-        data::TOwnTransaction own(dm.IBTransactionDEF);
-        data::DeleteChildCatalogueRow(dm.IBTransactionDEF, rec, rowNo,
+        data::TOwnTransaction own(dm.IBTransactionDEF());
+        data::DeleteChildCatalogueRow(dm.IBTransactionDEF(), rec, rowNo,
                                       platform::AppSettings().OperatorBase);
         own.Commit();
         return true;
@@ -554,8 +556,8 @@ bool TDataSentakuListCtl::DeleteDataListRecord(const std::string& pasName) {
     }
     data::TDM& dm = DM();
     try {
-        data::TOwnTransaction own(dm.IBTransactionDEF);
-        data::DeleteCatalogueSlotsAbove(dm.IBTransactionDEF, place_, pasName,
+        data::TOwnTransaction own(dm.IBTransactionDEF());
+        data::DeleteCatalogueSlotsAbove(dm.IBTransactionDEF(), place_, pasName,
                                         platform::Published().DataListCnt);
         own.Commit();
         return true;
@@ -570,12 +572,13 @@ void TDataSentakuListCtl::RenumberAddedSlots() {
     }
     data::TDM& dm = DM();
     const int count = platform::Published().DataListCnt;
-    data::TOwnTransaction own(dm.IBTransactionDEF);
-    const std::vector<int> recs = data::ReadCatalogueRecsAbove(dm.IBTransactionDEF, place_, count);
+    data::TOwnTransaction own(dm.IBTransactionDEF());
+    const std::vector<int> recs =
+        data::ReadCatalogueRecsAbove(dm.IBTransactionDEF(), place_, count);
     int next = count + 1;
     for (const int rec : recs) {
         if (rec != next) {
-            data::RenumberCatalogueRow(dm.IBTransactionDEF, place_, rec, next);
+            data::RenumberCatalogueRow(dm.IBTransactionDEF(), place_, rec, next);
         }
         ++next;
     }
@@ -588,8 +591,8 @@ int TDataSentakuListCtl::GetDataFolderName() {
     }
     data::TDM& dm = DM();
     try {
-        data::TOwnTransaction own(dm.IBTransactionDEF);
-        const int max = data::MaxCatalogueRec(dm.IBTransactionDEF, place_,
+        data::TOwnTransaction own(dm.IBTransactionDEF());
+        const int max = data::MaxCatalogueRec(dm.IBTransactionDEF(), place_,
                                               platform::AppSettings().OperatorBase);
         own.Commit();
         return max;
@@ -605,9 +608,9 @@ bool TDataSentakuListCtl::IsDataPathToroku(const std::string& path) {
     }
     data::TDM& dm = DM();
     try {
-        data::TOwnTransaction own(dm.IBTransactionDEF);
+        data::TOwnTransaction own(dm.IBTransactionDEF());
         const bool found = data::IsCataloguePathRegistered(
-            dm.IBTransactionDEF, place_, platform::AppSettings().OperatorBase, path);
+            dm.IBTransactionDEF(), place_, platform::AppSettings().OperatorBase, path);
         own.Commit();
         return found;
     } catch (const std::exception& e) {
@@ -621,8 +624,8 @@ bool TDataSentakuListCtl::IsCatalogueEmpty() {
     }
     data::TDM& dm = DM();
     try {
-        data::TOwnTransaction own(dm.IBTransactionDEF);
-        const bool empty = data::IsCatalogueEmpty(dm.IBTransactionDEF, place_);
+        data::TOwnTransaction own(dm.IBTransactionDEF());
+        const bool empty = data::IsCatalogueEmpty(dm.IBTransactionDEF(), place_);
         own.Commit();
         return empty;
     } catch (const std::exception& e) {
@@ -693,12 +696,12 @@ bool TDataSentakuListCtl::ConvLocalPathToSharePath(const std::string& path, std:
     }
     data::TDM& dm = DM();
     try {
-        data::TOwnTransaction own(dm.IBTransactionDEF);
+        data::TOwnTransaction own(dm.IBTransactionDEF());
         const int registered = data::CountRegisteredPath(
-            dm.IBTransactionDEF, platform::AppSettings().OperatorBase, path);
+            dm.IBTransactionDEF(), platform::AppSettings().OperatorBase, path);
         if (registered == 0) {
             if (const auto slot = SplitSlotPath(path)) {
-                if (const auto info = data::ReadSlotShareInfo(dm.IBTransactionDEF, slot->first)) {
+                if (const auto info = data::ReadSlotShareInfo(dm.IBTransactionDEF(), slot->first)) {
                     sharePath = StripSlash(info->PasName);
                     if (!slot->second.empty()) {
                         sharePath += "/" + slot->second;
@@ -725,14 +728,14 @@ bool TDataSentakuListCtl::GetLocalPathToData(const std::string& path, int gassan
     if (PlaceKind == platform::kPlaceLocal) {
         data::TDM& dm = DM();
         try {
-            data::TOwnTransaction own(dm.IBTransactionDEF);
+            data::TOwnTransaction own(dm.IBTransactionDEF());
             const int registered = data::CountRegisteredPath(
-                dm.IBTransactionDEF, platform::AppSettings().OperatorBase, path);
+                dm.IBTransactionDEF(), platform::AppSettings().OperatorBase, path);
             if (registered == 0) {
                 const std::vector<std::string> parts = Components(path);
                 if (IsParentGassan(gassan) && !parts.empty()) {
                     const int slot = util::ToIntDef(parts.back(), 0);
-                    if (const auto pas = data::ReadSlotPath(dm.IBTransactionDEF, slot)) {
+                    if (const auto pas = data::ReadSlotPath(dm.IBTransactionDEF(), slot)) {
                         rec.PasName = *pas;
                         rec.Rec = slot;
                         rec.NetDrive = 1;
@@ -740,7 +743,7 @@ bool TDataSentakuListCtl::GetLocalPathToData(const std::string& path, int gassan
                 } else if (!IsParentGassan(gassan) && parts.size() >= 2) {
                     const int slot = util::ToIntDef(parts[parts.size() - 2], 0);
                     for (const std::string& child :
-                         data::ReadChildSlotPaths(dm.IBTransactionDEF, slot)) {
+                         data::ReadChildSlotPaths(dm.IBTransactionDEF(), slot)) {
                         const std::vector<std::string> c = Components(child);
                         if (!c.empty() && c.back() == parts.back()) {
                             rec.PasName = child;
@@ -781,7 +784,7 @@ TRefreshResult TDataSentakuListCtl::RefreshOne(TDataInformation& info, TDataList
         return TRefreshResult::Unchanged;
     }
     const data::FileState state =
-        dm.DataFileExistence(TDataInformation::DbPath(folder), standAlone ? 0 : PlaceKind);
+        dm.Places().DataFileExistence(TDataInformation::DbPath(folder), standAlone ? 0 : PlaceKind);
     if (state == data::FileState::Unknown) {
         return TRefreshResult::Unknown;
     }
@@ -1056,9 +1059,9 @@ bool TDataSentakuListCtl::ReadShareRecord(const std::string& localPath, TDataSen
     const int group = platform::AppSettings().OperatorBase;
     if (slot <= 0) {
         try {
-            data::TOwnTransaction own(dm.IBTransactionDEF);
+            data::TOwnTransaction own(dm.IBTransactionDEF());
             const auto found =
-                data::ReadCatalogueRowByPath(dm.IBTransactionDEF, place_, group, local);
+                data::ReadCatalogueRowByPath(dm.IBTransactionDEF(), place_, group, local);
             own.Commit();
             slot = found ? found->Rec : 0;
         } catch (const std::exception&) {
@@ -1076,9 +1079,9 @@ bool TDataSentakuListCtl::ReadShareRecord(const std::string& localPath, TDataSen
         return false;
     }
     try {
-        data::TOwnTransaction own(dm.IBTransactionDEF);
+        data::TOwnTransaction own(dm.IBTransactionDEF());
         for (const data::CatalogueRow& c :
-             data::ReadChildCatalogueRows(dm.IBTransactionDEF, group, place_.Columns)) {
+             data::ReadChildCatalogueRows(dm.IBTransactionDEF(), group, place_.Columns)) {
             if (c.Rec == slot) {
                 read.Children.push_back(MakeDataListRec(c));
             }
@@ -1144,8 +1147,8 @@ int TDataSentakuListCtl::ReceiveFromShare(TDataSentakuRec& row, bool quiet) {
     UpdateDataListRecord(row);
     data::TDM& dm = DM();
     try {
-        data::TOwnTransaction own(dm.IBTransactionDEF);
-        data::DeleteChildCatalogueRows(dm.IBTransactionDEF, row.Rec, row.GroupId);
+        data::TOwnTransaction own(dm.IBTransactionDEF());
+        data::DeleteChildCatalogueRows(dm.IBTransactionDEF(), row.Rec, row.GroupId);
         own.Commit();
     } catch (const std::exception& e) {
         Report(e, "DeleteDataListChildRecord", "(子)データリストの削除に失敗しました。");
@@ -1177,8 +1180,8 @@ int TDataSentakuListCtl::ReceiveFromShare(TDataSentakuRec& row, bool quiet) {
             child.KyoyuLock = 0;
             child.LocalPath = ChildLocalPath(child.PasName, share, local);
             try {
-                data::TOwnTransaction own(dm.IBTransactionDEF);
-                data::InsertChildCatalogueRow(dm.IBTransactionDEF, ToCatalogueRow(child),
+                data::TOwnTransaction own(dm.IBTransactionDEF());
+                data::InsertChildCatalogueRow(dm.IBTransactionDEF(), ToCatalogueRow(child),
                                               place_.Columns);
                 own.Commit();
             } catch (const std::exception& e) {

@@ -111,7 +111,7 @@ std::string_view AssetQuerySql(int method) {
 }
 
 void ReadAssetRows(fb::Attachment& att, fb::Transaction& tra, int method, util::TDateTime kishu,
-                   util::TDateTime kimatu, const std::function<void(const TKsSisanRow&)>& onRow) {
+                   util::TDateTime kimatu, const std::function<void(const TAssetRecord&)>& onRow) {
     fb::Statement stmt = att.prepare(tra, AssetQuerySql(method));
     if (method == kSmallAmountMethod) {
         stmt.setDate("KIKAN1", kishu);
@@ -150,7 +150,7 @@ void ReadAssetRows(fb::Attachment& att, fb::Transaction& tra, int method, util::
     const Column teiritu200 = has200 ? rs.column("TEIRITU200") : Column();
     const Column chosei = hasChosei ? rs.column("SYUTOKUKAGAKUCHOSEI") : Column();
 
-    TKsSisanRow row;
+    TAssetRecord row;
     TDecodedTexts decoded;
     while (rs.next()) {
         row.REC = rs.getInt(rec);

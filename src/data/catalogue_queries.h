@@ -204,4 +204,9 @@ std::string ReadDatasetEntText(TIBTransaction& tra);
 void UpdateDatasetEntText(TIBTransaction& tra, const std::string& entText, int dataLock,
                           int readOnly, bool withReadOnly);
 
+namespace detail {
+// The sum of the RECCNT column over the rows of a counting statement.
+int CountOf(fb::Statement& st, TIBTransaction& tra);
+}  // namespace detail
+
 }  // namespace ruvato::data

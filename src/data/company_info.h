@@ -136,4 +136,32 @@ std::string ScrambleDataPassword(std::string_view plain);
 // Overwrites the bytes of a secret before it is dropped.
 void WipeSecret(std::string& secret) noexcept;
 
+class TDM;
+
+// The readers of the company basic settings of the open dataset.
+class TCompanySettings final {
+  public:
+    explicit TCompanySettings(TDM& dm) : dm_(dm) {}
+
+    // Fills CompanyInfo(); false after a failure, which leaves no work committed.
+    bool fnGetAccInfo();
+    int fnGetJigyoukubun(const std::string& facilityCode);
+    // Raises fb::Error after logging it.
+    void SetSystemCode(const std::string& accountName, std::string& kcode, std::string& userCode);
+    // column: one of the ACCTOTALNAME columns ("PLUSNAME", "KGROUP"); anything else
+    // gives an empty text without touching the database.
+    std::string fnGetAccTotalName(const std::string& group, const std::string& column);
+    // Asks for the data password (up to three attempts) when the dataset has one.
+    bool fnCheckDataPassword();
+    void GetTusinId(int rec, int slot);
+
+  private:
+    // The parts of fnGetAccInfo, in its transaction but the last.
+    void ReadSpecialAccounts(TACCINF& c);
+    void ReadBasicRegSettings(TACCINF& c);
+    void ReadDatasetCounts(TACCINF& c);
+    void ReadAfterCommit(TACCINF& c);
+    TDM& dm_;
+};
+
 }  // namespace ruvato::data

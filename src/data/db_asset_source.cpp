@@ -33,32 +33,7 @@ void TDbAssetSource::ReadAssets(int method,
     if (!attachment_.isConnected() || !transaction_.isActive()) {
         throw link::EAssetSourceError("the dataset database is not connected");
     }
-    link::TAssetRecord a;
-    auto copy = [&](const TKsSisanRow& r) {
-        a.REC = r.REC;
-        a.KANRI = r.KANRI;
-        a.KCODE = r.KCODE;
-        a.MEISYOU = r.MEISYOU;
-        a.KNAME = r.KNAME;
-        a.GSHOUHOU = r.GSHOUHOU;
-        a.SYUTODATE = r.SYUTODATE;
-        a.TAIYOUYY = r.TAIYOUYY;
-        a.SYUTOKIN = r.SYUTOKIN;
-        a.KISOKIN = r.KISOKIN;
-        a.SYOURITU = r.SYOURITU;
-        a.SYOUKIKANSTR = r.SYOUKIKANSTR;
-        a.SYOUKIKANEND = r.SYOUKIKANEND;
-        a.FUTUSYOUKIN = r.FUTUSYOUKIN;
-        a.WARISYOUKIN = r.WARISYOUKIN;
-        a.SYOUKINKEI = r.SYOUKINKEI;
-        a.MATUMISYOUKIN = r.MATUMISYOUKIN;
-        a.KAITEISYUTOKUKAGAKU = r.KAITEISYUTOKUKAGAKU;
-        a.ISINPKAITEISYUTOKUKAGAKU = r.ISINPKAITEISYUTOKUKAGAKU;
-        a.KAITEISYUTOKUKAGAKU_INPUT = r.KAITEISYUTOKUKAGAKU_INPUT;
-        a.ZANKAHOSYOUGAKU = r.ZANKAHOSYOUGAKU;
-        a.TEIRITU250 = r.TEIRITU250;
-        a.TEIRITU200 = r.TEIRITU200;
-        a.SYUTOKUKAGAKUCHOSEI = r.SYUTOKUKAGAKUCHOSEI;
+    auto pass = [&](const link::TAssetRecord& a) {
         if (platform::StopRequested()) {
             // Noticed at the next row even when the engine's cancel found nothing running.
             throw link::EAssetSourceError("stopped by " +
@@ -67,7 +42,7 @@ void TDbAssetSource::ReadAssets(int method,
         onAsset(a);
     };
     try {
-        ReadAssetRows(attachment_, transaction_, method, settings_.KISHU, settings_.KIMATU, copy);
+        ReadAssetRows(attachment_, transaction_, method, settings_.KISHU, settings_.KIMATU, pass);
     } catch (const fb::Error& e) {
         throw link::EAssetSourceError(e.message());
     }

@@ -149,14 +149,14 @@ void Reconnect() {
     const auto& app = platform::AppSettings();
     bool failed = false;
 
-    for (int i = 0; i < 5 && dm.IBDatabaseDEF.Connected(); ++i) {
-        dm.IBDatabaseDEF.ForceClose();
+    for (int i = 0; i < 5 && dm.IBDatabaseDEF().Connected(); ++i) {
+        dm.IBDatabaseDEF().ForceClose();
     }
-    if (dm.IBDatabaseDEF.Connected()) {
+    if (dm.IBDatabaseDEF().Connected()) {
         failed = true;
     } else {
         dm.fnAccDefConnected(app.HostName, 1);
-        failed = !dm.IBDatabaseDEF.Connected();
+        failed = !dm.IBDatabaseDEF().Connected();
     }
     if (failed) {
         g_connectionLost = true;
@@ -164,15 +164,15 @@ void Reconnect() {
         RequestTerminate();
     }
 
-    for (int i = 0; i < 5 && dm.IBDatabaseDAT.Connected(); ++i) {
-        dm.IBDatabaseDAT.ForceClose();
+    for (int i = 0; i < 5 && dm.IBDatabaseDAT().Connected(); ++i) {
+        dm.IBDatabaseDAT().ForceClose();
     }
-    if (!dm.IBDatabaseDAT.Params.empty()) {
-        if (dm.IBDatabaseDAT.Connected()) {
+    if (!dm.IBDatabaseDAT().Params.empty()) {
+        if (dm.IBDatabaseDAT().Connected()) {
             failed = true;
         } else {
             dm.fnAccDatConnected(app.HostName, app.DatasetFolder, 0);
-            if (!dm.IBDatabaseDAT.Connected()) {
+            if (!dm.IBDatabaseDAT().Connected()) {
                 failed = true;
             }
         }
@@ -191,7 +191,7 @@ TErrorLogLines BuildErrorLogLines(std::int64_t gdsCode, int sqlCode, std::string
     const auto& app = platform::AppSettings();
     std::string dbName;
     if (DataModuleExists()) {
-        dbName = DM().IBDatabaseDAT.DatabaseName;
+        dbName = DM().IBDatabaseDAT().DatabaseName;
     }
     TErrorLogLines lines;
     lines.line1 = Now() + "," + app.ComputerName + "," + std::to_string(app.OperatorCode) +

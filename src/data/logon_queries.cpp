@@ -7,7 +7,7 @@ namespace ruvato::data {
 namespace {
 
 TIBTransaction& Def() {
-    return DM().IBTransactionDEF;
+    return DM().IBTransactionDEF();
 }
 
 // Whether the system database's OPERATOR table has both flag columns (layouts

@@ -1,6 +1,6 @@
 #pragma once
 // The statements of the logon and of the operator lists on the system database.
-// Every function runs in DM().IBTransactionDEF, starts it only when none is
+// Every function runs in DM().IBTransactionDEF(), starts it only when none is
 // active and finishes only what it started; a Firebird error passes to the
 // caller (fb::Error) after the own transaction was rolled back.
 #include <optional>

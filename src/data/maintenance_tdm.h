@@ -11,16 +11,16 @@ class TDMMaintenanceHost final : public IMaintenanceHost {
   public:
     explicit TDMMaintenanceHost(TDM& dm) : dm_(dm) {}
 
-    bool DatasetConnected() override { return dm_.IBDatabaseDAT.Connected(); }
-    void CloseDataset() override { dm_.IBDatabaseDAT.Close(); }
+    bool DatasetConnected() override { return dm_.IBDatabaseDAT().Connected(); }
+    void CloseDataset() override { dm_.IBDatabaseDAT().Close(); }
     bool ReopenDataset() override;
     bool ConnectDataset(const std::string& host, const std::string& folder) override {
         return dm_.fnAccDatConnected(host, folder, 0);
     }
-    void ClearOpInf() override { dm_.ClearOpInf(); }
+    void ClearOpInf() override { dm_.Dataset().ClearOpInf(); }
     void DisconnectDataset() override { dm_.AccDatDisconnect("", 0, 0); }
     bool DataFileMove(const std::string& from, const std::string& to, int placeKind) override {
-        return dm_.DataFileMove(from, to, placeKind);
+        return dm_.Places().DataFileMove(from, to, placeKind);
     }
 
   private:

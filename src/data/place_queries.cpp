@@ -10,7 +10,7 @@ namespace ruvato::data {
 namespace {
 
 TIBTransaction& Def() {
-    return DM().IBTransactionDEF;
+    return DM().IBTransactionDEF();
 }
 
 // The longest data folder that still names the standard place, in CP932

@@ -1,7 +1,7 @@
 #pragma once
 // The statements of the data places (DATAPLACEMAN and the slots of a place in
 // DATALIST_EX) on the system database. Every function runs in
-// DM().IBTransactionDEF, starts it only when none is active and finishes only
+// DM().IBTransactionDEF(), starts it only when none is active and finishes only
 // what it started; a Firebird error passes to the caller (fb::Error) after the
 // own transaction was rolled back. Values are always bound, never formatted in.
 #include <string>

@@ -139,9 +139,9 @@ bool TDataPlaceLogic::Create(int index, const PlaceNamePrompt& prompt) {
     }
     TDataPlaceEntry& entry = list_[static_cast<std::size_t>(index)];
     const int placeKind = platform::AppSettings().PlaceKind;
-    if (data::DM().DataDirExists(entry.Path, placeKind)) {
+    if (data::DM().Places().DataDirExists(entry.Path, placeKind)) {
         Inform(kMsgPlaceFolderExists);
-    } else if (!data::DM().DataMkDir(entry.Path, placeKind)) {
+    } else if (!data::DM().Places().DataMkDir(entry.Path, placeKind)) {
         Inform(kMsgPlaceMkDirFailed);
         return false;
     }
@@ -181,11 +181,12 @@ bool TDataPlaceLogic::PlaceHoldsData(int rec) const {
         }
         if (placeKind == platform::kPlaceServer || placeKind == platform::kPlaceSharedServer) {
             // A server that cannot be asked must not let the slots go.
-            const std::optional<bool> exists = data::DM().ServerFileQuery("DExist", folder, "");
+            const std::optional<bool> exists =
+                data::DM().Places().ServerFileQuery("DExist", folder, "");
             if (!exists || *exists) {
                 return true;
             }
-        } else if (data::DM().DataDirExists(folder, placeKind)) {
+        } else if (data::DM().Places().DataDirExists(folder, placeKind)) {
             return true;
         }
     }

@@ -490,7 +490,7 @@ void TDataSentakuBox::BuildUi() {
     connect(infoButton_, &QPushButton::clicked, this, [this] { ShowDetail(); });
     connect(autoShare_, &QCheckBox::clicked, this, [](bool checked) {
         data::OperatorSettings().Reserve4Bits[1] = checked ? 1 : 0;
-        data::DM().fnPutSysDef();
+        data::DM().Settings().fnPutSysDef();
     });
 
     searchTimer_ = new QTimer(this);
@@ -854,7 +854,7 @@ void TDataSentakuBox::UpdateFunctionKeys() {
 int TDataSentakuBox::LookStatus(const std::string& path, bool report, TDataInformationRec* read,
                                 bool lockColumn) {
     const auto& app = platform::AppSettings();
-    if (!data::DM().DataFileExists(TDataInformation::DbPath(path), app.PlaceKind)) {
+    if (!data::DM().Places().DataFileExists(TDataInformation::DbPath(path), app.PlaceKind)) {
         if (report) {
             platform::Messages().Show(MsgKind::Warning, kNoDataMessage, MsgButtons::Ok);
         }
@@ -923,18 +923,18 @@ TPathCheck TDataSentakuBox::CheckPath(const std::string& rawPath) {
             if (!data::IsOpenableStatus(status, app.PlaceKind)) {
                 return refusedOrDamaged(status);
             }
-            return data::DM().DataFileExists(db, app.PlaceKind) ? TPathCheck::Usable
-                                                                : TPathCheck::NoDatabase;
+            return data::DM().Places().DataFileExists(db, app.PlaceKind) ? TPathCheck::Usable
+                                                                         : TPathCheck::NoDatabase;
         }
         if (slotTarget) {
-            if (!data::DM().DataFileExists(db, app.PlaceKind)) {
+            if (!data::DM().Places().DataFileExists(db, app.PlaceKind)) {
                 return TPathCheck::NoDatabase;
             }
             const int status = LookStatus(path, false);
             return status == kStatusFree ? TPathCheck::Usable : refusedOrDamaged(status);
         }
-        return data::DM().DataFileExists(db, app.PlaceKind) ? TPathCheck::Usable
-                                                            : TPathCheck::NoDatabase;
+        return data::DM().Places().DataFileExists(db, app.PlaceKind) ? TPathCheck::Usable
+                                                                     : TPathCheck::NoDatabase;
     }
     if (app.PlaceKind == platform::kPlaceServer) {
         if (selection) {
@@ -942,15 +942,15 @@ TPathCheck TDataSentakuBox::CheckPath(const std::string& rawPath) {
             if (!data::IsOpenableStatus(status, app.PlaceKind)) {
                 return refusedOrDamaged(status);
             }
-            if (!data::DM().DataFileExists(db, app.PlaceKind)) {
+            if (!data::DM().Places().DataFileExists(db, app.PlaceKind)) {
                 platform::Messages().Show(MsgKind::Warning, kNoDataMessage, MsgButtons::Ok);
                 return TPathCheck::Refused;
             }
             return TPathCheck::Usable;
         }
         if (slotTarget) {
-            return data::DM().DataFileExists(db, app.PlaceKind) ? TPathCheck::Usable
-                                                                : TPathCheck::NoDatabase;
+            return data::DM().Places().DataFileExists(db, app.PlaceKind) ? TPathCheck::Usable
+                                                                         : TPathCheck::NoDatabase;
         }
         return TPathCheck::Refused;
     }
@@ -1234,12 +1234,13 @@ void TDataSentakuBox::StoreOnClose() {
         data::OperatorSettings().Reg[std::string(kPlaceRegName)] = place;
         if (syoriType_ == 2) {
             // The display defaults are not saved for this type; the place is.
-            data::DM().funcPutSysReg(std::string(kPlaceRegName), data::kRegInteger, place);
+            data::DM().Settings().funcPutSysReg(std::string(kPlaceRegName), data::kRegInteger,
+                                                place);
         }
     }
     if (syoriType_ != 2 && syoriType_ != 5) {
         data::OperatorSettings().SysDef.DataDir = platform::AppSettings().DatasetFolder;
-        data::DM().fnPutSysDef();
+        data::DM().Settings().fnPutSysDef();
     }
 }
 

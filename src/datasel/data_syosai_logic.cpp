@@ -141,7 +141,7 @@ TDataSyosaiView FillDataSyosai(const TDataSyosaiInput& in, TDataInformation& inf
     TDataInformationRec& rec = v.Info;
     rec = TDataInformationRec{};
     v.DatabaseExists = !in.DataPath.empty() &&
-                       DM().DataFileExists(TDataInformation::DbPath(in.DataPath), info.PlaceKind);
+                       DM().Places().DataFileExists(TDataInformation::DbPath(in.DataPath), info.PlaceKind);
     if (v.DatabaseExists) {
         info.ReadIniFile(app.HostName, in.DataPath, rec);
     }
@@ -163,7 +163,7 @@ TDataSyosaiView FillDataSyosai(const TDataSyosaiInput& in, TDataInformation& inf
                    app.DataFolder + "\"です。";
 
     v.ClearOffered = !IsAllowedStatus(status, info.PlaceKind) &&
-                     (DM().IsUnrestrictedOperator() ||
+                     (DM().Dataset().IsUnrestrictedOperator() ||
                       SameOperator(rec.OpCode, app.OperatorCode, app.OperatorBase));
     if (v.ClearOffered) {
         v.Editable = false;
@@ -253,7 +253,7 @@ TDataSyosaiApplied ApplyDataSyosaiResult(TDataSentakuListCtl& list, std::size_t 
 
     if (ok) {
         TDataInformationRec now;
-        const bool exists = DM().DataFileExists(TDataInformation::DbPath(path), info.PlaceKind);
+        const bool exists = DM().Places().DataFileExists(TDataInformation::DbPath(path), info.PlaceKind);
         if (!exists) {
             Show(MsgKind::Warning, "このフォルダには財務データがありません。\r");
         } else {
@@ -348,10 +348,11 @@ TDataRebuild::TDataRebuild(const TDataSyosaiInput& in, const TDataInformationRec
     const int place = platform::AppSettings().PlaceKind;
     hooks_.RunWorker = [](const TBackupRestoreParams& p) { return RunBackupRestore(p); };
     hooks_.Copy = [place](const std::string& from, const std::string& to) {
-        return DM().DataFileCopy(from, to, place);
+        return DM().Places().DataFileCopy(from, to, place);
     };
     hooks_.Delete = [place](const std::string& path) {
-        return !DM().DataFileExists(path, place) || DM().DataFileDelete(path, place, false);
+        return !DM().Places().DataFileExists(path, place) ||
+               DM().Places().DataFileDelete(path, place, false);
     };
 }
 
@@ -390,8 +391,8 @@ int TDataRebuild::OtherAttachments() {
     }
     int count = -1;
     try {
-        data::TOwnTransaction own(dm.IBTransactionDAT);
-        count = data::CountOtherAttachments(dm.IBTransactionDAT);
+        data::TOwnTransaction own(dm.IBTransactionDAT());
+        count = data::CountOtherAttachments(dm.IBTransactionDAT());
         own.Commit();
     } catch (const data::fb::Error& e) {
         data::ReportDatabaseError(e, "TDataSyosaiInfoBox.DataRebuild",
@@ -405,8 +406,8 @@ int TDataRebuild::OtherAttachments() {
 bool TDataRebuild::LockRow(int dataLock) {
     data::TDM& dm = DM();
     try {
-        data::TOwnTransaction own(dm.IBTransactionDEF);
-        data::SetDataListLock(dm.IBTransactionDEF, in_.Row.Rec, dataLock);
+        data::TOwnTransaction own(dm.IBTransactionDEF());
+        data::SetDataListLock(dm.IBTransactionDEF(), in_.Row.Rec, dataLock);
         own.Commit();
         return true;
     } catch (const data::fb::Error& e) {

@@ -151,15 +151,15 @@ std::string TLogonLogic::HeaderLine() {
 bool TLogonLogic::ConnectSystemDatabase() {
     auto& dm = data::DM();
     auto& app = AppSettings();
-    if (dm.IBDatabaseDEF.Connected()) {
+    if (dm.IBDatabaseDEF().Connected()) {
         const std::string wanted =
             dm.DatabaseNameFor(app.HostName, app.SystemDataFolder, data::SystemDbFileName());
-        if (wanted != dm.IBDatabaseDEF.DatabaseName ||
-            data::TDM::ConnectionParams(true) != dm.IBDatabaseDEF.Params) {
+        if (wanted != dm.IBDatabaseDEF().DatabaseName ||
+            data::TDM::ConnectionParams(true) != dm.IBDatabaseDEF().Params) {
             try {
-                dm.IBDatabaseDEF.Close();
+                dm.IBDatabaseDEF().Close();
             } catch (const std::exception&) {
-                dm.IBDatabaseDEF.ForceClose();
+                dm.IBDatabaseDEF().ForceClose();
             }
         }
     }
@@ -215,12 +215,12 @@ TLogonLogic::Answer TLogonLogic::Logon(std::string_view codeText, std::string_vi
     } catch (const data::fb::Error& e) {
         data::ReportDatabaseError(e, "TLogonBox.OKBtnClick", "", false);
         ShowError("ログイン処理に失敗しました。\r" + app.DisplayName + "を終了します。");
-        data::DM().IBTransactionDEF.Rollback();
+        data::DM().IBTransactionDEF().Rollback();
         return {Outcome::Abort, false};
     } catch (const std::exception& e) {
         data::ShowErrorWithDetail(
             "ログイン処理に失敗しました。\r" + app.DisplayName + "を終了します。", e.what());
-        data::DM().IBTransactionDEF.Rollback();
+        data::DM().IBTransactionDEF().Rollback();
         return {Outcome::Abort, false};
     }
     if (row && row->Num == -3) {

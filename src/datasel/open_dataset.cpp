@@ -54,7 +54,7 @@ bool TDatasetOpener::Connect(const std::string& host, const std::string& folder)
     if (!dm_.fnAccDatConnected(host, folder, 1)) {
         return false;
     }
-    if (dm_.fnGetAccInfo()) {
+    if (dm_.Company().fnGetAccInfo()) {
         return true;
     }
     Release(folder, false);
@@ -67,18 +67,18 @@ TOpenOutcome TDatasetOpener::Open(const std::string& host, const std::string& fo
         out.Step = TOpenStep::NotConnected;
         return out;
     }
-    dm_.fnGetDataBaseVer(out.DataVersion);
+    dm_.Dataset().fnGetDataBaseVer(out.DataVersion);
     out.Step = TOpenStep::Opened;
     if (!util::IsVersionAtLeast(out.DataVersion, RequiredVersion)) {
         out.Step = TOpenStep::Version;
-    } else if (!dm_.fnCheckDataPassword()) {
+    } else if (!dm_.Company().fnCheckDataPassword()) {
         out.Step = TOpenStep::Password;
-    } else if (!dm_.fnGetExistsOpeDefSisetu()) {
+    } else if (!dm_.Dataset().fnGetExistsOpeDefSisetu()) {
         out.Step = TOpenStep::Rights;
     } else {
         bool branches = false;
         try {
-            branches = dm_.fnCheckSitenRights(platform::AppSettings().OperatorCode);
+            branches = dm_.Dataset().fnCheckSitenRights(platform::AppSettings().OperatorCode);
         } catch (const std::exception&) {
             // Reported by the data module; the rights are not shown to be complete.
         }
@@ -133,10 +133,10 @@ int TDatasetVerifier::Verify(const std::string& host, const std::string& folder,
 
 void TDatasetVerifier::MarkDamaged(const std::string& folder) {
     try {
-        const data::TDataListPos pos = dm_.FindDataListRec(folder);
+        const data::TDataListPos pos = dm_.System().FindDataListRec(folder);
         if (pos.Rec > 0) {
-            data::TOwnTransaction own(dm_.IBTransactionDEF);
-            data::MarkCatalogueRowDamaged(dm_.IBTransactionDEF, pos.Rec, pos.Sub);
+            data::TOwnTransaction own(dm_.IBTransactionDEF());
+            data::MarkCatalogueRowDamaged(dm_.IBTransactionDEF(), pos.Rec, pos.Sub);
             own.Commit();
         }
     } catch (const std::exception&) {

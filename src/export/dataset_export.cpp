@@ -154,17 +154,17 @@ TDatasetOutcome ExportDataset(link::THojinZeiGenkaDataExport& ex, const std::str
     // whatever happens from here on.
     TOpenDataset open(folder);
     open.marked = dm.fnAccDatConnected("", folder, 1);
-    if (!open.marked || !dm.fnGetAccInfo()) {
+    if (!open.marked || !dm.Company().fnGetAccInfo()) {
         messages.Show(MsgKind::Error, kConnectFailedText, MsgButtons::Ok);
         return out;
     }
     std::string version;
-    dm.fnGetDataBaseVer(version);
+    dm.Dataset().fnGetDataBaseVer(version);
     if (!util::IsVersionAtLeast(version, ex.RequiredVersion)) {
         messages.Show(MsgKind::Error, VersionText(ex.RequiredVersion), MsgButtons::Ok);
         return out;
     }
-    if (!dm.fnCheckDataPassword()) {
+    if (!dm.Company().fnCheckDataPassword()) {
         messages.Show(MsgKind::Error, kPasswordRefusedText, MsgButtons::Ok);
         return out;
     }
@@ -176,7 +176,7 @@ TDatasetOutcome ExportDataset(link::THojinZeiGenkaDataExport& ex, const std::str
     const data::TACCINF& company = data::CompanyInfo();
     CopyCompanyToExport(company, folder, ex);
     data::TDbAssetSource source(
-        dm.IBDatabaseDAT.Attachment(), dm.IBTransactionDAT.Handle(),
+        dm.IBDatabaseDAT().Attachment(), dm.IBTransactionDAT().Handle(),
         data::fb::TransactionOptions::ReadCommitted(),
         data::MakeDepreciationSettings(company.KISHU, company.KIMATU, company.StartMonthOffset,
                                        company.EndMonthOffset, company.SDAI_HASUU1));
@@ -191,7 +191,7 @@ TDatasetOutcome ExportDataset(link::THojinZeiGenkaDataExport& ex, const std::str
             ex.SetErrorBox({});
         }
     } detach{ex};
-    const TCancellableRun cancellable(dm.IBDatabaseDAT.Attachment());
+    const TCancellableRun cancellable(dm.IBDatabaseDAT().Attachment());
     out.Run = RunCreation(ex, target, calledMode, messages, progress);
     return out;
 }

@@ -9,9 +9,10 @@
 namespace ruvato::link {
 
 // One asset of the fixed-asset register (KS_SISAN) with the name of its account
-// (KAMOKUMST.KNAME). Texts are UTF-8; amounts are 1/10000 yen; dates are day
-// counts (0 = no date). A NULL column reads as 0, empty text or the zero date; the
-// optional columns TEIRITU250 and TEIRITU200 read as 0 in a register without them.
+// (KAMOKUMST.KNAME). Texts are UTF-8 (decoded from CP932); amounts are 1/10000
+// yen; dates are day counts (0 = no date). A NULL column reads as 0, the empty
+// text or the zero date; TEIRITU250, TEIRITU200 and SYUTOKUKAGAKUCHOSEI read as 0
+// in a register without those columns.
 struct TAssetRecord {
     std::int32_t REC = 0;
     std::string KANRI;

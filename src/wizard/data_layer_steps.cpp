@@ -84,7 +84,7 @@ bool TDataLayerSteps::Connect(const std::string& folder, bool record) {
     const std::string& host = platform::AppSettings().HostName;
     if (record)
         return opener_.Connect(host, folder);
-    return dm_.fnAccDatConnected(host, folder, 0) && dm_.fnGetAccInfo();
+    return dm_.fnAccDatConnected(host, folder, 0) && dm_.Company().fnGetAccInfo();
 }
 
 void TDataLayerSteps::Disconnect(const std::string& folder) {
@@ -92,26 +92,26 @@ void TDataLayerSteps::Disconnect(const std::string& folder) {
 }
 
 bool TDataLayerSteps::IsConnected() const {
-    return dm_.IBDatabaseDAT.Connected();
+    return dm_.IBDatabaseDAT().Connected();
 }
 
 std::string TDataLayerSteps::DataVersion() {
     std::string version;
-    dm_.fnGetDataBaseVer(version);
+    dm_.Dataset().fnGetDataBaseVer(version);
     return version;
 }
 
 bool TDataLayerSteps::CheckPassword() {
-    return dm_.fnCheckDataPassword();
+    return dm_.Company().fnCheckDataPassword();
 }
 
 bool TDataLayerSteps::HasFacilityRight() {
-    return dm_.fnGetExistsOpeDefSisetu();
+    return dm_.Dataset().fnGetExistsOpeDefSisetu();
 }
 
 bool TDataLayerSteps::HasBranchRights() {
     try {
-        return dm_.fnCheckSitenRights(platform::AppSettings().OperatorCode);
+        return dm_.Dataset().fnCheckSitenRights(platform::AppSettings().OperatorCode);
     } catch (const std::exception&) {
         return false;  // reported by the data module
     }
@@ -246,13 +246,13 @@ const data::TACCINF& TDataLayerSteps::Company() const {
 
 std::unique_ptr<link::IAssetSource> TDataLayerSteps::OpenAssetRegister(
     const std::string& heldFolder) {
-    if (!dm_.IBDatabaseDAT.Connected() && !heldFolder.empty())
+    if (!dm_.IBDatabaseDAT().Connected() && !heldFolder.empty())
         Connect(heldFolder, false);
-    if (!dm_.IBDatabaseDAT.Connected())
+    if (!dm_.IBDatabaseDAT().Connected())
         return nullptr;
     const data::TACCINF& company = Company();
     return std::make_unique<data::TDbAssetSource>(
-        dm_.IBDatabaseDAT.Attachment(), dm_.IBTransactionDAT.Handle(),
+        dm_.IBDatabaseDAT().Attachment(), dm_.IBTransactionDAT().Handle(),
         data::fb::TransactionOptions::ReadCommitted(),
         data::MakeDepreciationSettings(company.KISHU, company.KIMATU, company.StartMonthOffset,
                                        company.EndMonthOffset, company.SDAI_HASUU1));

@@ -48,8 +48,8 @@ bool LogonAtFirstShowing(QWidget* window, const TRendoOptions& options) {
     if (options.OnLogonShown)
         WhenExposed(logon, options.OnLogonShown);
     if (logon.exec() != QDialog::Accepted) {
-        if (data::DataModuleExists() && data::DM().IBDatabaseDEF.Connected())
-            data::DM().IBDatabaseDEF.ForceClose();
+        if (data::DataModuleExists() && data::DM().IBDatabaseDEF().Connected())
+            data::DM().IBDatabaseDEF().ForceClose();
         return false;
     }
     return AfterLogon();
@@ -59,11 +59,11 @@ bool LogonAtFirstShowing(QWidget* window, const TRendoOptions& options) {
 
 bool AfterLogon() {
     data::TDM& dm = data::DM();
-    if (!dm.fnGetSysDef()) {
-        dm.DeleteLogonInfo();
+    if (!dm.Settings().fnGetSysDef()) {
+        dm.System().DeleteLogonInfo();
         return false;
     }
-    dm.LoadGengoTable();
+    dm.System().LoadGengoTable();
     return true;
 }
 
@@ -72,8 +72,8 @@ void ReleaseLogon() {
         return;
     data::TDM& dm = data::DM();
     if (dm.fnAccDefConnected(platform::AppSettings().HostName, 0)) {
-        dm.DeleteLogonInfo();
-        dm.IBDatabaseDEF.ForceClose();
+        dm.System().DeleteLogonInfo();
+        dm.IBDatabaseDEF().ForceClose();
     }
 }
 

@@ -95,7 +95,7 @@ TEST_F(Company, FiscalYearsAndDerivedCells) {
              {"UPDATE ACCDEF1 SET KISHU=DATE '" + util::FormatDate("yyyy-mm-dd", c.kishu) +
               "',KIMATU=DATE '" + util::FormatDate("yyyy-mm-dd", c.kimatu) + "',KAISI=DATE '" +
               util::FormatDate("yyyy-mm-dd", c.kaisi) + "'"});
-        ASSERT_TRUE(DM().fnGetAccInfo()) << (Texts().empty() ? "" : Texts()[0]);
+        ASSERT_TRUE(DM().Company().fnGetAccInfo()) << (Texts().empty() ? "" : Texts()[0]);
         const TACCINF& i = CompanyInfo();
         EXPECT_EQ(i.StartCell, c.startCell);
         EXPECT_EQ(i.EndCell, c.endCell);
@@ -114,7 +114,7 @@ TEST_F(Company, FiscalYearsAndDerivedCells) {
         EXPECT_EQ(i.QuarterEnd[3], c.kimatu);
         // KANSA_FIXDATE on KIMATU: the audit setting is created with "TRUE".
         EXPECT_TRUE(i.AuditIncludesClosing);
-        EXPECT_FALSE(DM().IBTransactionDAT.InTransaction());
+        EXPECT_FALSE(DM().IBTransactionDAT().InTransaction());
         EXPECT_TRUE(Texts().empty());
     }
 }
@@ -143,7 +143,7 @@ TEST_F(Company, EveryFieldOfACorporation) {
          "INSERT INTO ACCREG VALUES (" + HexLiteral("基本設定") + "," +
              HexLiteral("科目コード桁数") + ",'整数','6')"});
     TDM& dm = DM();
-    ASSERT_TRUE(dm.fnGetAccInfo()) << (Texts().empty() ? "" : Texts()[0]);
+    ASSERT_TRUE(dm.Company().fnGetAccInfo()) << (Texts().empty() ? "" : Texts()[0]);
     const TACCINF& i = CompanyInfo();
     EXPECT_EQ(i.ENTTEXT, "テスト");
     EXPECT_EQ(i.SHOUGOU, "株式会社表ソ");
@@ -191,12 +191,12 @@ TEST_F(Company, EveryFieldOfACorporation) {
     EXPECT_EQ(QueryInt(DatasetDbPath(),
                        "SELECT COUNT(*) FROM ACCREG WHERE AGROUP=" + HexLiteral("減価償却設定")),
               2);
-    EXPECT_FALSE(dm.IBTransactionDAT.InTransaction());
+    EXPECT_FALSE(dm.IBTransactionDAT().InTransaction());
 
     // Only known columns of ACCTOTALNAME go into the statement.
-    EXPECT_EQ(dm.fnGetAccTotalName("5880", "PLUSNAME FROM ACCTOTALNAME --"), "");
-    EXPECT_EQ(dm.fnGetAccTotalName("5880", "KGROUP"), "5880");
-    EXPECT_EQ(dm.fnGetJigyoukubun("x' OR ''='"), -1);
+    EXPECT_EQ(dm.Company().fnGetAccTotalName("5880", "PLUSNAME FROM ACCTOTALNAME --"), "");
+    EXPECT_EQ(dm.Company().fnGetAccTotalName("5880", "KGROUP"), "5880");
+    EXPECT_EQ(dm.Company().fnGetJigyoukubun("x' OR ''='"), -1);
     EXPECT_TRUE(Texts().empty());
 }
 
@@ -204,7 +204,7 @@ TEST_F(Company, OldSchemaNullsAndTextThatIsNotShiftJis) {
     // Every column NULL but the kinds; a name with bytes that are no CP932 character.
     Make("dataset_old", ",DATATYPE,CODETYPE,TAXDEFUH,SHOUGOU,ENTTEXT,SIME,KAISINO",
          ",2,2,4,x'8540A0FD41',NULL,NULL,NULL");
-    ASSERT_TRUE(DM().fnGetAccInfo()) << (Texts().empty() ? "" : Texts()[0]);
+    ASSERT_TRUE(DM().Company().fnGetAccInfo()) << (Texts().empty() ? "" : Texts()[0]);
     const TACCINF& i = CompanyInfo();
     EXPECT_EQ(i.DataTypeName, "個人");
     EXPECT_EQ(i.CodeTypeName, "不動産");
@@ -243,15 +243,15 @@ TEST_F(Company, KindsAndCodeTypesThatCannotBeProcessed) {
         Exec(DatasetDbPath(), {"UPDATE ACCDEF1 SET DATATYPE=" + std::to_string(c.dataType) +
                                ",CODETYPE=" + std::to_string(c.codeType)});
         sink_.Clear();
-        EXPECT_FALSE(DM().fnGetAccInfo());
+        EXPECT_FALSE(DM().Company().fnGetAccInfo());
         ASSERT_EQ(Texts().size(), 1u);
         EXPECT_EQ(Texts()[0],
                   std::string("基本情報の取得に失敗しました。\r\r\r[詳細情報]\r") + c.detail);
-        EXPECT_FALSE(DM().IBTransactionDAT.InTransaction());
+        EXPECT_FALSE(DM().IBTransactionDAT().InTransaction());
     }
     Exec(DatasetDbPath(), {"DELETE FROM ACCDEF1"});
     sink_.Clear();
-    EXPECT_FALSE(DM().fnGetAccInfo());
+    EXPECT_FALSE(DM().Company().fnGetAccInfo());
     ASSERT_EQ(Texts().size(), 1u);
     EXPECT_EQ(Texts()[0],
               "基本情報の取得に失敗しました。\r\r\r[詳細情報]\r基本設定(ACCDEF1)"
@@ -262,13 +262,25 @@ TEST_F(Company, KindsAndCodeTypesThatCannotBeProcessed) {
     Exec(DatasetDbPath(), {"DROP TABLE ACCDEF1"});
     ASSERT_TRUE(DM().fnAccDatConnected("", "", 0));
     sink_.Clear();
-    EXPECT_FALSE(DM().fnGetAccInfo());
+    EXPECT_FALSE(DM().Company().fnGetAccInfo());
     ASSERT_EQ(Texts().size(), 1u);
     EXPECT_EQ(
         Texts()[0].rfind("基本情報の取得に失敗しました。\r\r\r[詳細情報]\rIBXエラーコード:", 0),
         0u);
     EXPECT_EQ(LogLines().back().rfind("Error=TDM.fnGetAccInfo [", 0), 0u);
-    EXPECT_FALSE(DM().IBTransactionDAT.InTransaction());
+    EXPECT_FALSE(DM().IBTransactionDAT().InTransaction());
+}
+
+TEST_F(Company, FailurePartWayLeavesNothingCommitted) {
+    // The settings defaults are created before the department count fails on a
+    // missing table: the failure takes them back.
+    Make("dataset", ",DATATYPE,CODETYPE,BUMON", ",1,1,1", {"DROP TABLE BUMONMST"});
+    EXPECT_FALSE(DM().Company().fnGetAccInfo());
+    ASSERT_EQ(Texts().size(), 1u);
+    EXPECT_EQ(LogLines().back().rfind("Error=TDM.fnGetAccInfo [", 0), 0u);
+    EXPECT_FALSE(DM().IBTransactionDAT().InTransaction());
+    DM().AccDatDisconnect("", 0, 0);
+    EXPECT_EQ(QueryInt(DatasetDbPath(), "SELECT COUNT(*) FROM ACCREG"), 0);
 }
 
 TEST_F(Company, MedicalCorporationAndDataPasswords) {
@@ -284,7 +296,7 @@ TEST_F(Company, MedicalCorporationAndDataPasswords) {
          "INSERT INTO ACCREG VALUES (" + HexLiteral("基本設定") + "," +
              HexLiteral("データパスワードV2") + ",'文字','" + ScrambleDataPassword("Sec7") + "')"});
     TDM& dm = DM();
-    ASSERT_TRUE(dm.fnGetAccInfo());
+    ASSERT_TRUE(dm.Company().fnGetAccInfo());
     const TACCINF& i = CompanyInfo();
     EXPECT_TRUE(i.MedicalMode);
     EXPECT_EQ(i.HeadOfficeKind, 1);
@@ -294,16 +306,16 @@ TEST_F(Company, MedicalCorporationAndDataPasswords) {
 
     // Up to data version 6 the plain setting is the password.
     Exec(DatasetDbPath(), {"UPDATE ACCVERSION SET MAJOR=6"});
-    ASSERT_TRUE(dm.fnGetAccInfo());
+    ASSERT_TRUE(dm.Company().fnGetAccInfo());
     EXPECT_EQ(CompanyInfo().DataPassword, "plain1");
     EXPECT_EQ(CompanyInfo().TaxRateListSize, 3);
     // From version 7 on an empty scrambled value leaves the dataset without a password.
     Exec(DatasetDbPath(),
          {"UPDATE ACCVERSION SET MAJOR=7",
           "UPDATE ACCREG SET ATEXT='' WHERE ACODE=" + HexLiteral("データパスワードV2")});
-    ASSERT_TRUE(dm.fnGetAccInfo());
+    ASSERT_TRUE(dm.Company().fnGetAccInfo());
     EXPECT_TRUE(CompanyInfo().DataPassword.empty());
-    EXPECT_TRUE(dm.fnCheckDataPassword());
+    EXPECT_TRUE(dm.Company().fnCheckDataPassword());
     EXPECT_TRUE(Texts().empty());
     // The password never reaches the log.
     ReportDatabaseError(335544344, -902, "x", "TDM.X", "", false);

@@ -83,7 +83,7 @@ TEST_F(DataModule, SystemDatabaseConnectsOnceAndReportsAMissingFile) {
 
     MakeSystemDb();
     EXPECT_TRUE(dm.fnAccDefConnected("", 1));
-    EXPECT_EQ(dm.IBDatabaseDEF.DatabaseName, SystemDbPath());
+    EXPECT_EQ(dm.IBDatabaseDEF().DatabaseName, SystemDbPath());
     EXPECT_TRUE(dm.fnAccDefConnected("", 1));
 }
 
@@ -98,7 +98,7 @@ TEST_F(DataModule, DatasetConnectFailures) {
                                0),
               0u);
     EXPECT_TRUE(verifyCalls_.empty());
-    EXPECT_EQ(dm.IBDatabaseDAT.DatabaseName, DatasetDbPath());
+    EXPECT_EQ(dm.IBDatabaseDAT().DatabaseName, DatasetDbPath());
 
     // A file that is not a database: reported, then the verification (not forced, silent).
     const std::string folder = Root() + "/junk";
@@ -139,12 +139,12 @@ TEST_F(DataModule, DatasetConnectAndDisconnectRecordTheUse) {
     TDM& dm = DM();
     const std::string folder = platform::AppSettings().DatasetFolder;
     ASSERT_TRUE(dm.fnAccDatConnected("", "", 1));
-    EXPECT_TRUE(dm.IBDatabaseDAT.Connected());
-    EXPECT_EQ(dm.IBDatabaseDAT.Params.size(), 3u);
+    EXPECT_TRUE(dm.IBDatabaseDAT().Connected());
+    EXPECT_EQ(dm.IBDatabaseDAT().Params.size(), 3u);
     EXPECT_TRUE(dm.AccDatDisconnect("", 1, 0));
-    EXPECT_FALSE(dm.IBDatabaseDAT.Connected());
-    EXPECT_TRUE(dm.IBDatabaseDAT.Params.empty());
-    EXPECT_EQ(dm.IBDatabaseDAT.DatabaseName, DatasetDbPath());  // kept for the log
+    EXPECT_FALSE(dm.IBDatabaseDAT().Connected());
+    EXPECT_TRUE(dm.IBDatabaseDAT().Params.empty());
+    EXPECT_EQ(dm.IBDatabaseDAT().DatabaseName, DatasetDbPath());  // kept for the log
 
     // In a server place the opening is not recorded and the record flag is dropped.
     platform::AppSettings().PlaceKind = platform::kPlaceServer;
@@ -169,14 +169,14 @@ TEST_F(DataModule, DeleteLogonInfoFinishesOnlyItsOwnTransaction) {
     ASSERT_TRUE(dm.fnAccDefConnected("", 1));
 
     // Inside a caller's transaction: neither committed nor rolled back.
-    dm.IBTransactionDEF.StartTransaction();
-    dm.DeleteLogonInfo();
-    EXPECT_TRUE(dm.IBTransactionDEF.InTransaction());
-    dm.IBTransactionDEF.Rollback();
+    dm.IBTransactionDEF().StartTransaction();
+    dm.System().DeleteLogonInfo();
+    EXPECT_TRUE(dm.IBTransactionDEF().InTransaction());
+    dm.IBTransactionDEF().Rollback();
     EXPECT_EQ(QueryInt(db, "SELECT COUNT(*) FROM LOGONUSERLIST"), 2);
 
-    dm.DeleteLogonInfo();
-    EXPECT_FALSE(dm.IBTransactionDEF.InTransaction());
+    dm.System().DeleteLogonInfo();
+    EXPECT_FALSE(dm.IBTransactionDEF().InTransaction());
     EXPECT_EQ(QueryInt(db, "SELECT COUNT(*) FROM LOGONUSERLIST"), 1);
     EXPECT_EQ(QueryInt(db, "SELECT OPCODE FROM LOGONUSERLIST"), 100000124);
     EXPECT_TRUE(Texts().empty());
@@ -194,8 +194,8 @@ TEST_F(DataModule, DeleteLogonInfoOnALockedRowIsReportedAndRolledBack) {
     fb::Transaction hold = other.startTransaction();
     other.execute(hold, "UPDATE LOGONUSERLIST SET PCNAME='PC-09' WHERE OPCODE=100000123");
 
-    dm.DeleteLogonInfo();
-    EXPECT_FALSE(dm.IBTransactionDEF.InTransaction());
+    dm.System().DeleteLogonInfo();
+    EXPECT_FALSE(dm.IBTransactionDEF().InTransaction());
     ASSERT_EQ(Texts().size(), 1u);
     // Firebird 3 reports the held row as an update conflict under "deadlock".
     EXPECT_EQ(Texts()[0].rfind("ログイン情報の削除に失敗しました。\r\r[詳細情報]\r"
@@ -222,25 +222,25 @@ TEST_F(DataModule, VersionsOfBothDatabases) {
     MakeSystemDb("system_old");
     MakeDatasetDb("dataset_v11");
     TDM& dm = DM();
-    dm.GetSystemDbVersion();  // not connected: zeros, silently
-    EXPECT_EQ(dm.SystemDbVersion.Major, 0);
+    dm.System().GetSystemDbVersion();  // not connected: zeros, silently
+    EXPECT_EQ(dm.System().SystemDbVersion().Major, 0);
     ASSERT_TRUE(dm.fnAccDefConnected("", 1));
-    dm.GetSystemDbVersion();
-    EXPECT_EQ(dm.SystemDbVersion.Major, 10);
-    EXPECT_EQ(dm.SystemDbVersion.Minor1, 0);
-    EXPECT_EQ(dm.SystemDbVersion.Minor2, 5);
+    dm.System().GetSystemDbVersion();
+    EXPECT_EQ(dm.System().SystemDbVersion().Major, 10);
+    EXPECT_EQ(dm.System().SystemDbVersion().Minor1, 0);
+    EXPECT_EQ(dm.System().SystemDbVersion().Minor2, 5);
 
     ASSERT_TRUE(dm.fnAccDatConnected("", "", 0));
     std::string version = "x";
-    dm.fnGetDataBaseVer(version);
+    dm.Dataset().fnGetDataBaseVer(version);
     EXPECT_EQ(version, "11.9.9");
     Exec(DatasetDbPath(), {"DELETE FROM ACCVERSION"});
-    dm.fnGetDataBaseVer(version);
+    dm.Dataset().fnGetDataBaseVer(version);
     EXPECT_EQ(version, "0.0.0");
     EXPECT_TRUE(Texts().empty());
 
     dm.AccDatDisconnect("", 0, 0);
-    dm.fnGetDataBaseVer(version);  // no dataset: reported, "0.0.0"
+    dm.Dataset().fnGetDataBaseVer(version);  // no dataset: reported, "0.0.0"
     EXPECT_EQ(version, "0.0.0");
     ASSERT_EQ(Texts().size(), 1u);
     EXPECT_EQ(Texts()[0].rfind("データベースのバージョンの取得に失敗しました。\r\r[詳細情報]\r", 0),
@@ -251,12 +251,12 @@ TEST_F(DataModule, ExistenceOfTablesAndColumns) {
     MakeDatasetDb("dataset_old");
     TDM& dm = DM();
     ASSERT_TRUE(dm.fnAccDatConnected("", "", 0));
-    EXPECT_TRUE(dm.fnExistence_Table("ACCDEF1"));
-    EXPECT_FALSE(dm.fnExistence_Table("TUSIN_ID"));
-    EXPECT_FALSE(dm.fnExistence_Table("ACCDEF1' OR ''='"));
-    EXPECT_TRUE(dm.fnExistence_Field("ACCDEF1", "READ_ONLY"));
-    EXPECT_FALSE(dm.fnExistence_Field("ACCDEF1", "WEB_HOLDER"));
-    EXPECT_FALSE(dm.IBTransactionDAT.InTransaction());
+    EXPECT_TRUE(dm.Dataset().fnExistence_Table("ACCDEF1"));
+    EXPECT_FALSE(dm.Dataset().fnExistence_Table("TUSIN_ID"));
+    EXPECT_FALSE(dm.Dataset().fnExistence_Table("ACCDEF1' OR ''='"));
+    EXPECT_TRUE(dm.Dataset().fnExistence_Field("ACCDEF1", "READ_ONLY"));
+    EXPECT_FALSE(dm.Dataset().fnExistence_Field("ACCDEF1", "WEB_HOLDER"));
+    EXPECT_FALSE(dm.IBTransactionDAT().InTransaction());
 }
 
 TEST_F(DataModule, EraTableFromTheSystemDatabaseOrBuiltIn) {
@@ -264,21 +264,21 @@ TEST_F(DataModule, EraTableFromTheSystemDatabaseOrBuiltIn) {
     Exec(SystemDbPath(), {"INSERT INTO GENGO VALUES ('試験','X',DATE '2040-01-01',2040)"});
     TDM& dm = DM();
     ASSERT_TRUE(dm.fnAccDefConnected("", 1));
-    dm.LoadGengoTable();
+    dm.System().LoadGengoTable();
     ASSERT_EQ(util::EraTable().size(), 6u);
     EXPECT_EQ(util::EraTable()[0].name, "試験");
     EXPECT_EQ(util::EraTable()[0].sign, "X");
     EXPECT_EQ(util::EraTable()[0].yearOffset, 2040);
     EXPECT_EQ(util::EraTable()[0].startDate, util::EncodeDate(2040, 1, 1));
     EXPECT_EQ(util::EraTable()[1].name, "令和");
-    EXPECT_FALSE(dm.IBTransactionDEF.InTransaction());
+    EXPECT_FALSE(dm.IBTransactionDEF().InTransaction());
 
     Exec(SystemDbPath(), {"DELETE FROM GENGO"});
-    dm.LoadGengoTable();
+    dm.System().LoadGengoTable();
     EXPECT_EQ(util::EraTable().size(), util::DefaultEras().size());
-    dm.IBDatabaseDEF.Close();
+    dm.IBDatabaseDEF().Close();
     util::SetEraTable({util::TGengoRec{"試験", "X", 1, 1}});
-    dm.LoadGengoTable();  // failing: built-in table, silently
+    dm.System().LoadGengoTable();  // failing: built-in table, silently
     EXPECT_EQ(util::EraTable()[0].name, "令和");
     EXPECT_TRUE(Texts().empty());
 }
@@ -294,7 +294,7 @@ TEST_F(DataModule, CatalogueRowOfAFolder) {
         {"/srv/sys/0012/0003", 0, 0},       {"", 0, 0},
     };
     for (const auto& c : cases) {
-        const TDataListPos pos = dm.FindDataListRec(c.path);
+        const TDataListPos pos = dm.System().FindDataListRec(c.path);
         EXPECT_EQ(pos.Rec, c.rec) << c.path;
         EXPECT_EQ(pos.Sub, c.sub) << c.path;
     }
@@ -305,10 +305,10 @@ TEST_F(DataModule, CatalogueRowOfAFolder) {
     platform::AppSettings().PlaceKind = platform::kPlaceServer;
     platform::AppSettings().HostName = "127.0.0.1";
     ASSERT_TRUE(dm.fnAccDefConnected("", 1));
-    const TDataListPos pos = dm.FindDataListRec("/srv/data/X");
+    const TDataListPos pos = dm.System().FindDataListRec("/srv/data/X");
     EXPECT_EQ(pos.Rec, 42);
     EXPECT_EQ(pos.Sub, 0);
-    EXPECT_EQ(dm.FindDataListRec("/none").Rec, 0);
+    EXPECT_EQ(dm.System().FindDataListRec("/none").Rec, 0);
 }
 
 TEST_F(DataModule, BranchRightsCompareDistinctCodes) {
@@ -323,23 +323,23 @@ TEST_F(DataModule, BranchRightsCompareDistinctCodes) {
     TDM& dm = DM();
     ASSERT_TRUE(dm.fnAccDatConnected("", "", 0));
     CompanyInfo().SITEN = 0;
-    EXPECT_TRUE(dm.fnCheckSitenRights(100000123));
+    EXPECT_TRUE(dm.Dataset().fnCheckSitenRights(100000123));
     CompanyInfo().SITEN = 1;
     // Two grant rows of one branch must not stand in for the missing second branch.
-    EXPECT_FALSE(dm.fnCheckSitenRights(100000123));
+    EXPECT_FALSE(dm.Dataset().fnCheckSitenRights(100000123));
     Exec(db, {"INSERT INTO OPLICENSE VALUES (100000123,'02')"});
-    EXPECT_TRUE(dm.fnCheckSitenRights(100000123));
-    EXPECT_FALSE(dm.fnCheckSitenRights(100000999));
+    EXPECT_TRUE(dm.Dataset().fnCheckSitenRights(100000123));
+    EXPECT_FALSE(dm.Dataset().fnCheckSitenRights(100000999));
     LogonOperator().OperatorJobLevel = 9;
-    EXPECT_TRUE(dm.fnCheckSitenRights(100000999));
+    EXPECT_TRUE(dm.Dataset().fnCheckSitenRights(100000999));
     LogonOperator().OperatorJobLevel = 1;
 
-    EXPECT_TRUE(dm.fnGetExistsOpeDefSisetu());
+    EXPECT_TRUE(dm.Dataset().fnGetExistsOpeDefSisetu());
     platform::AppSettings().OperatorCode = 100000124;
-    EXPECT_FALSE(dm.fnGetExistsOpeDefSisetu());
+    EXPECT_FALSE(dm.Dataset().fnGetExistsOpeDefSisetu());
     OperatorSettings().PlaceWideSwitch = 1;
-    EXPECT_TRUE(dm.fnGetExistsOpeDefSisetu());
-    EXPECT_FALSE(dm.IBTransactionDAT.InTransaction());
+    EXPECT_TRUE(dm.Dataset().fnGetExistsOpeDefSisetu());
+    EXPECT_FALSE(dm.IBTransactionDAT().InTransaction());
 
     // A Firebird error is reported and passes on to the caller.
     LogonOperator().OperatorJobLevel = 1;
@@ -347,11 +347,11 @@ TEST_F(DataModule, BranchRightsCompareDistinctCodes) {
     dm.AccDatDisconnect("", 0, 0);
     Exec(db, {"DROP TABLE OPLICENSE"});
     ASSERT_TRUE(dm.fnAccDatConnected("", "", 0));
-    EXPECT_THROW(dm.fnCheckSitenRights(100000123), fb::Error);
+    EXPECT_THROW(dm.Dataset().fnCheckSitenRights(100000123), fb::Error);
     ASSERT_EQ(Texts().size(), 1u);
     EXPECT_EQ(Texts()[0].rfind("支店リストの取得に失敗しました。\r\r[詳細情報]\r", 0), 0u);
     EXPECT_NE(LogLines().at(1).find("Error=TSitenList.Execute ["), std::string::npos);
-    EXPECT_FALSE(dm.IBTransactionDAT.InTransaction());
+    EXPECT_FALSE(dm.IBTransactionDAT().InTransaction());
 }
 
 TEST_F(DataModule, DataPasswordDialog) {
@@ -382,7 +382,7 @@ TEST_F(DataModule, DataPasswordDialog) {
         CompanyInfo().DataPasswordWiped = false;
         answers = c.answers;
         asked.clear();
-        EXPECT_EQ(dm.fnCheckDataPassword(), c.passed);
+        EXPECT_EQ(dm.Company().fnCheckDataPassword(), c.passed);
         ASSERT_EQ(asked.size(), c.prompts);
         EXPECT_EQ(asked[0].Message, kPasswordMessageFirst);
         EXPECT_FALSE(asked[0].MessageWarning);
@@ -392,10 +392,10 @@ TEST_F(DataModule, DataPasswordDialog) {
         }
         // The plain text is gone after the check; asking again needs a reload.
         EXPECT_TRUE(CompanyInfo().DataPassword.empty());
-        EXPECT_FALSE(dm.fnCheckDataPassword());
+        EXPECT_FALSE(dm.Company().fnCheckDataPassword());
     }
     CompanyInfo() = TACCINF{};
-    EXPECT_TRUE(dm.fnCheckDataPassword());  // no password
+    EXPECT_TRUE(dm.Company().fnCheckDataPassword());  // no password
 }
 
 TEST_F(DataModule, InUseCheckAndDrop) {
@@ -410,7 +410,7 @@ TEST_F(DataModule, InUseCheckAndDrop) {
     // connection counts when it is kept, and is opened again when it was closed.
     EXPECT_TRUE(dm.AccDatInConnection(1, "", 1, folder));
     EXPECT_FALSE(dm.AccDatInConnection(1, "", 0, folder));
-    EXPECT_TRUE(dm.IBDatabaseDAT.Connected());
+    EXPECT_TRUE(dm.IBDatabaseDAT().Connected());
     EXPECT_TRUE(Texts().empty());
 
     // An account that is neither SYSDBA nor the owner would see only itself: the
@@ -427,7 +427,7 @@ TEST_F(DataModule, InUseCheckAndDrop) {
     EXPECT_TRUE(dm.AccDatInConnection(1, "", 1, folder));
     // Without the own connection nobody else uses it; the own one is opened again.
     EXPECT_FALSE(dm.AccDatInConnection(1, "", 0, folder));
-    EXPECT_TRUE(dm.IBDatabaseDAT.Connected());
+    EXPECT_TRUE(dm.IBDatabaseDAT().Connected());
     EXPECT_EQ(Texts().size(), 1u);
     platform::AppSettings().DatabaseUser = "MARLO";
 
@@ -447,24 +447,24 @@ TEST_F(DataModule, InUseCheckAndDrop) {
 TEST_F(DataModule, FileOperationsOfTheLocalPlace) {
     TDM& dm = DM();
     const std::string dir = Root() + "/sys/0002";
-    EXPECT_FALSE(dm.DataDirExists(dir, 0));
-    EXPECT_TRUE(dm.DataMkDir(dir, 0));
-    EXPECT_TRUE(dm.DataDirExists(dir, 0));
+    EXPECT_FALSE(dm.Places().DataDirExists(dir, 0));
+    EXPECT_TRUE(dm.Places().DataMkDir(dir, 0));
+    EXPECT_TRUE(dm.Places().DataDirExists(dir, 0));
     std::ofstream(dir + "/a.txt") << "abc";
-    EXPECT_TRUE(dm.DataFileExists(dir + "/a.txt", 0));
-    EXPECT_EQ(dm.DataFileExistence(dir + "/b.txt", 0), FileState::Missing);
-    EXPECT_TRUE(dm.DataFileMove(dir + "/a.txt", dir + "/b.txt", 0));
-    EXPECT_FALSE(dm.DataFileExists(dir + "/a.txt", 0));
-    EXPECT_EQ(dm.DataShortFileName("/x/Y", 0), "/x/Y");
-    EXPECT_FALSE(dm.DataFileExists(dir + "/b.txt", 3));
+    EXPECT_TRUE(dm.Places().DataFileExists(dir + "/a.txt", 0));
+    EXPECT_EQ(dm.Places().DataFileExistence(dir + "/b.txt", 0), FileState::Missing);
+    EXPECT_TRUE(dm.Places().DataFileMove(dir + "/a.txt", dir + "/b.txt", 0));
+    EXPECT_FALSE(dm.Places().DataFileExists(dir + "/a.txt", 0));
+    EXPECT_EQ(dm.Places().DataShortFileName("/x/Y", 0), "/x/Y");
+    EXPECT_FALSE(dm.Places().DataFileExists(dir + "/b.txt", 3));
     // The server routines are not asked for blank paths or unknown modes.
-    EXPECT_FALSE(dm.ServerFileOperation("fcopy", dir + "/b.txt", " "));
-    EXPECT_FALSE(dm.ServerFileOperation("COPY", dir, dir));
-    EXPECT_FALSE(dm.IBDatabaseDEF.Connected());
+    EXPECT_FALSE(dm.Places().ServerFileOperation("fcopy", dir + "/b.txt", " "));
+    EXPECT_FALSE(dm.Places().ServerFileOperation("COPY", dir, dir));
+    EXPECT_FALSE(dm.IBDatabaseDEF().Connected());
     EXPECT_TRUE(Texts().empty());
     // Without a reachable server the existence is unknown, never "missing".
     platform::AppSettings().HostName = "127.0.0.1";
-    EXPECT_EQ(dm.DataFileExistence(dir + "/b.txt", 1), FileState::Unknown);
+    EXPECT_EQ(dm.Places().DataFileExistence(dir + "/b.txt", 1), FileState::Unknown);
 }
 
 TEST_F(DataModule, AuditLockAndPlaceSwitches) {
@@ -474,19 +474,19 @@ TEST_F(DataModule, AuditLockAndPlaceSwitches) {
     c.KANSA_DATE = fix;
     c.KANSA_FIXDATE = fix;
     c.KANSA_LOCK = 1;
-    EXPECT_TRUE(dm.IsAuditLocked(fix - 1, false));
-    EXPECT_TRUE(dm.IsAuditLocked(fix, false));
-    EXPECT_FALSE(dm.IsAuditLocked(fix, true));
-    EXPECT_FALSE(dm.IsAuditLocked(fix + 1, false));
+    EXPECT_TRUE(dm.Dataset().IsAuditLocked(fix - 1, false));
+    EXPECT_TRUE(dm.Dataset().IsAuditLocked(fix, false));
+    EXPECT_FALSE(dm.Dataset().IsAuditLocked(fix, true));
+    EXPECT_FALSE(dm.Dataset().IsAuditLocked(fix + 1, false));
     c.AuditIncludesClosing = true;
-    EXPECT_TRUE(dm.IsAuditLocked(fix, true));
-    EXPECT_FALSE(dm.IsAuditLocked(0, true));
+    EXPECT_TRUE(dm.Dataset().IsAuditLocked(fix, true));
+    EXPECT_FALSE(dm.Dataset().IsAuditLocked(0, true));
     LogonOperator().AdministratorMark = true;
-    EXPECT_FALSE(dm.IsAuditLocked(fix - 1, false));
+    EXPECT_FALSE(dm.Dataset().IsAuditLocked(fix - 1, false));
 
-    EXPECT_TRUE(dm.IsDirectDataPlace());
+    EXPECT_TRUE(dm.Places().IsDirectDataPlace());
     platform::AppSettings().PlaceKind = platform::kPlaceSharedServer;
-    EXPECT_FALSE(dm.IsDirectDataPlace());
+    EXPECT_FALSE(dm.Places().IsDirectDataPlace());
 
     int closed = 0;
     SetPostCloseHook([&](std::uintptr_t w) { closed += static_cast<int>(w); });
@@ -519,17 +519,17 @@ TEST_F(DataModule, TaxCategoriesInCodeOrder) {
     TDM& dm = DM();
     ASSERT_TRUE(dm.fnAccDatConnected("", "", 0));
     std::vector<TTaxMstRec> list(1);
-    EXPECT_TRUE(dm.fnGetTaxMst(list));
+    EXPECT_TRUE(dm.Dataset().fnGetTaxMst(list));
     EXPECT_TRUE(list.empty());
 
     Exec(db, {"INSERT INTO TAXMST VALUES ('10',3,'課税売上','課売①',1,2,4,'課税売上（標準税率）')",
               "INSERT INTO TAXMST (TAX_CODE,TAX_NAME) VALUES ('00','対象外')",
               "INSERT INTO TAXMST (TAX_CODE,TAX_NAME) VALUES ('02','非課税')"});
     // Inside a caller's transaction, which stays open.
-    dm.IBTransactionDAT.StartTransaction();
-    ASSERT_TRUE(dm.fnGetTaxMst(list));
-    EXPECT_TRUE(dm.IBTransactionDAT.InTransaction());
-    dm.IBTransactionDAT.Commit();
+    dm.IBTransactionDAT().StartTransaction();
+    ASSERT_TRUE(dm.Dataset().fnGetTaxMst(list));
+    EXPECT_TRUE(dm.IBTransactionDAT().InTransaction());
+    dm.IBTransactionDAT().Commit();
     ASSERT_EQ(list.size(), 3u);
     EXPECT_EQ(list[0].Code, "00");
     EXPECT_EQ(list[0].Name, "対象外");
@@ -548,9 +548,9 @@ TEST_F(DataModule, TaxCategoriesInCodeOrder) {
     dm.AccDatDisconnect("", 0, 0);
     Exec(db, {"DROP TABLE TAXMST"});
     ASSERT_TRUE(dm.fnAccDatConnected("", "", 0));
-    EXPECT_FALSE(dm.fnGetTaxMst(list));
+    EXPECT_FALSE(dm.Dataset().fnGetTaxMst(list));
     EXPECT_TRUE(list.empty());
-    EXPECT_FALSE(dm.IBTransactionDAT.InTransaction());
+    EXPECT_FALSE(dm.IBTransactionDAT().InTransaction());
     ASSERT_EQ(Texts().size(), 1u);
     EXPECT_EQ(Texts()[0].rfind(Reported("消費税区分マスタの取得に失敗しました。", "335544569"), 0),
               0u)
@@ -588,24 +588,24 @@ TEST_F(DataModule, MenuControlByJobLevel) {
     for (const auto& c : cases) {
         LogonOperator().OperatorJobLevel = c.jobLevel;
         CompanyInfo().MedicalMode = c.medical;
-        EXPECT_EQ(dm.SetJobControl(c.process, c.option), c.allowed)
+        EXPECT_EQ(dm.System().SetJobControl(c.process, c.option), c.allowed)
             << c.jobLevel << " " << c.medical << " " << c.process << " " << c.option;
     }
-    EXPECT_FALSE(dm.IBTransactionDEF.InTransaction());
-    dm.IBTransactionDEF.StartTransaction();
+    EXPECT_FALSE(dm.IBTransactionDEF().InTransaction());
+    dm.IBTransactionDEF().StartTransaction();
     CompanyInfo().MedicalMode = false;
     LogonOperator().OperatorJobLevel = 1;
-    EXPECT_TRUE(dm.SetJobControl("元帳", ""));
-    EXPECT_TRUE(dm.IBTransactionDEF.InTransaction());
-    dm.IBTransactionDEF.Rollback();
+    EXPECT_TRUE(dm.System().SetJobControl("元帳", ""));
+    EXPECT_TRUE(dm.IBTransactionDEF().InTransaction());
+    dm.IBTransactionDEF().Rollback();
     EXPECT_TRUE(Texts().empty());
 
-    dm.IBDatabaseDEF.Close();
+    dm.IBDatabaseDEF().Close();
     Exec(db, {"DROP TABLE JOBCONTROL2"});
     ASSERT_TRUE(dm.fnAccDefConnected("", 1));
     LogonOperator().OperatorJobLevel = 5;
-    EXPECT_FALSE(dm.SetJobControl("元帳", ""));  // a failure never allows
-    EXPECT_FALSE(dm.IBTransactionDEF.InTransaction());
+    EXPECT_FALSE(dm.System().SetJobControl("元帳", ""));  // a failure never allows
+    EXPECT_FALSE(dm.IBTransactionDEF().InTransaction());
     ASSERT_EQ(Texts().size(), 1u);
     EXPECT_EQ(Texts()[0].rfind(Reported("メニュー制御情報の取得に失敗しました。", "335544569"), 0),
               0u)
@@ -640,23 +640,23 @@ TEST_F(DataModule, DefaultFacilityOfTheOperator) {
         platform::AppSettings().OperatorCode = c.operatorCode;
         LogonOperator().OperatorJobLevel = c.jobLevel;
         std::string name = "x", code = "y";
-        EXPECT_EQ(dm.GetOpeDefSisetu(name, &code), c.found) << c.operatorCode;
+        EXPECT_EQ(dm.Dataset().GetOpeDefSisetu(name, &code), c.found) << c.operatorCode;
         EXPECT_EQ(name, c.name);
         EXPECT_EQ(code, c.code);
     }
     platform::AppSettings().OperatorCode = 100000123;
     LogonOperator().OperatorJobLevel = 1;
-    dm.IBTransactionDAT.StartTransaction();
+    dm.IBTransactionDAT().StartTransaction();
     std::string name;
-    EXPECT_TRUE(dm.GetOpeDefSisetu(name));
-    EXPECT_TRUE(dm.IBTransactionDAT.InTransaction());
-    dm.IBTransactionDAT.Rollback();
+    EXPECT_TRUE(dm.Dataset().GetOpeDefSisetu(name));
+    EXPECT_TRUE(dm.IBTransactionDAT().InTransaction());
+    dm.IBTransactionDAT().Rollback();
     EXPECT_TRUE(Texts().empty());
 
     // A medical corporation without facility management.
     CompanyInfo().MedicalMode = true;
     CompanyInfo().SITEN = 0;
-    EXPECT_FALSE(dm.GetOpeDefSisetu(name));
+    EXPECT_FALSE(dm.Dataset().GetOpeDefSisetu(name));
     EXPECT_EQ(name, "");
     ASSERT_EQ(Texts().size(), 1u);
     EXPECT_EQ(Texts()[0],
@@ -664,15 +664,15 @@ TEST_F(DataModule, DefaultFacilityOfTheOperator) {
               "このデータは医療法人データですが、施設管理がおこなわれていません。\r"
               "データが損傷している可能性があります。");
     CompanyInfo().SITEN = 1;
-    EXPECT_TRUE(dm.GetOpeDefSisetu(name));
+    EXPECT_TRUE(dm.Dataset().GetOpeDefSisetu(name));
     EXPECT_EQ(name, "表ソフト仙台");
 
     dm.AccDatDisconnect("", 0, 0);
     Exec(db, {"DROP TABLE OPDEFSISETU"});
     ASSERT_TRUE(dm.fnAccDatConnected("", "", 0));
-    EXPECT_FALSE(dm.GetOpeDefSisetu(name));
+    EXPECT_FALSE(dm.Dataset().GetOpeDefSisetu(name));
     EXPECT_EQ(name, "");
-    EXPECT_FALSE(dm.IBTransactionDAT.InTransaction());
+    EXPECT_FALSE(dm.IBTransactionDAT().InTransaction());
     ASSERT_EQ(Texts().size(), 2u);
     EXPECT_EQ(Texts()[1].rfind(
                   Reported("通常使用するデータ（本・支店）の取得に失敗しました。", "335544569"), 0),
@@ -705,28 +705,29 @@ TEST_F(DataModule, JournalCounts) {
         {TSiwakeTable::KakoSiwake2, 0, 0},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(dm.GetYukouSiwakeCount(c.table), c.valid) << static_cast<int>(c.table);
-        EXPECT_EQ(dm.GetUpDelSiwakeCount(c.table), c.changedOrDeleted) << static_cast<int>(c.table);
+        EXPECT_EQ(dm.Dataset().GetYukouSiwakeCount(c.table), c.valid) << static_cast<int>(c.table);
+        EXPECT_EQ(dm.Dataset().GetUpDelSiwakeCount(c.table), c.changedOrDeleted)
+            << static_cast<int>(c.table);
     }
-    EXPECT_EQ(dm.GetSiwakeCount(""), 120);
-    EXPECT_EQ(dm.GetSiwakeCount("01"), 45);
-    EXPECT_EQ(dm.GetSiwakeCount("09"), 0);
-    EXPECT_FALSE(dm.IBTransactionDAT.InTransaction());
-    dm.IBTransactionDAT.StartTransaction();
-    EXPECT_EQ(dm.GetYukouSiwakeCount(), 3);
-    EXPECT_EQ(dm.GetUpDelSiwakeCount(), 2);
-    EXPECT_EQ(dm.GetSiwakeCount("01"), 45);
-    EXPECT_TRUE(dm.IBTransactionDAT.InTransaction());
-    dm.IBTransactionDAT.Rollback();
+    EXPECT_EQ(dm.Dataset().GetSiwakeCount(""), 120);
+    EXPECT_EQ(dm.Dataset().GetSiwakeCount("01"), 45);
+    EXPECT_EQ(dm.Dataset().GetSiwakeCount("09"), 0);
+    EXPECT_FALSE(dm.IBTransactionDAT().InTransaction());
+    dm.IBTransactionDAT().StartTransaction();
+    EXPECT_EQ(dm.Dataset().GetYukouSiwakeCount(), 3);
+    EXPECT_EQ(dm.Dataset().GetUpDelSiwakeCount(), 2);
+    EXPECT_EQ(dm.Dataset().GetSiwakeCount("01"), 45);
+    EXPECT_TRUE(dm.IBTransactionDAT().InTransaction());
+    dm.IBTransactionDAT().Rollback();
     EXPECT_TRUE(Texts().empty());
 
     dm.AccDatDisconnect("", 0, 0);
     Exec(db, {"DROP TABLE KAKOSIWAKE2", "ALTER TABLE SISETUMST DROP SIWAKECOUNT"});
     ASSERT_TRUE(dm.fnAccDatConnected("", "", 0));
-    EXPECT_EQ(dm.GetYukouSiwakeCount(TSiwakeTable::KakoSiwake2), 0);
-    EXPECT_EQ(dm.GetUpDelSiwakeCount(TSiwakeTable::KakoSiwake2), 0);
-    EXPECT_EQ(dm.GetSiwakeCount("01"), 0);
-    EXPECT_FALSE(dm.IBTransactionDAT.InTransaction());
+    EXPECT_EQ(dm.Dataset().GetYukouSiwakeCount(TSiwakeTable::KakoSiwake2), 0);
+    EXPECT_EQ(dm.Dataset().GetUpDelSiwakeCount(TSiwakeTable::KakoSiwake2), 0);
+    EXPECT_EQ(dm.Dataset().GetSiwakeCount("01"), 0);
+    EXPECT_FALSE(dm.IBTransactionDAT().InTransaction());
     const auto texts = Texts();
     ASSERT_EQ(texts.size(), 3u);
     EXPECT_EQ(texts[0].rfind(Reported("仕訳件数の取得に失敗しました。", "335544569"), 0), 0u)
@@ -750,43 +751,43 @@ TEST_F(DataModule, PrintStyleColoursPerOperator) {
     ASSERT_TRUE(dm.fnAccDefConnected("", 1));
     TStyleColor color;
     color.Sstr = "untouched";
-    EXPECT_FALSE(dm.GetStyleColor("元帳", color));  // another operator's row
+    EXPECT_FALSE(dm.Settings().GetStyleColor("元帳", color));  // another operator's row
     EXPECT_EQ(color.Sstr, "untouched");
 
     TStyleColor written;
     written.LineColor = {0x0000FF, 0x00FF00, 0xFF0000, 0xFFFFFF, 0x123456};
     written.NetColor = {0xC0C0C0, 0x808080};
     written.Sstr = "TITLE=表ソフト①\r\nWIDTH=2";
-    EXPECT_TRUE(dm.PutStyleColor("元帳", written));
-    EXPECT_FALSE(dm.IBTransactionDEF.InTransaction());
-    ASSERT_TRUE(dm.GetStyleColor("元帳", color));
+    EXPECT_TRUE(dm.Settings().PutStyleColor("元帳", written));
+    EXPECT_FALSE(dm.IBTransactionDEF().InTransaction());
+    ASSERT_TRUE(dm.Settings().GetStyleColor("元帳", color));
     EXPECT_EQ(color, written);
 
     written.LineColor[4] = 0x654321;
     written.NetColor[1] = 0;
     written.Sstr = "";
-    EXPECT_TRUE(dm.PutStyleColor("元帳", written));
-    ASSERT_TRUE(dm.GetStyleColor("元帳", color));
+    EXPECT_TRUE(dm.Settings().PutStyleColor("元帳", written));
+    ASSERT_TRUE(dm.Settings().GetStyleColor("元帳", color));
     EXPECT_EQ(color, written);
     EXPECT_EQ(QueryInt(db, "SELECT COUNT(*) FROM STYLECOLOR WHERE OPCODE=100000123"), 1);
     EXPECT_EQ(Query(db, "SELECT SSTR FROM STYLECOLOR WHERE OPCODE=100000124"), "other");
 
     // Inside a caller's transaction: left open, and the caller's rollback undoes it.
-    dm.IBTransactionDEF.StartTransaction();
+    dm.IBTransactionDEF().StartTransaction();
     TStyleColor other = written;
     other.LineColor[0] = 7;
-    EXPECT_TRUE(dm.PutStyleColor("試算表", other));
-    EXPECT_TRUE(dm.IBTransactionDEF.InTransaction());
-    dm.IBTransactionDEF.Rollback();
-    EXPECT_FALSE(dm.GetStyleColor("試算表", color));
+    EXPECT_TRUE(dm.Settings().PutStyleColor("試算表", other));
+    EXPECT_TRUE(dm.IBTransactionDEF().InTransaction());
+    dm.IBTransactionDEF().Rollback();
+    EXPECT_FALSE(dm.Settings().GetStyleColor("試算表", color));
     EXPECT_TRUE(Texts().empty());
 
-    dm.IBDatabaseDEF.Close();
+    dm.IBDatabaseDEF().Close();
     Exec(db, {"DROP TABLE STYLECOLOR"});
     ASSERT_TRUE(dm.fnAccDefConnected("", 1));
-    EXPECT_FALSE(dm.PutStyleColor("元帳", written));
-    EXPECT_FALSE(dm.GetStyleColor("元帳", color));
-    EXPECT_FALSE(dm.IBTransactionDEF.InTransaction());
+    EXPECT_FALSE(dm.Settings().PutStyleColor("元帳", written));
+    EXPECT_FALSE(dm.Settings().GetStyleColor("元帳", color));
+    EXPECT_FALSE(dm.IBTransactionDEF().InTransaction());
     const auto texts = Texts();
     ASSERT_EQ(texts.size(), 2u);
     EXPECT_EQ(

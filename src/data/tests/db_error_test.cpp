@@ -207,8 +207,8 @@ TEST_F(ErrorReport, ReconnectReattachesBothDatabases) {
     ASSERT_TRUE(dm.fnAccDefConnected("", 1));
     ASSERT_TRUE(dm.fnAccDatConnected("", "", 0));
     ReportDatabaseError(335544721, -902, "network", "TDM.X", "失敗しました。", true);
-    EXPECT_TRUE(dm.IBDatabaseDEF.Connected());
-    EXPECT_TRUE(dm.IBDatabaseDAT.Connected());
+    EXPECT_TRUE(dm.IBDatabaseDEF().Connected());
+    EXPECT_TRUE(dm.IBDatabaseDAT().Connected());
     EXPECT_TRUE(Texts().empty());
     EXPECT_FALSE(ConnectionLost());
 }

@@ -357,25 +357,25 @@ class TdmOnServer : public test::DataTest {
 
 TEST_F(TdmOnServer, RoutedFileOperationsUseTheServerRoutines) {
     const std::string folder = dir + "/DATA/0001";
-    EXPECT_TRUE(DM().DataMkDir(folder, 1));
+    EXPECT_TRUE(DM().Places().DataMkDir(folder, 1));
     EXPECT_TRUE(fs::is_directory(folder));
-    EXPECT_TRUE(DM().DataDirExists(folder, 1));
-    EXPECT_EQ(DM().DataFileExistence(folder + "/mracc.ini", 1), FileState::Missing);
+    EXPECT_TRUE(DM().Places().DataDirExists(folder, 1));
+    EXPECT_EQ(DM().Places().DataFileExistence(folder + "/mracc.ini", 1), FileState::Missing);
     std::ofstream(folder + "/mracc.ini") << "[DATA]";
-    EXPECT_EQ(DM().DataFileExistence(folder + "/mracc.ini", 2), FileState::Exists);
-    EXPECT_TRUE(DM().DataFileMove(folder + "/mracc.ini", folder + "/moved.ini", 1));
+    EXPECT_EQ(DM().Places().DataFileExistence(folder + "/mracc.ini", 2), FileState::Exists);
+    EXPECT_TRUE(DM().Places().DataFileMove(folder + "/mracc.ini", folder + "/moved.ini", 1));
     EXPECT_FALSE(fs::exists(folder + "/mracc.ini"));
     EXPECT_EQ(Slurp(folder + "/moved.ini"), "[DATA]");
-    EXPECT_EQ(DM().DataShortFileName(folder + "/moved.ini", 1), folder + "/moved.ini");
+    EXPECT_EQ(DM().Places().DataShortFileName(folder + "/moved.ini", 1), folder + "/moved.ini");
     EXPECT_TRUE(Texts().empty()) << Texts()[0];
 
     // A place the routines refuse is "unknown", never "missing", and reported.
-    EXPECT_EQ(DM().DataFileExistence("/etc/passwd", 1), FileState::Unknown);
+    EXPECT_EQ(DM().Places().DataFileExistence("/etc/passwd", 1), FileState::Unknown);
     ASSERT_EQ(Texts().size(), 1u);
     EXPECT_EQ(Texts()[0].rfind("サーバーへのファイル操作(FEXIST)に失敗しました。", 0), 0u);
-    EXPECT_FALSE(DM().DataRmDir(server.dir + "/place", 1, false));
+    EXPECT_FALSE(DM().Places().DataRmDir(server.dir + "/place", 1, false));
     EXPECT_TRUE(fs::is_directory(server.dir + "/place"));
-    EXPECT_TRUE(DM().DataRmDir(dir + "/DATA", 1, false));
+    EXPECT_TRUE(DM().Places().DataRmDir(dir + "/DATA", 1, false));
     EXPECT_FALSE(fs::exists(dir + "/DATA"));
 }
 

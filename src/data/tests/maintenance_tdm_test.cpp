@@ -37,7 +37,7 @@ TEST_F(MaintenanceOnTdm, ValidationReopensTheOpenDataset) {
     ASSERT_TRUE(DM().fnAccDatConnected("", "", 0));
     EXPECT_EQ(m->fnValidateDatabase(TProtocol::Local, "", DatasetDbPath()).outcome,
               ValidationOutcome::Sound);
-    EXPECT_TRUE(DM().IBDatabaseDAT.Connected());
+    EXPECT_TRUE(DM().IBDatabaseDAT().Connected());
     EXPECT_EQ(QueryInt(DatasetDbPath(), "SELECT COUNT(*) FROM ACCVERSION"), 1);
 }
 
@@ -51,7 +51,7 @@ TEST_F(MaintenanceOnTdm, ServiceRestoreOfADatasetEmptiesOpinfAndDisconnects) {
     std::filesystem::create_directories(Root() + "/sys/DATA/0002");
     ASSERT_TRUE(m->RestoreDatabase("127.0.0.1", 1, backup, restored))
         << (Texts().empty() ? "" : Texts()[0]);
-    EXPECT_FALSE(DM().IBDatabaseDAT.Connected());
+    EXPECT_FALSE(DM().IBDatabaseDAT().Connected());
     EXPECT_EQ(QueryInt(restored, "SELECT COUNT(*) FROM OPINF"), 0);
     EXPECT_EQ(QueryInt(DatasetDbPath(), "SELECT COUNT(*) FROM OPINF"), 1);
 }
@@ -62,10 +62,10 @@ TEST_F(MaintenanceOnTdm, AnExistenceCheckWithTheServerDownIsUnknown) {
     app.PlaceKind = platform::kPlaceServer;
     app.HostName = "127.0.0.1/" + std::to_string(testsupport::FreePort());
     for (int kind : {1, 2}) {
-        EXPECT_EQ(DM().DataFileExistence(DatasetDbPath(), kind), FileState::Unknown);
-        EXPECT_EQ(DM().DataFileExistence(Root() + "/none.fdb", kind), FileState::Unknown);
+        EXPECT_EQ(DM().Places().DataFileExistence(DatasetDbPath(), kind), FileState::Unknown);
+        EXPECT_EQ(DM().Places().DataFileExistence(Root() + "/none.fdb", kind), FileState::Unknown);
     }
-    EXPECT_EQ(DM().DataFileExistence(DatasetDbPath(), 0), FileState::Exists);
+    EXPECT_EQ(DM().Places().DataFileExistence(DatasetDbPath(), 0), FileState::Exists);
 }
 
 }  // namespace

@@ -71,61 +71,63 @@ class Settings : public DataTest {
 TEST_F(Settings, AccRegCreatesMissingValuesAndKeepsTheType) {
     ConnectDataset();
     TDM& dm = DM();
-    EXPECT_EQ(dm.ReadAccReg("基本設定", "桁数", kRegInteger, "0").AsInteger(), 0);
+    EXPECT_EQ(dm.Settings().ReadAccReg("基本設定", "桁数", kRegInteger, "0").AsInteger(), 0);
     EXPECT_EQ(AccReg("桁数", "ATYPE"), "整数");
     EXPECT_EQ(AccReg("桁数", "ATEXT"), "0");
-    dm.WriteAccReg("基本設定", "桁数", kRegText, TRegValue::Text("7"));
+    dm.Settings().WriteAccReg("基本設定", "桁数", kRegText, TRegValue::Text("7"));
     EXPECT_EQ(AccReg("桁数", "ATYPE"), "整数");  // the type of an existing row stays
-    EXPECT_EQ(dm.ReadAccReg("基本設定", "桁数", kRegInteger, "0").AsInteger(), 7);
+    EXPECT_EQ(dm.Settings().ReadAccReg("基本設定", "桁数", kRegInteger, "0").AsInteger(), 7);
 
     // Lower-case "true": true from ACCREG, false from SYSREG.
     Exec(DatasetDbPath(), {"INSERT INTO ACCREG VALUES ('g','b','論理','true')"});
-    EXPECT_TRUE(dm.ReadAccReg("g", "b", kRegBool, "FALSE").AsBool());
+    EXPECT_TRUE(dm.Settings().ReadAccReg("g", "b", kRegBool, "FALSE").AsBool());
 
-    dm.WriteAccReg("g", "d", kRegDate, TRegValue::Date(0));
+    dm.Settings().WriteAccReg("g", "d", kRegDate, TRegValue::Date(0));
     EXPECT_EQ(AccReg("d", "ATEXT"), "");
-    EXPECT_EQ(dm.ReadAccReg("g", "d", kRegDate, "0").AsDate(), 0);
-    dm.WriteAccReg("g", "t", kRegText, TRegValue::Text(""));
-    EXPECT_EQ(dm.ReadAccReg("g", "t", kRegText, "x").AsText(), " ");
-    dm.WriteAccReg("g", "u", "色", TRegValue::Text("x"));
+    EXPECT_EQ(dm.Settings().ReadAccReg("g", "d", kRegDate, "0").AsDate(), 0);
+    dm.Settings().WriteAccReg("g", "t", kRegText, TRegValue::Text(""));
+    EXPECT_EQ(dm.Settings().ReadAccReg("g", "t", kRegText, "x").AsText(), " ");
+    dm.Settings().WriteAccReg("g", "u", "色", TRegValue::Text("x"));
     EXPECT_EQ(AccReg("u", "ATEXT"), "<null>");
-    EXPECT_EQ(dm.ReadAccReg("g", "u", "色", "").AsText(), "Data Type Error");
+    EXPECT_EQ(dm.Settings().ReadAccReg("g", "u", "色", "").AsText(), "Data Type Error");
 
-    dm.DeleteAccReg("g", "t");
+    dm.Settings().DeleteAccReg("g", "t");
     EXPECT_EQ(AccReg("t", "ATEXT"), "");
     EXPECT_EQ(QueryInt(DatasetDbPath(), "SELECT COUNT(*) FROM ACCREG WHERE AGROUP='g'"), 3);
-    EXPECT_FALSE(dm.IBTransactionDAT.InTransaction());
+    EXPECT_FALSE(dm.IBTransactionDAT().InTransaction());
 }
 
 TEST_F(Settings, AccRegFailuresPassToTheCallerAndRollBackOnlyTheirOwn) {
     ConnectDataset();
     TDM& dm = DM();
     // A name longer than the column: the error reaches the caller, nothing is shown.
-    EXPECT_THROW(dm.ReadAccReg("基本設定", std::string(100, 'x'), kRegInteger, "0"), fb::Error);
-    EXPECT_FALSE(dm.IBTransactionDAT.InTransaction());
+    EXPECT_THROW(dm.Settings().ReadAccReg("基本設定", std::string(100, 'x'), kRegInteger, "0"),
+                 fb::Error);
+    EXPECT_FALSE(dm.IBTransactionDAT().InTransaction());
     EXPECT_TRUE(Texts().empty());
 
     // Inside the caller's transaction the write stays uncommitted until the caller decides.
-    dm.IBTransactionDAT.StartTransaction();
-    dm.WriteAccReg("g", "k", kRegInteger, TRegValue::Integer(5));
-    EXPECT_TRUE(dm.IBTransactionDAT.InTransaction());
-    dm.IBTransactionDAT.Rollback();
+    dm.IBTransactionDAT().StartTransaction();
+    dm.Settings().WriteAccReg("g", "k", kRegInteger, TRegValue::Integer(5));
+    EXPECT_TRUE(dm.IBTransactionDAT().InTransaction());
+    dm.IBTransactionDAT().Rollback();
     EXPECT_EQ(QueryInt(DatasetDbPath(), "SELECT COUNT(*) FROM ACCREG"), 0);
 }
 
 TEST_F(Settings, BlobsMemoAndPicture) {
     ConnectDataset();
     TDM& dm = DM();
-    EXPECT_FALSE(dm.ReadAccRegBlob("ルヴァト連動", "設定情報", "メモ").has_value());
-    dm.WriteAccRegBlob("ルヴァト連動", "設定情報", "メモ", "A=表示\nB=2");
-    EXPECT_EQ(dm.ReadAccRegBlob("ルヴァト連動", "設定情報", "メモ").value(), "A=表示\r\nB=2\r\n");
+    EXPECT_FALSE(dm.Settings().ReadAccRegBlob("ルヴァト連動", "設定情報", "メモ").has_value());
+    dm.Settings().WriteAccRegBlob("ルヴァト連動", "設定情報", "メモ", "A=表示\nB=2");
+    EXPECT_EQ(dm.Settings().ReadAccRegBlob("ルヴァト連動", "設定情報", "メモ").value(),
+              "A=表示\r\nB=2\r\n");
 
     const std::string picture = Root() + "/pic.bmp";
     const std::string bytes("BM\0\x01\xFF\x80 data", 11);
     std::ofstream(picture, std::ios::binary) << bytes;
-    dm.WriteAccRegBlob("g", "logo", "BMP", picture);
-    const std::string first = dm.ReadAccRegBlob("g", "logo", "BMP").value();
-    const std::string second = dm.ReadAccRegBlob("g", "logo", "BMP").value();
+    dm.Settings().WriteAccRegBlob("g", "logo", "BMP", picture);
+    const std::string first = dm.Settings().ReadAccRegBlob("g", "logo", "BMP").value();
+    const std::string second = dm.Settings().ReadAccRegBlob("g", "logo", "BMP").value();
     EXPECT_NE(first, second);  // never the same temporary file twice
     EXPECT_EQ(ReadBytes(first), bytes);
     EXPECT_EQ(ReadBytes(second), bytes);
@@ -135,33 +137,34 @@ TEST_F(Settings, BlobsMemoAndPicture) {
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_EQ(fs::path(first).parent_path().parent_path(), fs::path(Root() + "/scratch"));
 
-    dm.WriteAccRegBlob("g", "other", "PNG", picture);  // unknown type: no value stored
-    EXPECT_FALSE(dm.ReadAccRegBlob("g", "other", "PNG").has_value());
-    EXPECT_THROW(dm.WriteAccRegBlob("g", "logo", "JPG", Root() + "/none.jpg"), std::runtime_error);
+    dm.Settings().WriteAccRegBlob("g", "other", "PNG", picture);  // unknown type: no value stored
+    EXPECT_FALSE(dm.Settings().ReadAccRegBlob("g", "other", "PNG").has_value());
+    EXPECT_THROW(dm.Settings().WriteAccRegBlob("g", "logo", "JPG", Root() + "/none.jpg"),
+                 std::runtime_error);
 }
 
 TEST_F(Settings, SysRegReadsCreateAndFailuresAreReported) {
     ConnectSystem();
     TDM& dm = DM();
     const std::string db = SystemDbPath();
-    auto v = dm.funcGetSysReg("元帳タイトル出力区分", kRegInteger, "3");
+    auto v = dm.Settings().funcGetSysReg("元帳タイトル出力区分", kRegInteger, "3");
     ASSERT_TRUE(v);
     EXPECT_EQ(v->AsInteger(), 3);
     EXPECT_EQ(Query(db, "SELECT STYPE FROM SYSREG WHERE OPCODE=100000123"), "整数");
     Exec(db, {"INSERT INTO SYSREG VALUES (100000123,'flag','論理','true')"});
-    EXPECT_FALSE(dm.funcGetSysReg("flag", kRegBool, "TRUE")->AsBool());
-    EXPECT_EQ(dm.funcGetSysReg("flag", "色", "")->AsText(), "Data Type Error");
+    EXPECT_FALSE(dm.Settings().funcGetSysReg("flag", kRegBool, "TRUE")->AsBool());
+    EXPECT_EQ(dm.Settings().funcGetSysReg("flag", "色", "")->AsText(), "Data Type Error");
 
-    EXPECT_TRUE(dm.funcPutSysReg("flag", kRegBool, TRegValue::Bool(true)));
-    EXPECT_TRUE(dm.funcGetSysReg("flag", kRegBool, "FALSE")->AsBool());
-    EXPECT_TRUE(dm.funcPutSysReg("場所", kRegInteger, 100009999, TRegValue::Integer(2)));
-    EXPECT_EQ(dm.funcGetSysReg("場所", kRegInteger, 100009999, "0")->AsInteger(), 2);
+    EXPECT_TRUE(dm.Settings().funcPutSysReg("flag", kRegBool, TRegValue::Bool(true)));
+    EXPECT_TRUE(dm.Settings().funcGetSysReg("flag", kRegBool, "FALSE")->AsBool());
+    EXPECT_TRUE(dm.Settings().funcPutSysReg("場所", kRegInteger, 100009999, TRegValue::Integer(2)));
+    EXPECT_EQ(dm.Settings().funcGetSysReg("場所", kRegInteger, 100009999, "0")->AsInteger(), 2);
     EXPECT_TRUE(Texts().empty());
 
     // A name longer than the stored 20 bytes is refused by the database: reported.
-    EXPECT_FALSE(dm.funcGetSysReg("これは二十バイトを超える名前です", kRegInteger, "0"));
-    EXPECT_FALSE(
-        dm.funcPutSysReg("これは二十バイトを超える名前です", kRegInteger, TRegValue::Integer(1)));
+    EXPECT_FALSE(dm.Settings().funcGetSysReg("これは二十バイトを超える名前です", kRegInteger, "0"));
+    EXPECT_FALSE(dm.Settings().funcPutSysReg("これは二十バイトを超える名前です", kRegInteger,
+                                             TRegValue::Integer(1)));
     ASSERT_EQ(Texts().size(), 2u);
     EXPECT_EQ(Texts()[0].rfind("システム共通変数の取得に失敗しました。\r\r[詳細情報]\r", 0), 0u);
     EXPECT_EQ(Texts()[1].rfind("システム共通変数の保存に失敗しました。\r\r[詳細情報]\r", 0), 0u);
@@ -169,7 +172,7 @@ TEST_F(Settings, SysRegReadsCreateAndFailuresAreReported) {
     ASSERT_EQ(log.size(), 4u);
     EXPECT_EQ(log[1].rfind("Error=TDM.funcGetSysReg [", 0), 0u);
     EXPECT_EQ(log[3].rfind("Error=TDM.funcPutSysReg [", 0), 0u);
-    EXPECT_FALSE(dm.IBTransactionDEF.InTransaction());
+    EXPECT_FALSE(dm.IBTransactionDEF().InTransaction());
 }
 
 TEST_F(Settings, NewOperatorGetsDefaults) {
@@ -177,9 +180,9 @@ TEST_F(Settings, NewOperatorGetsDefaults) {
     const std::string db = SystemDbPath();
     TDM& dm = DM();
     platform::AppSettings().DatasetFolder = "/before";
-    ASSERT_TRUE(dm.fnGetSysDef());
+    ASSERT_TRUE(dm.Settings().fnGetSysDef());
     EXPECT_TRUE(Texts().empty());
-    EXPECT_FALSE(dm.IBTransactionDEF.InTransaction());
+    EXPECT_FALSE(dm.IBTransactionDEF().InTransaction());
     EXPECT_EQ(QueryInt(db, "SELECT COUNT(*) FROM SYSDEF"), 1);
     const TSysDefRow& d = OperatorSettings().SysDef;
     EXPECT_EQ(d.SankakuPlus, 1);
@@ -195,7 +198,7 @@ TEST_F(Settings, NewOperatorGetsDefaults) {
     EXPECT_EQ(d.DicTekAuto, 1);
     EXPECT_EQ(d.DicTorAuto, 1);
     EXPECT_EQ(platform::AppSettings().DatasetFolder, "");
-    EXPECT_EQ(dm.SystemDbVersion.Major, 16);
+    EXPECT_EQ(dm.System().SystemDbVersion().Major, 16);
     EXPECT_EQ(OperatorSettings().DamageCheck, 1);
     EXPECT_EQ(QueryInt(db, "SELECT COUNT(*) FROM SYSREG WHERE OPCODE=100009999"), 1);
     // The eight first values, then the values read at every logon.
@@ -220,7 +223,7 @@ TEST_F(Settings, StoredOperatorSettingsAreReadAndWrittenBack) {
               "INSERT INTO SYSREG VALUES (100009999," + HexLiteral("データ破損チェック区") +
                   ",'整数','0')"});
     TDM& dm = DM();
-    ASSERT_TRUE(dm.fnGetSysDef());
+    ASSERT_TRUE(dm.Settings().fnGetSysDef());
     const TOperatorSettings& s = OperatorSettings();
     EXPECT_EQ(platform::AppSettings().DatasetFolder, "/data/0007");
     EXPECT_EQ(s.SysDef.ColHeaderGradColor1, 16777215);
@@ -239,14 +242,14 @@ TEST_F(Settings, StoredOperatorSettingsAreReadAndWrittenBack) {
     EXPECT_EQ(s.OfficeValues[2], 3);
     EXPECT_EQ(s.PlaceWideSwitch, 1);
     EXPECT_EQ(s.DamageCheck, 0);
-    EXPECT_TRUE(dm.IsUnrestrictedOperator());
+    EXPECT_TRUE(dm.Dataset().IsUnrestrictedOperator());
     EXPECT_EQ(QueryInt(db, "SELECT COUNT(*) FROM SYSDEF"), 1);
 
     OperatorSettings().Reserve4Bits[10] = 0;
     OperatorSettings().Reserve4Bits[2] = 1;
     OperatorSettings().SysDef.DataDir = "/data/0008";
     OperatorSettings().Reg["試算表タイトル"] = TRegValue::Text("残高試算表");
-    ASSERT_TRUE(dm.fnPutSysDef());
+    ASSERT_TRUE(dm.Settings().fnPutSysDef());
     EXPECT_EQ(QueryInt(db, "SELECT Reserve4 FROM SYSDEF"), 1 + 2 + 8 + 32);
     EXPECT_EQ(Query(db, "SELECT DataDir FROM SYSDEF"), "/data/0008");
     EXPECT_EQ(QueryInt(db, "SELECT ColHeaderGradColor2 FROM SYSDEF"), 12303291);
@@ -259,10 +262,10 @@ TEST_F(Settings, SysDefFailureIsReported) {
     ConnectSystem();
     Exec(SystemDbPath(), {"DROP TABLE SYSDEF"});
     TDM& dm = DM();
-    dm.IBDatabaseDEF.Close();
+    dm.IBDatabaseDEF().Close();
     ASSERT_TRUE(dm.fnAccDefConnected("", 1));
-    EXPECT_FALSE(dm.fnGetSysDef());
-    EXPECT_FALSE(dm.fnPutSysDef());
+    EXPECT_FALSE(dm.Settings().fnGetSysDef());
+    EXPECT_FALSE(dm.Settings().fnPutSysDef());
     ASSERT_EQ(Texts().size(), 2u);
     EXPECT_EQ(Texts()[0].rfind("システム情報の取得に失敗しました。\rアプリケーションを終了します。"
                                "\r\r[詳細情報]\rIBXエラーコード:335544569\r",
@@ -273,7 +276,7 @@ TEST_F(Settings, SysDefFailureIsReported) {
                                "れません。\r\r[詳細情報]\r",
                                0),
               0u);
-    EXPECT_FALSE(dm.IBTransactionDEF.InTransaction());
+    EXPECT_FALSE(dm.IBTransactionDEF().InTransaction());
     EXPECT_FALSE(OperatorSettings().Loaded);
 }
 
@@ -284,33 +287,33 @@ TEST_F(Settings, SystemIniRows) {
     rec.REC = 30;
     rec.RESERVE = {1, 2, 3, 4, 5};
     rec.SSTR = "A=1";
-    EXPECT_TRUE(dm.SetSysIni(rec));
+    EXPECT_TRUE(dm.Settings().SetSysIni(rec));
     rec.RESERVE[0] = 9;
-    EXPECT_TRUE(dm.SetSysIni(rec));
+    EXPECT_TRUE(dm.Settings().SetSysIni(rec));
     TSysIniRec read;
     read.REC = 30;
     read.SSTR = "stale";
-    ASSERT_TRUE(dm.GetSysIni(read));
+    ASSERT_TRUE(dm.Settings().GetSysIni(read));
     EXPECT_EQ(read.RESERVE, (std::array<int, 5>{9, 2, 3, 4, 5}));
     EXPECT_EQ(read.SSTR, "A=1");
     // Two rows of one number: not taken, the record stays cleared.
     Exec(SystemDbPath(), {"INSERT INTO SYSTEMINI (REC,RESERVE1) VALUES (30,7)"});
-    EXPECT_FALSE(dm.GetSysIni(read));
+    EXPECT_FALSE(dm.Settings().GetSysIni(read));
     EXPECT_EQ(read.RESERVE[0], 0);
     EXPECT_EQ(read.SSTR, "");
     EXPECT_EQ(read.REC, 30);
 
     // A failure in the caller's transaction passes to the caller; in its own it is reported.
     Exec(SystemDbPath(), {"ALTER TABLE SYSTEMINI DROP SSTR"});
-    dm.IBDatabaseDEF.Close();
+    dm.IBDatabaseDEF().Close();
     ASSERT_TRUE(dm.fnAccDefConnected("", 1));
-    dm.IBTransactionDEF.StartTransaction();
-    EXPECT_THROW(dm.GetSysIni(read), fb::Error);
-    EXPECT_TRUE(dm.IBTransactionDEF.InTransaction());
-    dm.IBTransactionDEF.Rollback();
+    dm.IBTransactionDEF().StartTransaction();
+    EXPECT_THROW(dm.Settings().GetSysIni(read), fb::Error);
+    EXPECT_TRUE(dm.IBTransactionDEF().InTransaction());
+    dm.IBTransactionDEF().Rollback();
     EXPECT_TRUE(Texts().empty());
-    EXPECT_FALSE(dm.GetSysIni(read));
-    EXPECT_FALSE(dm.SetSysIni(rec));
+    EXPECT_FALSE(dm.Settings().GetSysIni(read));
+    EXPECT_FALSE(dm.Settings().SetSysIni(rec));
     ASSERT_EQ(Texts().size(), 2u);
     EXPECT_EQ(
         Texts()[0].rfind("システム情報の取得に失敗しました。\rアプリケーションを終了します。", 0),

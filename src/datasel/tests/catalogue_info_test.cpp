@@ -144,7 +144,7 @@ TEST_F(InfoTest, DatabaseWithoutInformationFileGetsAComplete) {
     EXPECT_EQ(IniText(folder, "DATAINFO", "GASSANKBN"), "0");
     EXPECT_EQ(rec.DataListName, "ひまわり");
     EXPECT_EQ(rec.Siwake, 37);
-    EXPECT_FALSE(data::DM().IBDatabaseDAT.Connected());
+    EXPECT_FALSE(data::DM().IBDatabaseDAT().Connected());
 
     // Without DATALISTNAME the trade name is the display name.
     util::IniFile ini(TDataInformation::IniPath(folder));
@@ -226,7 +226,7 @@ TEST_F(InfoTest, DuplicateGrantsDoNotHideAMissingBranch) {
     TDataInformation info;
     EXPECT_TRUE(info.IsDataSiyouKengen(SlotPath(1)));
     EXPECT_TRUE(sink_.Entries().empty());
-    EXPECT_FALSE(data::DM().IBDatabaseDAT.Connected());
+    EXPECT_FALSE(data::DM().IBDatabaseDAT().Connected());
 
     // Three grant rows for three branches, but branch 02 is not among them.
     Exec(db, {"DELETE FROM OPLICENSE WHERE OPCODE=100000030 AND SCODE='02'",
@@ -252,7 +252,7 @@ TEST_F(InfoTest, DataPasswordNotSetPasses) {
     EXPECT_TRUE(info.IsDataPasswordAuth(SlotPath(1)));
     EXPECT_TRUE(info.IsDataPasswordAuth(SlotPath(7)));  // no database: nothing to ask
     EXPECT_TRUE(sink_.Entries().empty());
-    EXPECT_FALSE(data::DM().IBDatabaseDAT.Connected());
+    EXPECT_FALSE(data::DM().IBDatabaseDAT().Connected());
 }
 
 TEST_F(InfoTest, ClientServerLockedRowReadsAsLocked) {
@@ -281,7 +281,7 @@ TEST_F(InfoTest, ClientServerLockedRowReadsAsLocked) {
     ASSERT_TRUE(info.ReadIniFile(SlotPath(1), rec));
     EXPECT_EQ(rec.Status, kStatusFree);
     EXPECT_EQ(rec.Code, "1001");
-    EXPECT_FALSE(data::DM().IBDatabaseDAT.Connected());
+    EXPECT_FALSE(data::DM().IBDatabaseDAT().Connected());
 }
 
 TEST_F(InfoTest, OpeningAndReleaseAreRecorded) {

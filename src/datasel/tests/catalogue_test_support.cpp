@@ -72,7 +72,7 @@ void CatalogueTest::SetUp() {
     fixture::BuildSystemDatabase(SystemDb(), SystemDesc(), cache_.get());
     data::CreateDataModule();
     ASSERT_TRUE(data::DM().fnAccDefConnected("", 1));
-    data::DM().GetSystemDbVersion();
+    data::DM().System().GetSystemDbVersion();
 }
 
 void CatalogueTest::TearDown() {

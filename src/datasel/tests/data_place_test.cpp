@@ -141,7 +141,7 @@ TEST_F(Places, FirstLoadSeedsHundredRowsAndListsOnlyTheStandardPlace) {
     EXPECT_EQ(all.PathOfRec(99), "D:\\ZUZURODURE\\DATA99");
     EXPECT_EQ(all.IndexOfRec(99), 99);
     EXPECT_EQ(Int("SELECT COUNT(*) FROM DATAPLACEMAN"), 100);
-    EXPECT_FALSE(data::DM().IBTransactionDEF.InTransaction());
+    EXPECT_FALSE(data::DM().IBTransactionDEF().InTransaction());
     EXPECT_TRUE(Texts().empty());
 }
 
@@ -156,18 +156,18 @@ TEST_F(Places, LongDataFolderNamesTheStandardPlaceByItsFixedName) {
 TEST_F(Places, LoadFailsWithAnEmptyListOnADatabaseError) {
     TDataPlaceLogic logic;
     ASSERT_TRUE(logic.Load(false));
-    data::DM().IBDatabaseDEF.Close();
+    data::DM().IBDatabaseDEF().Close();
     EXPECT_FALSE(logic.Load(false));
     EXPECT_EQ(logic.Count(), 0);
     EXPECT_EQ(logic.NamesText(), "");
 }
 
 TEST_F(Places, LoadInACallersTransactionLeavesItOpen) {
-    data::DM().IBTransactionDEF.StartTransaction();
+    data::DM().IBTransactionDEF().StartTransaction();
     TDataPlaceLogic logic;
     ASSERT_TRUE(logic.Load(true));
-    EXPECT_TRUE(data::DM().IBTransactionDEF.InTransaction());
-    data::DM().IBTransactionDEF.Rollback();
+    EXPECT_TRUE(data::DM().IBTransactionDEF().InTransaction());
+    data::DM().IBTransactionDEF().Rollback();
     // The seeding went with the caller's rollback.
     EXPECT_EQ(Int("SELECT COUNT(*) FROM DATAPLACEMAN"), 0);
 }
@@ -392,7 +392,7 @@ TEST_F(Places, AFailedWriteLeavesDatabaseAndListAsTheyWere) {
     EXPECT_THROW(logic.Create(logic.IndexOfRec(8), prompt.Fn()), data::fb::Error);
     EXPECT_EQ(Text("SELECT NAME FROM DATAPLACEMAN WHERE REC=8"), "");
     EXPECT_EQ(Int("SELECT COUNT(*) FROM DATALIST_EX"), 0);
-    EXPECT_FALSE(data::DM().IBTransactionDEF.InTransaction());
+    EXPECT_FALSE(data::DM().IBTransactionDEF().InTransaction());
     ASSERT_EQ(logic.Count(), 100);
     EXPECT_EQ(logic.List()[8].Name, "");
     EXPECT_EQ(logic.List()[8].Change, TDataPlaceChange::None);

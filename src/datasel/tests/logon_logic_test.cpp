@@ -62,7 +62,7 @@ TEST_F(Logon, StandAloneSuccessSetsTheOperatorValuesAndDeleteLogonInfoRemovesThe
               1);
     EXPECT_EQ(util::IniFile(app.ProductIniPath).ReadString("APPLICATION", "CONNECT"), "0");
 
-    data::DM().DeleteLogonInfo();
+    data::DM().System().DeleteLogonInfo();
     EXPECT_EQ(LogonRows(), 0);
     EXPECT_TRUE(Texts().empty());
 }
@@ -122,7 +122,7 @@ TEST_F(Logon, BadCodesAndLongPasswordsAreRefusedWithoutAskingTheDatabase) {
         EXPECT_TRUE(answer.focusCode) << c.code;
         EXPECT_EQ(Texts(), std::vector<std::string>{std::string(kMsgWrongCodeOrPassword)})
             << c.code;
-        EXPECT_FALSE(data::DM().IBDatabaseDEF.Connected()) << c.code;
+        EXPECT_FALSE(data::DM().IBDatabaseDEF().Connected()) << c.code;
         EXPECT_EQ(platform::AppSettings().OperatorCode, 0);
     }
     EXPECT_EQ(IniBytes(), before);
@@ -133,7 +133,7 @@ TEST_F(Logon, SixteenCharacterPasswordIsAskedFor) {
     // Sixteen characters are allowed through to the procedure (here: wrong).
     const auto answer = logic.Logon("123", "あいうえおかきくけこさしすせそた");
     EXPECT_EQ(answer.outcome, Outcome::Stay);
-    EXPECT_TRUE(data::DM().IBDatabaseDEF.Connected());
+    EXPECT_TRUE(data::DM().IBDatabaseDEF().Connected());
     EXPECT_EQ(Texts(), std::vector<std::string>{std::string(kMsgWrongCodeOrPassword)});
 }
 
@@ -208,7 +208,7 @@ TEST_F(Logon, ClientServerSettingsAreCheckedBeforeConnecting) {
         EXPECT_EQ(answer.outcome, Outcome::Stay) << c.host;
         EXPECT_FALSE(answer.focusCode) << c.host;
         EXPECT_EQ(Texts(), std::vector<std::string>{std::string(c.message)}) << c.host;
-        EXPECT_FALSE(data::DM().IBDatabaseDEF.Connected());
+        EXPECT_FALSE(data::DM().IBDatabaseDEF().Connected());
         EXPECT_EQ(IniBytes(), before);
     }
 }
@@ -285,7 +285,7 @@ TEST_F(Logon, OnlyTheContractedSuccessRowLogsOn) {
         {"NUM=0; LOGINCODE=:OPCODE; JOBLEVEL=9; IF (1=0) THEN SUSPEND;"},  // no row
     };
     for (const auto& c : cases) {
-        data::DM().IBDatabaseDEF.ForceClose();
+        data::DM().IBDatabaseDEF().ForceClose();
         Exec(Db(), {std::string("CREATE OR ALTER PROCEDURE LOGONUSERTEST (PCNAME VARCHAR(255), "
                                 "GROUPID INTEGER, OPCODE INTEGER, APPVERSION INTEGER, PASWORD "
                                 "VARCHAR(64)) RETURNS (NUM INTEGER, LOGINCODE INTEGER, JOBLEVEL "
@@ -314,7 +314,7 @@ TEST_F(Logon, FailedLogonQueryEndsTheProgram) {
     ASSERT_FALSE(Texts().empty());
     EXPECT_EQ(Texts().back(),
               "ログイン処理に失敗しました。\rルヴァト連動コンポーネントを終了します。");
-    EXPECT_FALSE(data::DM().IBTransactionDEF.InTransaction());
+    EXPECT_FALSE(data::DM().IBTransactionDEF().InTransaction());
     EXPECT_EQ(platform::AppSettings().OperatorCode, 0);
     EXPECT_EQ(IniBytes(), before);
     tra.rollback();
@@ -325,7 +325,7 @@ TEST_F(Logon, FailedLogonQueryEndsTheProgram) {
 TEST_F(Logon, SwitchingTheSystemFolderAfterAFailedTryReconnects) {
     TLogonLogic logic;
     EXPECT_EQ(logic.Logon("123", "wrong").outcome, Outcome::Stay);
-    ASSERT_TRUE(data::DM().IBDatabaseDEF.Connected());
+    ASSERT_TRUE(data::DM().IBDatabaseDEF().Connected());
     // Another system database where 123 has another password.
     auto desc = test::StandardSystem();
     desc.operators[0].password = "Other-1";
@@ -392,7 +392,7 @@ TEST_F(Logon, OperatorListsByCodeWithoutTheLoggedOnOperatorItself) {
 
 TEST_F(Logon, LoginUserListFailureIsReported) {
     TLoginUserList logged;
-    data::DM().IBDatabaseDEF.ForceClose();
+    data::DM().IBDatabaseDEF().ForceClose();
     // Not connected: the statement cannot be prepared.
     EXPECT_FALSE(logged.Load(10000, 0));
     EXPECT_TRUE(logged.Rows().empty());

@@ -35,14 +35,14 @@ TEST_F(OnServer, LogonThroughTheServerAndLogoffAtTheEnd) {
     EXPECT_EQ(platform::AppSettings().PlaceKind, platform::kPlaceServer);
     EXPECT_EQ(platform::AppSettings().OperatorCode, 100000123);
     EXPECT_EQ(data::LogonOperator().OperatorName, "経理　太郎");
-    EXPECT_EQ(data::DM().IBDatabaseDEF.DatabaseName, Remote());
+    EXPECT_EQ(data::DM().IBDatabaseDEF().DatabaseName, Remote());
     EXPECT_EQ(LogonRows(), 1);
     EXPECT_EQ(
         util::IniFile(platform::AppSettings().ProductIniPath).ReadString("APPLICATION", "CONNECT"),
         "1");
 
-    data::DM().DeleteLogonInfo();
-    data::DM().IBDatabaseDEF.Close();
+    data::DM().System().DeleteLogonInfo();
+    data::DM().IBDatabaseDEF().Close();
     EXPECT_EQ(LogonRows(), 0);
     EXPECT_TRUE(Texts().empty());
 }
@@ -61,7 +61,7 @@ TEST_F(OnServer, WrongPasswordAndOperatorElsewhere) {
     EXPECT_EQ(logic.Logon("123", "Pass-123").outcome, Outcome::Stay);
     EXPECT_EQ(Texts(), std::vector<std::string>{std::string(kMsgAlreadyLoggedOn)});
     EXPECT_EQ(platform::AppSettings().OperatorCode, 0);
-    data::DM().IBDatabaseDEF.Close();
+    data::DM().IBDatabaseDEF().Close();
     EXPECT_EQ(LogonRows(), 1);
 }
 

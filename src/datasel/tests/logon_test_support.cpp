@@ -235,7 +235,7 @@ void ServerLogonTest::ConnectAsOperator45() {
     data::OperatorSettings() = data::TOperatorSettings{};
     SelectedDataset() = TSelectedDataset{};
     ASSERT_TRUE(data::DM().fnAccDefConnected("", 1)) << ::testing::PrintToString(Texts());
-    data::DM().GetSystemDbVersion();
+    data::DM().System().GetSystemDbVersion();
     app.SystemDataFolder = (serverDir_ / "DATA").string();
 }
 

@@ -81,7 +81,7 @@ class OpenDatasetTest : public CatalogueTest {
         ASSERT_TRUE(data::DM().fnAccDatConnected("", SlotPath(slot), 0));
         data::TRegValue v;
         v.text = data::ScrambleDataPassword(plain);
-        data::DM().WriteAccReg("基本設定", "データパスワードV2", data::kRegText, v);
+        data::DM().Settings().WriteAccReg("基本設定", "データパスワードV2", data::kRegText, v);
         data::DM().AccDatDisconnect(SlotPath(slot), 0, 0);
     }
 
@@ -94,12 +94,12 @@ TEST_F(OpenDatasetTest, AnOpenedDatasetStaysConnectedAndMarkedUntilReleased) {
     const TOpenOutcome out = opener.Open("", SlotPath(3));
     ASSERT_TRUE(out.Opened()) << ::testing::PrintToString(Texts());
     EXPECT_EQ(out.DataVersion.substr(0, 3), "16.");
-    EXPECT_TRUE(data::DM().IBDatabaseDAT.Connected());
+    EXPECT_TRUE(data::DM().IBDatabaseDAT().Connected());
     EXPECT_EQ(IniStatus(3), kStatusInUse);
     EXPECT_EQ(data::CompanyInfo().SHOUGOU, "株式会社三葉");
 
     opener.Release(SlotPath(3), false);
-    EXPECT_FALSE(data::DM().IBDatabaseDAT.Connected());
+    EXPECT_FALSE(data::DM().IBDatabaseDAT().Connected());
     EXPECT_EQ(IniStatus(3), kStatusFree);
     EXPECT_TRUE(Texts().empty()) << ::testing::PrintToString(Texts());
 }
@@ -163,7 +163,7 @@ TEST_F(OpenDatasetTest, EveryRefusalReleasesTheMarkedDataset) {
         const TOpenOutcome out = opener.Open("", SlotPath(slot));
         EXPECT_EQ(out.Step, c.step);
         EXPECT_EQ(RefusalLines(out.Step, opener.RequiredVersion), c.lines);
-        EXPECT_FALSE(data::DM().IBDatabaseDAT.Connected());
+        EXPECT_FALSE(data::DM().IBDatabaseDAT().Connected());
         EXPECT_EQ(IniStatus(slot), kStatusFree);
         EXPECT_EQ(CatalogueStatus(slot), 0);
         if (c.step == TOpenStep::Password) {
@@ -198,7 +198,7 @@ TEST_F(OpenDatasetTest, AnInformationFileThatIsNoRegularFileRefusesTheDataset) {
         TDatasetOpener opener(data::DM());
         const TOpenOutcome out = opener.Open("", SlotPath(slot));
         EXPECT_EQ(out.Step, TOpenStep::NotConnected);
-        EXPECT_FALSE(data::DM().IBDatabaseDAT.Connected());
+        EXPECT_FALSE(data::DM().IBDatabaseDAT().Connected());
         EXPECT_EQ(
             Texts(),
             (std::vector<std::string>{"データ情報ファイル(mracc.ini)が通常のファイルではないた"

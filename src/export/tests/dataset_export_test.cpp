@@ -69,8 +69,8 @@ TEST_F(DatasetExportTest, ExportsAndLetsTheDatasetGo) {
     ASSERT_TRUE(out.Opened);
     EXPECT_EQ(out.Run.Result, kRunCreated);
     EXPECT_TRUE(fs::exists(target));
-    EXPECT_FALSE(data::DM().IBDatabaseDAT.Connected());
-    EXPECT_FALSE(data::DM().IBTransactionDAT.InTransaction());
+    EXPECT_FALSE(data::DM().IBDatabaseDAT().Connected());
+    EXPECT_FALSE(data::DM().IBTransactionDAT().InTransaction());
     // The company settings the wizard's dataset page hands over.
     EXPECT_EQ(ex_->CompanyName, "株式会社テスト");
     EXPECT_EQ(ex_->FiscalYear, 7);
@@ -85,11 +85,11 @@ TEST_F(DatasetExportTest, ExportsAndLetsTheDatasetGo) {
 TEST_F(DatasetExportTest, TheDatasetTransactionIsLeftAsFound) {
     data::TDM& dm = data::DM();
     ASSERT_TRUE(dm.fnAccDatConnected("", folder_.string(), 0));
-    ASSERT_TRUE(dm.fnGetAccInfo());
+    ASSERT_TRUE(dm.Company().fnGetAccInfo());
     const data::TACCINF& c = data::CompanyInfo();
     CopyCompanyToExport(c, folder_.string(), *ex_);
     data::TDbAssetSource source(
-        dm.IBDatabaseDAT.Attachment(), dm.IBTransactionDAT.Handle(),
+        dm.IBDatabaseDAT().Attachment(), dm.IBTransactionDAT().Handle(),
         data::fb::TransactionOptions::ReadCommitted(),
         data::MakeDepreciationSettings(c.KISHU, c.KIMATU, c.StartMonthOffset, c.EndMonthOffset,
                                        c.SDAI_HASUU1));
@@ -98,13 +98,13 @@ TEST_F(DatasetExportTest, TheDatasetTransactionIsLeftAsFound) {
     for (bool callerHolds : {false, true}) {
         SCOPED_TRACE(callerHolds);
         if (callerHolds) {
-            dm.IBTransactionDAT.StartTransaction();
+            dm.IBTransactionDAT().StartTransaction();
         }
         const TCreationOutcome out = RunCreation(*ex_, dir_ / "out.xml", true, sink_);
         EXPECT_EQ(out.Result, kRunCreated);
-        EXPECT_EQ(dm.IBTransactionDAT.InTransaction(), callerHolds);
+        EXPECT_EQ(dm.IBTransactionDAT().InTransaction(), callerHolds);
     }
-    dm.IBTransactionDAT.Commit();
+    dm.IBTransactionDAT().Commit();
     ex_->SetAssetSource(nullptr);
     dm.AccDatDisconnect(folder_.string(), 0, 0);
 }

@@ -825,7 +825,7 @@ TEST_F(WholeRoadTest, CalledModeDatasetGoneBeforeTheRunFailsWithoutAFile) {
     // The file goes, and with it the connection: an open embedded attachment
     // would still read the removed file's data to the end.
     fs::remove(Slot(2) / "mracc.fdb");
-    data::DM().IBDatabaseDAT.ForceClose();
+    data::DM().IBDatabaseDAT().ForceClose();
     form_->Next();  // 完了
     // The run connects the dataset again and reports why it cannot, then the
     // export's own error and the failure of the run; the release of the
