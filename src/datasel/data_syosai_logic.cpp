@@ -140,8 +140,9 @@ TDataSyosaiView FillDataSyosai(const TDataSyosaiInput& in, TDataInformation& inf
     TDataSyosaiView v;
     TDataInformationRec& rec = v.Info;
     rec = TDataInformationRec{};
-    v.DatabaseExists = !in.DataPath.empty() &&
-                       DM().Places().DataFileExists(TDataInformation::DbPath(in.DataPath), info.PlaceKind);
+    v.DatabaseExists =
+        !in.DataPath.empty() &&
+        DM().Places().DataFileExists(TDataInformation::DbPath(in.DataPath), info.PlaceKind);
     if (v.DatabaseExists) {
         info.ReadIniFile(app.HostName, in.DataPath, rec);
     }
@@ -253,7 +254,8 @@ TDataSyosaiApplied ApplyDataSyosaiResult(TDataSentakuListCtl& list, std::size_t 
 
     if (ok) {
         TDataInformationRec now;
-        const bool exists = DM().Places().DataFileExists(TDataInformation::DbPath(path), info.PlaceKind);
+        const bool exists =
+            DM().Places().DataFileExists(TDataInformation::DbPath(path), info.PlaceKind);
         if (!exists) {
             Show(MsgKind::Warning, "このフォルダには財務データがありません。\r");
         } else {

@@ -18,7 +18,7 @@ class QWidget;
 namespace ruvato::widgets {
 class TxAnimeProgressDialog;
 struct TMessage2InfoRec;
-}
+}  // namespace ruvato::widgets
 
 namespace ruvato::datasel {
 

@@ -8,7 +8,8 @@ namespace ruvato::startup {
 
 ArgsResult ParseCallerArguments(const std::vector<std::string>& args) {
     ArgsResult result;
-    if (args.empty()) return result;
+    if (args.empty())
+        return result;
     if (args.size() > 1) {
         result.error = ArgsError::TooMany;
         return result;

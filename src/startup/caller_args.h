@@ -9,11 +9,11 @@
 namespace ruvato::startup {
 
 struct TCallerArgs {
-    bool called = false;          // an argument was given: called mode everywhere
-    std::uint64_t window = 0;     // CallerWindow (names the caller endpoint)
-    std::uint32_t message = 0;    // CallerMessage
-    std::int32_t param = 0;       // CallerParam
-    std::string file;             // caller file name (may be empty)
+    bool called = false;        // an argument was given: called mode everywhere
+    std::uint64_t window = 0;   // CallerWindow (names the caller endpoint)
+    std::uint32_t message = 0;  // CallerMessage
+    std::int32_t param = 0;     // CallerParam
+    std::string file;           // caller file name (may be empty)
 };
 
 enum class ArgsError { None, TooMany, Malformed };
