@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <tuple>
 
-#include "data/module_internal.h"
+#include "util/ascii.h"
 
 namespace ruvato::data {
 
@@ -315,7 +315,7 @@ std::optional<CatalogueRow> ReadCatalogueRowByPath(TIBTransaction& tra, const Ca
     fb::Statement st = tra.Prepare(SelectRowsFrom(place) +
                                    "WHERE (UPPER(PASNAME)=:PASNAME) AND (GROUPID=:GROUPID)\n" +
                                    PlaceCondition(place) + "ORDER BY REC");
-    st.setString("PASNAME", detail::Upper(path));
+    st.setString("PASNAME", util::AsciiUpper(path));
     st.setInt("GROUPID", groupId);
     BindPlace(st, place);
     return ReadFirst(st, tra, groupId);
@@ -341,7 +341,7 @@ std::optional<CatalogueRow> ReadChildCatalogueRowByPath(TIBTransaction& tra, int
                     "\nFROM CHILD_DATALIST\n"
                     "WHERE (UPPER(PASNAME)=:PASNAME) AND (GROUPID=:GROUPID)\n"
                     "ORDER BY REC,ROWNO");
-    st.setString("PASNAME", detail::Upper(path));
+    st.setString("PASNAME", util::AsciiUpper(path));
     st.setInt("GROUPID", groupId);
     return ReadFirst(st, tra, groupId);
 }
@@ -500,7 +500,7 @@ bool IsCataloguePathRegistered(TIBTransaction& tra, const CataloguePlace& place,
         "SELECT COUNT(REC) AS RECCNT FROM " + std::string(CatalogueTableName(place.Table)) +
         "\nWHERE (GROUPID=:GROUPID) AND (UPPER(PASNAME)=:PASNAME)\n" + PlaceCondition(place));
     st.setInt("GROUPID", groupId);
-    st.setString("PASNAME", detail::Upper(path));
+    st.setString("PASNAME", util::AsciiUpper(path));
     BindPlace(st, place);
     return detail::CountOf(st, tra) > 0;
 }
@@ -521,7 +521,7 @@ int CountRegisteredPath(TIBTransaction& tra, int groupId, const std::string& pat
         "UNION ALL\n"
         "SELECT COUNT(REC) AS RECCNT FROM CHILD_DATALIST\n"
         "WHERE (GROUPID=:GROUPID2) AND (UPPER(PASNAME)=:PASNAME2)");
-    const std::string upper = detail::Upper(path);
+    const std::string upper = util::AsciiUpper(path);
     st.setInt("GROUPID1", groupId);
     st.setString("PASNAME1", upper);
     st.setInt("GROUPID2", groupId);
@@ -589,7 +589,7 @@ std::optional<CatalogueLockRow> ReadCatalogueLock(TIBTransaction& tra, const Cat
            "LEFT JOIN OPERATOR O ON(D.GROUPID=O.GROUPID AND D.DATALOCK=O.OPCODE)\n"
            "WHERE (D.DATALOCK<>0)AND(UPPER(D.PASNAME)=:PASNAME)AND(D.GROUPID=:GROUPID)";
     fb::Statement st = tra.Prepare(sql);
-    st.setString("PASNAME", detail::Upper(path));
+    st.setString("PASNAME", util::AsciiUpper(path));
     st.setInt("GROUPID", groupId);
     fb::ResultSet rs = st.openCursor(tra.Handle());
     if (!rs.next()) {

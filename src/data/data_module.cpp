@@ -10,12 +10,12 @@
 #include <utility>
 
 #include "data/db_error.h"
-#include "data/module_internal.h"
 #include "data/report_failure.h"
 #include "data/syosai_queries.h"
 #include "platform/app_settings.h"
 #include "platform/folder_ops.h"
 #include "platform/folders.h"
+#include "util/ascii.h"
 #include "util/era.h"
 #include "util/text.h"
 #include "util/version.h"
@@ -385,8 +385,8 @@ bool TDM::AccDatInConnection(int kind, const std::string& host, int keepOwn,
     bool closed = false;
     bool inUse = false;
     try {
-        const std::string target = detail::Lower(
-            places_.DataShortFileName(detail::Lower(folder + "/" + file), app.PlaceKind));
+        const std::string target = util::AsciiLower(
+            places_.DataShortFileName(util::AsciiLower(folder + "/" + file), app.PlaceKind));
         if (keepOwn == 0 && own.Connected()) {
             closed = true;
             own.Close();
@@ -399,8 +399,8 @@ bool TDM::AccDatInConnection(int kind, const std::string& host, int keepOwn,
             const fb::AttachedDatabases attached = service.attachedDatabases();
             service.detach();
             for (const auto& path : attached.paths) {
-                if (detail::Lower(places_.DataShortFileName(detail::Lower(path), app.PlaceKind)) ==
-                    target) {
+                if (util::AsciiLower(places_.DataShortFileName(util::AsciiLower(path),
+                                                               app.PlaceKind)) == target) {
                     inUse = true;
                 }
             }

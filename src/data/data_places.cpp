@@ -5,11 +5,11 @@
 #include <string>
 
 #include "data/data_module.h"
-#include "data/module_internal.h"
 #include "data/report_failure.h"
 #include "platform/app_settings.h"
 #include "platform/folder_ops.h"
 #include "platform/folders.h"
+#include "util/ascii.h"
 #include "util/text.h"
 
 namespace ruvato::data {
@@ -118,7 +118,7 @@ bool TDataPlaces::ServerFileOperation(const std::string& mode, const std::string
 
 std::optional<bool> TDataPlaces::ServerFileQuery(const std::string& mode, const std::string& path1,
                                                  const std::string& path2) {
-    const std::string m = detail::Upper(mode);
+    const std::string m = util::AsciiUpper(mode);
     const bool fileMode = m == "FEXIST" || m == "FCOPY" || m == "FDEL";
     const bool dirMode = m == "DEXIST" || m == "MKDIR" || m == "RMDIR";
     if (!fileMode && !dirMode) {

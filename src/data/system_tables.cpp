@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "data/data_module.h"
-#include "data/module_internal.h"
 #include "data/report_failure.h"
 #include "platform/app_settings.h"
+#include "util/ascii.h"
 #include "util/era.h"
 #include "util/text.h"
 #include "util/version.h"
@@ -110,7 +110,7 @@ TDataListPos TSystemQueries::FindDataListRec(const std::string& folder) {
             start = sep + 1;
         }
         for (std::size_t i = 0; i < parts.size(); ++i) {
-            const std::string upper = detail::Upper(parts[i]);
+            const std::string upper = util::AsciiUpper(parts[i]);
             if (upper == "DATA" || upper == "CB_DATA") {
                 if (i + 1 < parts.size()) {
                     pos.Rec = util::ToIntDef(parts[i + 1], 0);
@@ -130,7 +130,7 @@ TDataListPos TSystemQueries::FindDataListRec(const std::string& folder) {
             "SELECT REC FROM DATALIST\n"
             "WHERE (GROUPID=:GROUPID) AND (UPPER(PASNAME)=:PASNAME)");
         st.setInt("GROUPID", app.OperatorBase);
-        st.setString("PASNAME", detail::Upper(folder));
+        st.setString("PASNAME", util::AsciiUpper(folder));
         fb::ResultSet rs = st.openCursor(dm_.IBTransactionDEF().Handle());
         while (rs.next()) {
             pos.Rec = rs.getInt("REC");
