@@ -1,4 +1,4 @@
-#include "export/tests/export_test_support.h"
+#include "export_test_support.h"
 
 #include <fcntl.h>
 #include <spawn.h>
