@@ -22,8 +22,10 @@
 #include <vector>
 
 #include "catalogue/acc_classes.h"
+#include "catalogue/catalogue_run.h"
 #include "data/company_info.h"
 #include "data/data_module.h"
+#include "data/data_run.h"
 #include "data/fb/fb.h"
 #include "data/operator_settings.h"
 #include "datasel/data_sentaku_box.h"
@@ -107,7 +109,10 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     platform::RecordingMessageSink sink;
-    platform::SetMessages(&sink);
+    platform::TPlatformRun platformRun;
+    data::TDataRun dataRun;
+    datasel::TCatalogueRun catalogueRun;
+    platformRun.Sink = &sink;
     platform::TSystemDef& settings = platform::AppSettings();
     settings.LogFolder = (root / "log").string();
     settings.ScratchFolder = (root / "scratch").string();
@@ -150,7 +155,7 @@ int main(int argc, char** argv) {
     std::printf("catalogue of %d datasets built in %.2f s\n", datasets,
                 std::chrono::duration<double>(Clock::now() - built).count());
 
-    data::CreateDataModule();
+    dataRun.CreateDataModule();
     if (!data::DM().fnAccDefConnected("", 1)) {
         std::fprintf(stderr, "the system database does not open\n");
         return 1;
@@ -182,8 +187,8 @@ int main(int argc, char** argv) {
     std::printf("median: %.1f ms for %d datasets (target below 300 ms); peak memory %.1f MB\n",
                 median * 1000, datasets, static_cast<double>(ru.ru_maxrss) / 1024.0);
 
-    data::DestroyDataModule();
-    platform::SetMessages(nullptr);
+    dataRun.DestroyDataModule();
+    platformRun.Sink = nullptr;
     if (keep.empty()) {
         std::error_code ec;
         fs::remove_all(root, ec);

@@ -31,6 +31,7 @@
 
 #include "data/asset_query.h"
 #include "data/data_module.h"
+#include "data/data_run.h"
 #include "data/fb/engine_root.h"
 #include "data/fb/fb.h"
 #include "export/dataset_export.h"
@@ -164,8 +165,8 @@ struct ExportSetup {
         auto& app = platform::AppSettings();
         app.PlaceKind = platform::kPlaceLocal;
         app.DatabaseUser = fixture::DatabaseOwner();
-        data::CreateDataModule();
-        platform::SetMessages(&messages);
+        dataRun.CreateDataModule();
+        platformRun.Sink = &messages;
         fs::create_directories(work / "etc");
         if (!fs::exists(work / "etc" / "registry.ini"))
             std::ofstream(work / "etc" / "registry.ini");
@@ -179,8 +180,8 @@ struct ExportSetup {
     }
     ~ExportSetup() {
         ex.reset();
-        data::DestroyDataModule();
-        platform::SetMessages(nullptr);
+        dataRun.DestroyDataModule();
+        platformRun.Sink = nullptr;
     }
     ExportSetup(const ExportSetup&) = delete;
     ExportSetup& operator=(const ExportSetup&) = delete;
@@ -197,6 +198,9 @@ struct ExportSetup {
         return true;
     }
 
+    // The run of the bench, as ruvato-export's context holds it.
+    platform::TPlatformRun platformRun;
+    data::TDataRun dataRun;
     platform::RecordingMessageSink messages;
     std::unique_ptr<platform::Registry> registry;
     std::unique_ptr<link::THojinZeiGenkaDataExport> ex;

@@ -15,6 +15,7 @@
 #include "catalogue/acc_classes.h"
 #include "catalogue/com_data_sentaku.h"
 #include "data/data_module.h"
+#include "data/data_run.h"
 #include "data/operator_settings.h"
 #include "datasel/open_dataset.h"
 #include "datasel/tests/catalogue_test_support.h"
@@ -33,7 +34,7 @@ using datasel::kVerifyDamaged;
 class DamagedDataset : public datasel::test::CatalogueTest {
   protected:
     void TearDown() override {
-        data::SetDatasetVerifyHook({});
+        data::CurrentDataRun().Hooks.VerifyDataset = {};
         CatalogueTest::TearDown();
     }
 
@@ -49,11 +50,11 @@ class DamagedDataset : public datasel::test::CatalogueTest {
     }
     // Installs the verifier as the data module's hook and records its answers.
     void RecordVerification(datasel::TDatasetVerifier& verifier) {
-        data::SetDatasetVerifyHook(
+        data::CurrentDataRun().Hooks.VerifyDataset =
             [this, &verifier](const std::string& host, const std::string& folder, int silent) {
                 answers_.push_back(verifier.Verify(host, folder, silent));
                 return answers_.back();
-            });
+            };
     }
 
     std::vector<int> answers_;

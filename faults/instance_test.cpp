@@ -16,6 +16,7 @@
 #include <string>
 
 #include "application/application.h"
+#include "application/run_context.h"
 #include "data/data_module.h"
 #include "datasel/logon_box_logic.h"
 #include "datasel/tests/logon_test_support.h"
@@ -81,8 +82,8 @@ TEST(StaleLogonChild, DISABLED_LogsOnAndIsKilled) {
     const char* root = std::getenv(kChildRoot);
     ASSERT_NE(root, nullptr);
     setenv("RUVATO_ROOT", root, 1);
+    application::TRunContext context;
     platform::TSystemDef& app = platform::AppSettings();
-    app = platform::TSystemDef{};
     app.LogFolder = std::string(root) + "/log";
     app.ScratchFolder = std::string(root) + "/scratch";
     app.ProductIniPath = std::string(root) + "/ruvato.ini";
@@ -93,8 +94,8 @@ TEST(StaleLogonChild, DISABLED_LogsOnAndIsKilled) {
     app.DisplayName = datasel::test::kDisplayName;
     startup::SetDefaultDatabaseAccount({"MARLO", "qilbon"});
     platform::RecordingMessageSink sink;
-    platform::SetMessages(&sink);
-    data::CreateDataModule();
+    context.Platform.Sink = &sink;
+    context.Data.CreateDataModule();
     datasel::TLogonLogic logic;
     ASSERT_EQ(logic.Logon("123", "Pass-123").outcome, datasel::TLogonLogic::Outcome::LoggedOn);
     ::kill(::getpid(), SIGKILL);

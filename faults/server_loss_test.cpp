@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "data/data_module.h"
+#include "data/data_run.h"
 #include "data/fb/fb.h"
 #include "export/dataset_export.h"
 #include "fault_support.h"
@@ -110,8 +111,9 @@ TEST_P(ServerLoss, TheExportFailsAndLeavesEverythingAsItWas) {
     OwnServer server(dir / "server");
     ASSERT_TRUE(server.Running()) << server.Failure();
 
+    platform::TPlatformRun platformRun;
+    data::TDataRun dataRun;
     auto& app = platform::AppSettings();
-    app = platform::TSystemDef{};
     app.PlaceKind = platform::kPlaceServer;
     app.HostName = server.Host();
     app.DatabaseUser = "MARLO";
@@ -119,8 +121,8 @@ TEST_P(ServerLoss, TheExportFailsAndLeavesEverythingAsItWas) {
     app.LogFolder = (dir / "log").string();
     fs::create_directories(app.LogFolder);
     platform::RecordingMessageSink moduleSink;
-    platform::SetMessages(&moduleSink);
-    data::CreateDataModule();
+    platformRun.Sink = &moduleSink;
+    dataRun.CreateDataModule();
 
     fs::create_directories(dir / "etc");
     WriteBytes(dir / "etc" / "registry.ini", "");
@@ -198,8 +200,8 @@ TEST_P(ServerLoss, TheExportFailsAndLeavesEverythingAsItWas) {
     EXPECT_EQ(ReadBytes(target), "the file of an earlier run\r\n");
     EXPECT_EQ(Entries(outDir), std::vector<std::string>{"0001.xml"});
     EXPECT_FALSE(data::DM().IBDatabaseDAT().Connected());
-    data::DestroyDataModule();
-    platform::SetMessages(nullptr);
+    dataRun.DestroyDataModule();
+    platformRun.Sink = nullptr;
     EXPECT_EQ(ReadBytes(folder / "mracc.ini"), iniBefore);
     EXPECT_EQ(CatalogueRow(systemDb), catalogueBefore);
 }

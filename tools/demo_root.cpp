@@ -102,6 +102,8 @@ void PrintEnvironment(const fixture::EnvironmentDesc& desc, const fixture::Envir
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The settings the start-up reads, for the report below.
+    platform::TPlatformRun run;
     bool rebuild = false;
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {

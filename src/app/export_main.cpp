@@ -7,11 +7,13 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "application/application.h"
+#include "application/run_context.h"
 #include "catalogue/com_data_sentaku.h"
 #include "data/data_module.h"
 #include "data/fb/engine_root.h"
@@ -285,35 +287,17 @@ bool TargetsAllowed(const Jobs& jobs) {
     return true;
 }
 
-}  // namespace
+// One dataset and the file it is written to.
+struct TJob {
+    fs::path folder;
+    fs::path target;
+};
 
-int main(int argc, char** argv) {
-    TCommand cmd;
-    std::string error;
-    if (!ParseCommand(argc, argv, cmd, error)) {
-        std::cerr << "ruvato-export: " << error << "\n" << kUsage;
-        return kExitFailed;
-    }
-    if (cmd.help) {
-        std::cout << kUsage << kHelp;
-        return kExitCreated;
-    }
-    if (cmd.version) {
-        std::cout << "ruvato-export " << RUVATO_VERSION << "\n";
-        return kExitCreated;
-    }
-
-    // The embedded engine's settings for an export (firebird/firebird.conf beside
-    // the program), before anything calls the client library.
-    data::fb::UseEngineRoot(platform::ExecutableFolder() + "/firebird");
-
-    // Every dataset's target, decided before anything is opened.
-    struct TJob {
-        fs::path folder;
-        fs::path target;
-    };
-    std::vector<TJob> jobs;
+// Every dataset's target, decided before anything is opened. False: two
+// datasets would share a file (the reason was printed).
+bool PlanJobs(const TCommand& cmd, std::vector<TJob>& jobs) {
     std::map<std::string, std::string> names;  // file name -> folder that claimed it
+    jobs.reserve(cmd.folders.size());
     for (const std::string& f : cmd.folders) {
         TJob job{Absolute(f), {}};
         if (!cmd.out.empty()) {
@@ -325,17 +309,75 @@ int main(int argc, char** argv) {
                 std::cerr << "ruvato-export: " << Printable(job.folder.native()) << " and "
                           << Printable(it->second) << " would both be written to "
                           << Printable(name) << "; nothing exported\n";
-                return kExitFailed;
+                return false;
             }
             job.target = Absolute(cmd.outDir) / name;
         }
         jobs.push_back(std::move(job));
     }
+    return true;
+}
 
-    const std::unique_ptr<platform::TStopSignals> stopSignals = CatchStopSignals();
-    platform::ConsoleMessageSink console;
-    platform::SetMessages(&console);
+// The data hooks of the export. The usage marks go through `usage`. The damage
+// check with its progress and repair dialogs belongs to the wizard: the export
+// only reads, and a dataset it cannot read fails with the reason. Nobody is
+// there to type a data password, so a dataset that has one is refused as a
+// cancelled entry is. A lost connection ends the run after the dataset at hand.
+void FillExportHooks(data::TDataHooks& hooks, data::IDatasetUsageRecorder& usage) {
+    hooks.VerifyDataset = [](const std::string&, const std::string&, int) { return 1; };
+    hooks.UsageRecorder = &usage;
+    hooks.PasswordPrompt = [](const data::TPasswordPromptText&) -> std::optional<std::string> {
+        return std::nullopt;
+    };
+    hooks.Terminate = [] {
+        std::cerr << "ruvato-export: the connection to the database server was lost; the "
+                     "remaining datasets are not exported\n";
+    };
+}
 
+// What the datasets' outcomes add up to.
+struct TTally {
+    bool failed = false;
+    bool nothing = false;
+};
+
+void Count(TTally& tally, const exportrun::TDatasetOutcome& outcome) {
+    if (!outcome.Opened || outcome.Run.Result == exportrun::kRunFailed) {
+        tally.failed = true;
+    } else if (exportrun::NothingToExport(outcome.Run)) {
+        tally.nothing = true;
+    } else if (outcome.Run.Result != exportrun::kRunCreated) {
+        tally.failed = true;  // stopped for an amount out of range: not "nothing to export"
+    }
+}
+
+// Exports every job in order until a stop signal or a lost connection.
+TTally ExportJobs(link::THojinZeiGenkaDataExport& ex, const TCommand& cmd, std::vector<TJob> jobs,
+                  platform::IMessageSink& console) {
+    TTally tally;
+    if (!TargetsAllowed(jobs)) {
+        tally.failed = true;
+        jobs.clear();
+    }
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        if (platform::StopRequested() || data::ConnectionLost()) {
+            tally.failed = tally.failed || data::ConnectionLost();
+            break;
+        }
+        const TJob& job = jobs[i];
+        if (!cmd.outDir.empty()) {
+            std::cerr << "[" << (i + 1) << "/" << jobs.size() << "] "
+                      << Printable(job.folder.native()) << " -> " << Printable(job.target.native())
+                      << "\n";
+        }
+        Count(tally, exportrun::ExportDataset(ex, job.folder.string(), job.target, false, console));
+    }
+    return tally;
+}
+
+// The run from the start-up checks to the result told: the exit status.
+int RunExport(application::TRunContext& context, platform::ConsoleMessageSink& console,
+              const TCommand& cmd, std::vector<TJob> jobs) {
     // The caller's file and EXPORTFILE of Ruvato.ini belong to the wizard: this
     // command names its files itself, as a called program would.
     application::TApplicationRun run(console, [](std::int32_t mode, bool, std::string file) {
@@ -343,59 +385,69 @@ int main(int argc, char** argv) {
     });
     // The accounting product and its tools work on the datasets without
     // looking at their marks: never beside them.
-    if (!run.GuardProduct()) {
-        return kExitFailed;
-    }
-    if (!run.CreateMainForm({}, platform::ExecutableFolder())) {
-        return kExitFailed;
-    }
-    if (!run.InitializeApplication([] { data::CreateDataModule(); })) {
+    if (!run.GuardProduct() || !run.CreateMainForm({}, platform::ExecutableFolder()) ||
+        !run.InitializeApplication([&context] { context.Data.CreateDataModule(); })) {
         return kExitFailed;
     }
     // Each dataset is recorded as in use in its mracc.ini and catalogue row while
     // it is exported, as the wizard does, so that other programs leave it alone.
     datasel::TDatasetUsageRecorder usage;
-    data::SetDatasetUsageRecorder(&usage);
+    FillExportHooks(context.Data.Hooks, usage);
+    context.RequireHooks();
     auto* ex = static_cast<link::THojinZeiGenkaDataExport*>(run.Export());
     // The wizard remembers the company it last worked on; leave that as it was.
     const std::string rememberedCompany = ex->CompanyName;
 
-    bool failed = false;
-    bool nothing = false;
-    if (!TargetsAllowed(jobs)) {
-        failed = true;
-        jobs.clear();
-    }
-    for (std::size_t i = 0; i < jobs.size() && !platform::StopRequested(); ++i) {
-        const TJob& job = jobs[i];
-        if (!cmd.outDir.empty()) {
-            std::cerr << "[" << (i + 1) << "/" << jobs.size() << "] "
-                      << Printable(job.folder.native()) << " -> " << Printable(job.target.native())
-                      << "\n";
-        }
-        const exportrun::TDatasetOutcome outcome =
-            exportrun::ExportDataset(*ex, job.folder.string(), job.target, false, console);
-        if (!outcome.Opened || outcome.Run.Result == exportrun::kRunFailed) {
-            failed = true;
-        } else if (exportrun::NothingToExport(outcome.Run)) {
-            nothing = true;
-        } else if (outcome.Run.Result != exportrun::kRunCreated) {
-            failed = true;  // stopped for an amount out of range: not "nothing to export"
-        }
-    }
+    const TTally tally = ExportJobs(*ex, cmd, std::move(jobs), console);
 
     ex->CompanyName = rememberedCompany;
     ex->DatabasePath.clear();
-    run.LinkResult = failed    ? application::kLinkFailed
-                     : nothing ? application::kLinkCancelled
-                               : application::kLinkCreated;
+    run.LinkResult = tally.failed    ? application::kLinkFailed
+                     : tally.nothing ? application::kLinkCancelled
+                                     : application::kLinkCreated;
     run.Finish();
-    data::SetDatasetUsageRecorder(nullptr);
-    data::DestroyDataModule();
-    platform::SetMessages(nullptr);
+    context.Data.DestroyDataModule();
+    context.Data.Hooks = {};
+    return tally.failed ? kExitFailed : tally.nothing ? kExitNothing : kExitCreated;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    TCommand cmd;
+    std::string error;
+    if (!ParseCommand(argc, argv, cmd, error)) {
+        std::cerr << "ruvato-export: " << error << "\n" << kUsage;
+        return kExitFailed;
+    }
+    if (cmd.help || cmd.version) {
+        if (cmd.help)
+            std::cout << kUsage << kHelp;
+        else
+            std::cout << "ruvato-export " << RUVATO_VERSION << "\n";
+        return kExitCreated;
+    }
+
+    // The embedded engine's settings for an export (firebird/firebird.conf beside
+    // the program), before anything calls the client library.
+    data::fb::UseEngineRoot(platform::ExecutableFolder() + "/firebird");
+
+    std::vector<TJob> jobs;
+    if (!PlanJobs(cmd, jobs)) {
+        return kExitFailed;
+    }
+
+    const std::unique_ptr<platform::TStopSignals> stopSignals = CatchStopSignals();
+    platform::ConsoleMessageSink console;
+    int status = kExitFailed;
+    {
+        application::TRunContext context;
+        context.Platform.Sink = &console;
+        status = RunExport(context, console, cmd, std::move(jobs));
+    }
     if (platform::StopRequested()) {
         ReportStop();
         return kExitFailed;
     }
-    return failed ? kExitFailed : nothing ? kExitNothing : kExitCreated;
+    return status;
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "application/application.h"
+#include "application/run_context.h"
 #include "platform/folders.h"
 #include "platform/message_sink.h"
 #include "wizard/rendo_program.h"
@@ -125,5 +126,6 @@ int main(int argc, char** argv) {
             logon.reject();
         };
     }
-    return wizard::RunRendo(args, platform::ExecutableFolder(), options);
+    application::TRunContext context;
+    return wizard::RunRendo(context, args, platform::ExecutableFolder(), options);
 }

@@ -224,13 +224,6 @@ std::string TSeihinVersionList::Label(int major, int minor) const {
     return std::to_string(major) + "." + std::to_string(minor);
 }
 
-// --- selected-dataset values
-
-TSelectedDataset& SelectedDataset() {
-    static TSelectedDataset value;
-    return value;
-}
-
 // --- TDataInformation
 
 TDataInformation::TDataInformation()

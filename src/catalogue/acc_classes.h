@@ -186,6 +186,7 @@ struct TSelectedDataset {
     std::string SelectedSharePath;    // PASNAME of the chosen row; '' = re-confirmed only
     std::int32_t DataBrokenFlag = 0;  // 1 after a verification found damage
 };
+// The values of the bound run (catalogue_run.h).
 TSelectedDataset& SelectedDataset();
 
 // --- the information of one dataset: mracc.ini and the database

@@ -201,9 +201,9 @@ class TDataSentakuListCtl {
 };
 
 // Records the opening and the release of a dataset in its information file
-// (stand-alone mode) and in its catalogue row; the shell installs one with
-// data::SetDatasetUsageRecorder. The data module calls it while the dataset
-// database is still connected.
+// (stand-alone mode) and in its catalogue row; a program puts one in its run's
+// hooks (data::TDataHooks::UsageRecorder). The data module calls it while the
+// dataset database is still connected.
 // The refusal of a dataset whose information file is no regular file: head,
 // the file's name, tail, then "\r" and its path.
 inline constexpr std::string_view kIniNotAFileHead = "データ情報ファイル(";

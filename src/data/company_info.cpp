@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "data/data_module.h"
+#include "data/data_run.h"
 #include "data/db_error.h"
 #include "data/report_failure.h"
 #include "util/date.h"
@@ -93,11 +94,6 @@ std::size_t SpecialIndex(std::string_view name) {
 }
 
 }  // namespace
-
-TACCINF& CompanyInfo() {
-    static TACCINF info;
-    return info;
-}
 
 std::string GetDataTypeName(int dataType) {
     switch (dataType) {
@@ -347,16 +343,7 @@ void DerivePastYears(TACCINF& c) {
 
 constexpr std::string_view kBasicGroup = "基本設定";
 
-DataPasswordPrompt& PasswordPrompt() {
-    static DataPasswordPrompt prompt;
-    return prompt;
-}
-
 }  // namespace
-
-void SetDataPasswordPrompt(DataPasswordPrompt prompt) {
-    PasswordPrompt() = std::move(prompt);
-}
 
 int TCompanySettings::fnGetJigyoukubun(const std::string& facilityCode) {
     static constexpr std::string_view kMessage = "事業区分の取得に失敗しました。";
@@ -628,13 +615,14 @@ bool TCompanySettings::fnCheckDataPassword() {
         return true;
     }
     bool passed = false;
-    if (PasswordPrompt()) {
+    const DataPasswordPrompt& prompt = CurrentDataRun().Hooks.PasswordPrompt;
+    if (prompt) {
         for (int attempt = 1; attempt <= 3 && !passed; ++attempt) {
             TPasswordPromptText text;
             text.Attempt = attempt;
             text.Message = attempt == 1 ? kPasswordMessageFirst : kPasswordMessageRetry;
             text.MessageWarning = attempt > 1;
-            std::optional<std::string> entry = PasswordPrompt()(text);
+            std::optional<std::string> entry = prompt(text);
             if (!entry) {
                 break;
             }

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "data/data_run.h"
 #include "data/db_error.h"
 #include "data/report_failure.h"
 #include "data/syosai_queries.h"
@@ -26,22 +27,8 @@ namespace {
 
 constexpr std::int64_t kIoError = 335544344;
 
-std::unique_ptr<TDM>& Instance() {
-    static std::unique_ptr<TDM> dm;
-    return dm;
-}
-
-DatasetVerifyHook& VerifyHook() {
-    static DatasetVerifyHook hook;
-    return hook;
-}
-IDatasetUsageRecorder*& UsageRecorder() {
-    static IDatasetUsageRecorder* recorder = nullptr;
-    return recorder;
-}
-PostCloseHook& PostClose() {
-    static PostCloseHook hook;
-    return hook;
+IDatasetUsageRecorder* UsageRecorder() {
+    return CurrentDataRun().Hooks.UsageRecorder;
 }
 
 std::string ValueOf(const std::vector<std::string>& params, std::string_view key) {
@@ -69,17 +56,7 @@ std::string FolderOrDataset(const std::string& folder) {
 
 }  // namespace
 
-// --- hooks and names
-
-void SetDatasetVerifyHook(DatasetVerifyHook hook) {
-    VerifyHook() = std::move(hook);
-}
-void SetDatasetUsageRecorder(IDatasetUsageRecorder* recorder) {
-    UsageRecorder() = recorder;
-}
-void SetPostCloseHook(PostCloseHook hook) {
-    PostClose() = std::move(hook);
-}
+// --- names
 
 std::string SystemDbFileName() {
     return platform::Published().DataDefFile;
@@ -208,27 +185,6 @@ void TOwnTransaction::Rollback() noexcept {
 
 // --- the module
 
-TDM& DM() {
-    if (!Instance()) {
-        throw std::logic_error("data module not created");
-    }
-    return *Instance();
-}
-
-bool DataModuleExists() noexcept {
-    return static_cast<bool>(Instance());
-}
-
-void CreateDataModule() {
-    if (!Instance()) {
-        Instance() = std::make_unique<TDM>();
-    }
-}
-
-void DestroyDataModule() noexcept {
-    Instance().reset();
-}
-
 // --- connections
 
 TDM::TDM()
@@ -238,11 +194,6 @@ TDM::TDM()
       fileManTra_(fileManDb_, fb::TransactionOptions::ReadCommitted()) {}
 
 TDM::~TDM() = default;
-
-void TDM::RequestFormClose(std::uintptr_t window) {
-    TimerFormClose.Tag = window;
-    TimerFormClose.Enabled = true;
-}
 
 std::string TDM::DatabaseNameFor(const std::string& host, const std::string& folder,
                                  std::string_view file) const {
@@ -463,10 +414,11 @@ int TDM::CallDatasetVerifyHook(const std::string& host, const std::string& folde
     if (force != 1 && OperatorSettings().DamageCheck != 1) {
         return 1;
     }
-    if (!VerifyHook()) {
+    const DatasetVerifyHook& verify = CurrentDataRun().Hooks.VerifyDataset;
+    if (!verify) {
         return 1;
     }
-    return VerifyHook()(host, folder, silent);
+    return verify(host, folder, silent);
 }
 
 TIBTransaction& TDM::TransactionFor(std::string_view databaseWord, bool snapshot) {
@@ -474,17 +426,6 @@ TIBTransaction& TDM::TransactionFor(std::string_view databaseWord, bool snapshot
         return defTra_;
     }
     return snapshot ? datSnapshot_ : datTra_;
-}
-
-void TDM::TimerFormCloseTimer() {
-    TimerFormClose.Enabled = false;
-    if (TimerFormClose.Tag != 0) {
-        const std::uintptr_t window = TimerFormClose.Tag;
-        TimerFormClose.Tag = 0;
-        if (PostClose()) {
-            PostClose()(window);
-        }
-    }
 }
 
 }  // namespace ruvato::data

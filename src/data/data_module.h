@@ -29,7 +29,7 @@
 
 namespace ruvato::data {
 
-// Hooks the layers above install.
+// The hooks of the run (TDataHooks in data_run.h).
 // Verifies a dataset file (host, folder, silent flag) and answers an integer.
 using DatasetVerifyHook =
     std::function<int(const std::string& host, const std::string& folder, int silent)>;
@@ -62,13 +62,6 @@ struct TPasswordPromptText {
 inline constexpr std::string_view kPasswordMessageFirst = "パスワードを入力して下さい。";
 inline constexpr std::string_view kPasswordMessageRetry = "正しいパスワードを入力して下さい。";
 using DataPasswordPrompt = std::function<std::optional<std::string>(const TPasswordPromptText&)>;
-// Closes a window once its show sequence has unwound (the deferred close).
-using PostCloseHook = std::function<void(std::uintptr_t window)>;
-
-void SetDatasetVerifyHook(DatasetVerifyHook hook);
-void SetDatasetUsageRecorder(IDatasetUsageRecorder* recorder);
-void SetDataPasswordPrompt(DataPasswordPrompt prompt);
-void SetPostCloseHook(PostCloseHook hook);
 
 // The file names of the three databases.
 std::string SystemDbFileName();   // Published().DataDefFile ("mraccdef.fdb")
@@ -100,16 +93,6 @@ class TDM final {
     TSystemQueries& System() noexcept { return system_; }
     TDatasetQueries& Dataset() noexcept { return dataset_; }
     TDataPlaces& Places() noexcept { return places_; }
-
-    // The deferred window close: a dialog stores its window in Tag and enables the
-    // timer; the user interface calls TimerFormCloseTimer when 100 ms have passed.
-    struct {
-        bool Enabled = false;
-        int Interval = 100;
-        std::uintptr_t Tag = 0;
-    } TimerFormClose;
-    void RequestFormClose(std::uintptr_t window);
-    void TimerFormCloseTimer();
 
     // The database name rule: "folder/file" when PlaceKind is 0 or the host is
     // "127.0.0.1", else "host:folder/file". An empty host means HostName.
@@ -153,10 +136,9 @@ class TDM final {
     TDataPlaces places_{*this};
 };
 
-// The one instance. DM() raises std::logic_error before CreateDataModule.
+// The data module of the bound run (data_run.h); std::logic_error when there is
+// no run or the run has not created it yet.
 TDM& DM();
 bool DataModuleExists() noexcept;
-void CreateDataModule();
-void DestroyDataModule() noexcept;
 
 }  // namespace ruvato::data

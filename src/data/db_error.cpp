@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "data/data_module.h"
+#include "data/data_run.h"
 #include "data/fb/error.h"
 #include "platform/app_settings.h"
 #include "util/ini_file.h"
@@ -31,18 +32,16 @@ constexpr std::string_view kNetworkLost =
 constexpr std::string_view kLocalPlaceNote =
     "\r※注意 共有サーバーのデータ利用時は自動保管されません。\r";
 
-bool g_connectionLost = false;
-
-TerminateHook& Terminate() {
-    static TerminateHook hook;
-    return hook;
+void MarkConnectionLost() {
+    CurrentDataRun().ConnectionLost = true;
 }
 
 void RequestTerminate() {
-    g_connectionLost = true;
     try {
-        if (Terminate()) {
-            Terminate()();
+        TDataRun& run = CurrentDataRun();
+        run.ConnectionLost = true;
+        if (run.Hooks.Terminate) {
+            run.Hooks.Terminate();
         }
     } catch (...) {
         // The application is ending; a failing handler must not break the report.
@@ -159,7 +158,7 @@ void Reconnect() {
         failed = !dm.IBDatabaseDEF().Connected();
     }
     if (failed) {
-        g_connectionLost = true;
+        MarkConnectionLost();
         ShowNetworkLost();
         RequestTerminate();
     }
@@ -178,7 +177,7 @@ void Reconnect() {
         }
     }
     if (failed) {
-        g_connectionLost = true;
+        MarkConnectionLost();
         ShowNetworkLost();
         RequestTerminate();
     }
@@ -210,7 +209,7 @@ void ReportDatabaseError(const fb::Error& error, std::string_view place,
 
 void ReportDatabaseError(std::int64_t gdsCode, int sqlCode, std::string_view errorText,
                          std::string_view place, std::string_view userMessage, bool reconnect) {
-    if (g_connectionLost) {
+    if (ConnectionLost()) {
         return;
     }
     try {
@@ -219,11 +218,11 @@ void ReportDatabaseError(std::int64_t gdsCode, int sqlCode, std::string_view err
 
         std::string message(userMessage);
         if (gdsCode == kInternalConsistency) {
-            g_connectionLost = true;
+            MarkConnectionLost();
             message = explanation + std::string(kShutdownTail);
         }
         if (!message.empty()) {
-            if (g_connectionLost) {
+            if (ConnectionLost()) {
                 ShowBox(platform::MsgKind::Error, WithPlaceNote(message));
             } else if (gdsCode != kNetworkRequestFailed) {
                 const std::string detail = "IBXエラーコード:" + std::to_string(gdsCode) + "\r" +
@@ -231,7 +230,7 @@ void ReportDatabaseError(std::int64_t gdsCode, int sqlCode, std::string_view err
                 ShowErrorWithDetail(message, detail, platform::MsgKind::Error);
             }
         }
-        if (g_connectionLost) {
+        if (ConnectionLost()) {
             RequestTerminate();
             return;
         }
@@ -278,18 +277,6 @@ void ShowCommaLines(std::string_view message, platform::MsgKind kind) {
         ++parts;
     }
     ShowBox(kind, text);
-}
-
-bool ConnectionLost() {
-    return g_connectionLost;
-}
-
-void SetTerminateHook(TerminateHook hook) {
-    Terminate() = std::move(hook);
-}
-
-void ResetConnectionLost() {
-    g_connectionLost = false;
 }
 
 }  // namespace ruvato::data

@@ -45,17 +45,12 @@ void ShowErrorWithDetail(std::string_view message, std::string_view detail,
 void ShowCommaLines(std::string_view message, platform::MsgKind kind);
 
 // True once the connection to the server counts as lost (internal consistency
-// check, or a failed reconnection); the application is then ending.
+// check, or a failed reconnection) in the bound run; the program is then ending.
 bool ConnectionLost();
 
-// What the application does when the connection is lost: the user interface
-// installs a handler that ends the application in order. Without one, the
-// request is only recorded in ConnectionLost().
+// What the program does when the connection is lost: it ends in order (the
+// run's Terminate hook).
 using TerminateHook = std::function<void()>;
-void SetTerminateHook(TerminateHook hook);
-
-// For tests and for a new run in the same process: ConnectionLost() false again.
-void ResetConnectionLost();
 
 // The two log lines of a report as written (without line ends), for tests and
 // tools: line 1 "time,computer,operator,Serial=,AppVer=,DBName=host:db,DataVer=",

@@ -85,16 +85,6 @@ void WriteTypedValue(TIBTransaction& tra, const TTypedValueWrite& table, std::st
 
 }  // namespace
 
-TOperatorLogon& LogonOperator() {
-    static TOperatorLogon logon;
-    return logon;
-}
-
-TOperatorSettings& OperatorSettings() {
-    static TOperatorSettings settings;
-    return settings;
-}
-
 int PlaceWideOperatorCode() {
     return platform::AppSettings().OperatorBase * 10000 + 9999;
 }

@@ -151,15 +151,4 @@ void TDatasetVerifier::MarkDamaged(const std::string& folder) {
     }
 }
 
-void InstallDatasetVerifier(TDatasetVerifier* verifier) {
-    if (verifier == nullptr) {
-        data::SetDatasetVerifyHook({});
-        return;
-    }
-    data::SetDatasetVerifyHook(
-        [verifier](const std::string& host, const std::string& folder, int silent) {
-            return verifier->Verify(host, folder, silent);
-        });
-}
-
 }  // namespace ruvato::datasel

@@ -96,8 +96,4 @@ class TDatasetVerifier {
     data::TValidation last_;
 };
 
-// Installs `verifier` as the data module's DatasetVerifyHook (nullptr removes
-// it). The verifier must outlive its installation.
-void InstallDatasetVerifier(TDatasetVerifier* verifier);
-
 }  // namespace ruvato::datasel

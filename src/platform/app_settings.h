@@ -1,11 +1,14 @@
 #pragma once
-// The process-wide records that start-up fills and every layer reads.
+// The records that start-up fills and every layer reads, and the run that
+// holds them.
 #include <array>
 #include <cstdint>
 #include <map>
 #include <string>
 
 namespace ruvato::platform {
+
+class IMessageSink;
 
 // Where datasets live.
 enum PlaceKindValue : std::uint8_t { kPlaceLocal = 0, kPlaceServer = 1, kPlaceSharedServer = 2 };
@@ -81,6 +84,32 @@ struct TPublishedInfo {
     std::array<std::uint32_t, 3> ListColours{0, 0, 0};
 };
 
+// What one run of a program shares in this layer: the settings start-up
+// resolves, AppInfo.ini and the values published from it. A program's run
+// context creates one and binds it for its lifetime; a test does the same.
+// Runs nest: a run bound while another is bound gives the older one back when
+// it ends. Create and end runs on one thread; reading them is free.
+class TPlatformRun {
+  public:
+    TPlatformRun();
+    ~TPlatformRun();
+    TPlatformRun(const TPlatformRun&) = delete;
+    TPlatformRun& operator=(const TPlatformRun&) = delete;
+
+    TSystemDef Settings;
+    TAppInfoRec AppInfo;
+    TPublishedInfo Published;
+    // Where the run's messages go (Messages()); the console while it is null.
+    // The run's owner keeps the sink alive while it is set.
+    IMessageSink* Sink = nullptr;
+
+  private:
+    TPlatformRun* previous_;
+};
+
+// The records of the bound run; std::logic_error when no run is bound.
+TPlatformRun& CurrentPlatformRun();
+bool PlatformRunBound() noexcept;
 TSystemDef& AppSettings();
 TAppInfoRec& AppInfo();
 TPublishedInfo& Published();

@@ -1,6 +1,7 @@
 #include "platform/message_sink.h"
 
-#include <atomic>
+#include "platform/app_settings.h"
+
 #include <cstdio>
 
 namespace ruvato::platform {
@@ -104,20 +105,14 @@ void RecordingMessageSink::Clear() {
     answers_.clear();
 }
 
-namespace {
-std::atomic<IMessageSink*> g_sink{nullptr};
-}  // namespace
-
 IMessageSink& Messages() {
-    IMessageSink* sink = g_sink.load(std::memory_order_acquire);
-    if (sink != nullptr)
-        return *sink;
+    if (PlatformRunBound()) {
+        IMessageSink* sink = CurrentPlatformRun().Sink;
+        if (sink != nullptr)
+            return *sink;
+    }
     static ConsoleMessageSink console;
     return console;
-}
-
-void SetMessages(IMessageSink* sink) {
-    g_sink.store(sink, std::memory_order_release);
 }
 
 }  // namespace ruvato::platform

@@ -75,10 +75,8 @@ class RecordingMessageSink final : public IMessageSink {
     std::deque<MsgResult> answers_;
 };
 
-// The process-wide current sink. Until SetMessages installs one (and again
-// after SetMessages(nullptr)) it is a ConsoleMessageSink. The installer keeps
-// the sink alive while it is installed.
+// The sink of the bound run (TPlatformRun::Sink). Before a run is bound, after
+// it ends and while its sink is null, messages go to the console.
 IMessageSink& Messages();
-void SetMessages(IMessageSink* sink);
 
 }  // namespace ruvato::platform

@@ -13,7 +13,6 @@
 #include "platform/app_settings.h"
 #include "platform/message_sink.h"
 #include "widgets/message_box2.h"
-#include "wizard/wizard_hooks.h"
 
 namespace ruvato::wizard {
 
@@ -21,13 +20,6 @@ using platform::MsgButtons;
 using platform::MsgKind;
 
 namespace {
-
-// The opening and the release of a dataset are recorded in its mracc.ini and
-// catalogue row while the steps exist, so that other programs see it in use.
-datasel::TDatasetUsageRecorder& UsageRecorder() {
-    static datasel::TDatasetUsageRecorder recorder;
-    return recorder;
-}
 
 bool HasWindows() {
     return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
@@ -67,17 +59,16 @@ auto UnderShareProgress(datasel::IShareProgress* chosen, std::string_view captio
 
 }  // namespace
 
-TDataLayerSteps::TDataLayerSteps(data::TDM& dm)
-    : dm_(dm), opener_(dm), list_(std::make_unique<datasel::TDataSentakuListCtl>()) {
-    data::SetDatasetUsageRecorder(&UsageRecorder());
-}
+TDataLayerSteps::TDataLayerSteps(data::TDM& dm, StartRegisteredProcessHook startProcess)
+    : dm_(dm),
+      opener_(dm),
+      list_(std::make_unique<datasel::TDataSentakuListCtl>()),
+      startProcess_(std::move(startProcess)) {}
 
-TDataLayerSteps::~TDataLayerSteps() {
-    data::SetDatasetUsageRecorder(nullptr);
-}
+TDataLayerSteps::~TDataLayerSteps() = default;
 
 int TDataLayerSteps::StartSelection(const std::string& parameters) {
-    return StartRegisteredProcess(kSelectionProcessName, true, parameters);
+    return startProcess_ ? startProcess_(kSelectionProcessName, true, parameters) : -1;
 }
 
 bool TDataLayerSteps::Connect(const std::string& folder, bool record) {

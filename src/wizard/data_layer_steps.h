@@ -18,8 +18,10 @@ namespace ruvato::wizard {
 
 class TDataLayerSteps final : public IDatasetSteps {
   public:
-    // `dm` must outlive the steps. Boxes go to platform::Messages().
-    explicit TDataLayerSteps(data::TDM& dm);
+    // `dm` must outlive the steps. Boxes go to platform::Messages(). The
+    // dataset selection starts through `startProcess`; the run's usage recorder
+    // marks the datasets the steps open.
+    TDataLayerSteps(data::TDM& dm, StartRegisteredProcessHook startProcess);
     ~TDataLayerSteps() override;
 
     int StartSelection(const std::string& parameters) override;
@@ -65,6 +67,7 @@ class TDataLayerSteps final : public IDatasetSteps {
     data::TDM& dm_;
     datasel::TDatasetOpener opener_;
     std::unique_ptr<datasel::TDataSentakuListCtl> list_;
+    StartRegisteredProcessHook startProcess_;
 };
 
 }  // namespace ruvato::wizard

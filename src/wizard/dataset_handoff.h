@@ -53,6 +53,10 @@ using ConfirmHook = std::function<bool(const widgets::TMessage2InfoRec&)>;
 using ConnectProgressHook = std::function<void(bool show)>;
 
 inline constexpr const char* kSelectionProcessName = "QxDataSenkaku";
+// Starts a registered processing dialog by name: (name, modal, parameter lines
+// joined with "\r") -> the dialog's result, -1 when it cannot be started.
+using StartRegisteredProcessHook =
+    std::function<int(const std::string& name, bool modal, const std::string& parameters)>;
 inline constexpr const char* kChooseAgainLine = "データ選択画面を開き、別のデータを選択しますか？";
 
 class TDatasetHandOff {

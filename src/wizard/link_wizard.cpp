@@ -49,12 +49,6 @@ TLinkWizard::TLinkWizard(TWizardContext context, QWidget* parent)
         };
     }
 
-    // The hooks the lower layers call while the window exists.
-    SetHostMenuHook([](int, const std::string&) { return 0; });
-    SetStartRegisteredProcess(ctx_.StartProcess);
-    if (ctx_.VerifyDataset)
-        data::SetDatasetVerifyHook(ctx_.VerifyDataset);
-
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(kClientWidth, kClientHeight);
@@ -86,11 +80,6 @@ TLinkWizard::TLinkWizard(TWizardContext context, QWidget* parent)
 }
 
 TLinkWizard::~TLinkWizard() {
-    // The destruction's order: the hooks go, then the caller hears the result.
-    SetHostMenuHook({});
-    SetStartRegisteredProcess({});
-    if (ctx_.VerifyDataset)
-        data::SetDatasetVerifyHook({});
     if (!destroyedTold_ && ctx_.OnDestroyed) {
         destroyedTold_ = true;
         ctx_.OnDestroyed(LinkResult);

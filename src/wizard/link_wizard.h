@@ -15,7 +15,6 @@
 #include "platform/message_sink.h"
 #include "wizard/dataset_handoff.h"
 #include "wizard/edition.h"
-#include "wizard/wizard_hooks.h"
 #include "wizard/wizard_pages.h"
 
 class QPushButton;
@@ -41,10 +40,6 @@ struct TWizardContext {
     IDatasetSteps* Datasets = nullptr;
     // The offers to choose again; null: TMessageBox2 over the window.
     ConfirmHook Confirm;
-    // The registered-process starter and the dataset verification installed
-    // while the window exists (empty: none).
-    StartRegisteredProcessHook StartProcess;
-    data::DatasetVerifyHook VerifyDataset;
     // First showing: the logon with the display defaults and eras. False ends
     // the wizard.
     std::function<bool()> Logon;

@@ -8,7 +8,10 @@
 #include <memory>
 
 #include "application/application.h"
+#include "application/run_context.h"
+#include "catalogue/com_data_sentaku.h"
 #include "data/data_module.h"
+#include "datasel/data_password_box.h"
 #include "datasel/data_sentaku_box.h"
 #include "datasel/logon_box.h"
 #include "datasel/open_dataset.h"
@@ -79,21 +82,42 @@ void ReleaseLogon() {
 
 namespace {
 
-// The process-wide message sink for the run; the console sink after it.
+// The run's message sink while the program runs; the console after it.
 class SinkInstalled {
   public:
-    explicit SinkInstalled(platform::IMessageSink* sink) { platform::SetMessages(sink); }
-    ~SinkInstalled() { platform::SetMessages(nullptr); }
+    SinkInstalled(platform::TPlatformRun& run, platform::IMessageSink& sink) : run_(run) {
+        run_.Sink = &sink;
+    }
+    ~SinkInstalled() { run_.Sink = nullptr; }
     SinkInstalled(const SinkInstalled&) = delete;
     SinkInstalled& operator=(const SinkInstalled&) = delete;
+
+  private:
+    platform::TPlatformRun& run_;
 };
+
+// A lost connection ends the program in order: every event loop returns, then
+// the run releases what it holds and tells the caller, as a close does.
+void EndAfterLostConnection(bool& ended) {
+    ended = true;
+    QCoreApplication::exit(1);
+}
 
 }  // namespace
 
-int RunRendo(const std::vector<std::string>& args, const std::string& exeFolder,
-             const TRendoOptions& options) {
+void FillRendoHooks(data::TDataHooks& hooks, datasel::TDatasetVerifier& verifier,
+                    data::IDatasetUsageRecorder& usage, bool& ended) {
+    hooks.VerifyDataset = [&verifier](const std::string& host, const std::string& folder,
+                                      int silent) { return verifier.Verify(host, folder, silent); };
+    hooks.UsageRecorder = &usage;
+    hooks.PasswordPrompt = datasel::AskDataPassword;
+    hooks.Terminate = [&ended] { EndAfterLostConnection(ended); };
+}
+
+int RunRendo(application::TRunContext& context, const std::vector<std::string>& args,
+             const std::string& exeFolder, const TRendoOptions& options) {
     widgets::QtMessageSink sink;
-    const SinkInstalled installed(&sink);
+    const SinkInstalled installed(context.Platform, sink);
 
     application::TApplicationRun run(sink, [](std::int32_t mode, bool called, std::string file) {
         return std::make_unique<link::THojinZeiGenkaDataExport>(mode, called, std::move(file));
@@ -102,14 +126,24 @@ int RunRendo(const std::vector<std::string>& args, const std::string& exeFolder,
         return 1;
     if (!run.CreateMainForm(args, exeFolder))
         return 1;
-    if (!run.InitializeApplication([] { data::CreateDataModule(); }))
+    if (!run.InitializeApplication([&context] { context.Data.CreateDataModule(); }))
         return 1;
 
     int status = 1;
     {
         datasel::TDataSentakuBox::Register();
-        datasel::TDatasetVerifier verifier(data::DM());
-        TDataLayerSteps steps(data::DM());
+        data::TDM& dm = context.Data.DataModule();
+        datasel::TDatasetVerifier verifier(dm);
+        // The opening and the release of a dataset are recorded in its mracc.ini
+        // and catalogue row, so that other programs see it in use.
+        datasel::TDatasetUsageRecorder usage;
+        bool ended = false;
+        FillRendoHooks(context.Data.Hooks, verifier, usage, ended);
+        context.RequireHooks();
+        TDataLayerSteps steps(dm, [](const std::string& name, bool modal,
+                                     const std::string& params) {
+            return datasel::StartRegisteredProcess(name, modal, params);
+        });
 
         TWizardContext ctx;
         ctx.Export = run.Export();
@@ -117,9 +151,6 @@ int RunRendo(const std::vector<std::string>& args, const std::string& exeFolder,
         ctx.DocumentsFolder = run.DocumentsFolder;
         ctx.SystemDrive = run.SystemDrive;
         ctx.Datasets = &steps;
-        ctx.StartProcess = [](const std::string& name, bool modal, const std::string& params) {
-            return datasel::StartRegisteredProcess(name, modal, params);
-        };
         TLinkWizard* window = nullptr;
         ctx.Logon = [&window, &options] { return LogonAtFirstShowing(window, options); };
         ctx.ReleaseLogon = ReleaseLogon;
@@ -128,22 +159,21 @@ int RunRendo(const std::vector<std::string>& args, const std::string& exeFolder,
             run.Finish();
         };
         auto form = std::make_unique<TLinkWizard>(std::move(ctx));
-        datasel::InstallDatasetVerifier(&verifier);
         window = form.get();
         sink.SetParent(window);
         // The logon runs inside the first showing; without it the program ends
         // here, before any event loop of its own.
         window->show();
-        if (window->LoggedOn() && !window->Closed()) {
+        if (window->LoggedOn() && !window->Closed() && !ended) {
             status = QApplication::exec() == 0 ? 0 : 1;
         } else {
             window->hide();
         }
         sink.SetParent(nullptr);
-        datasel::InstallDatasetVerifier(nullptr);
         form.reset();
+        context.Data.Hooks = {};
     }
-    data::DestroyDataModule();
+    context.Data.DestroyDataModule();
     return status;
 }
 

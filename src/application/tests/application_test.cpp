@@ -10,9 +10,13 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
+#include "application/run_context.h"
 #include "link/hojin_zei_genka_data_export.h"
 #include "platform/app_settings.h"
 #include "platform/folders.h"
@@ -29,6 +33,9 @@ using namespace std::chrono_literals;
 // a program folder holding AppInfo.ini.
 class ApplicationTest : public ::testing::Test {
   public:
+    // The test's run, bound while the fixture exists.
+    TRunContext run_;
+
     void SetUp() override {
         root_ = fs::temp_directory_path() /
                 ("app_test_" + std::to_string(::getpid()) + "_" +
@@ -369,6 +376,52 @@ TEST_F(ApplicationTest, MalformedCallerArgumentPostsNothing) {
     }
     EXPECT_TRUE(listener.Collect(200ms).empty());
     ASSERT_EQ(sink_.Entries().size(), 1u);
+}
+
+}  // namespace
+}  // namespace ruvato::application
+
+namespace ruvato::application {
+namespace {
+
+// The run context binds its parts while it exists; the hooks it requires are
+// named when a program leaves them empty.
+TEST(RunContextTest, BindsItsPartsAndNamesTheEmptyHooks) {
+    EXPECT_THROW(platform::AppSettings(), std::logic_error);
+    EXPECT_THROW(data::DM(), std::logic_error);
+    EXPECT_FALSE(data::ConnectionLost());
+    {
+        TRunContext context;
+        platform::AppSettings().HostName = "srv";
+        EXPECT_EQ(context.Platform.Settings.HostName, "srv");
+        EXPECT_FALSE(data::DataModuleExists());
+        context.Data.CreateDataModule();
+        EXPECT_EQ(&data::DM(), &context.Data.DataModule());
+        EXPECT_EQ(&datasel::SelectedDataset(), &context.Catalogue.Selected);
+
+        EXPECT_EQ(context.MissingHooks(),
+                  (std::vector<std::string>{"VerifyDataset", "UsageRecorder", "PasswordPrompt",
+                                            "Terminate"}));
+        try {
+            context.RequireHooks();
+            ADD_FAILURE() << "empty hooks accepted";
+        } catch (const std::logic_error& e) {
+            EXPECT_STREQ(e.what(),
+                         "the program left hooks of its run empty: VerifyDataset, UsageRecorder, "
+                         "PasswordPrompt, Terminate");
+        }
+        context.Data.Hooks.VerifyDataset = [](const std::string&, const std::string&, int) {
+            return 1;
+        };
+        context.Data.Hooks.PasswordPrompt = [](const data::TPasswordPromptText&) {
+            return std::optional<std::string>();
+        };
+        context.Data.Hooks.Terminate = [] {};
+        EXPECT_EQ(context.MissingHooks(), std::vector<std::string>{"UsageRecorder"});
+    }
+    // The run's data module ended with it.
+    EXPECT_FALSE(data::DataModuleExists());
+    EXPECT_THROW(datasel::SelectedDataset(), std::logic_error);
 }
 
 }  // namespace

@@ -24,10 +24,10 @@ class DataModule : public DataTest {
   protected:
     std::vector<VerifyCall> verifyCalls_;
     void RecordVerify() {
-        SetDatasetVerifyHook([this](const std::string& h, const std::string& f, int s) {
+        Run().Hooks.VerifyDataset = [this](const std::string& h, const std::string& f, int s) {
             verifyCalls_.push_back({h, f, s});
             return 7;
-        });
+        };
     }
 };
 
@@ -119,7 +119,7 @@ TEST_F(DataModule, DatasetConnectFailures) {
     EXPECT_FALSE(dm.fnAccDatConnected("", folder, 0));
     EXPECT_EQ(verifyCalls_.size(), 1u);
     EXPECT_EQ(dm.CallDatasetVerifyHook("h", folder, 1, 0), 7);  // forced
-    SetDatasetVerifyHook({});
+    Run().Hooks.VerifyDataset = {};
     EXPECT_EQ(dm.CallDatasetVerifyHook("h", folder, 1, 0), 1);  // no hook
 }
 
@@ -135,7 +135,7 @@ class Recorder : public IDatasetUsageRecorder {
 TEST_F(DataModule, DatasetConnectAndDisconnectRecordTheUse) {
     MakeDatasetDb();
     Recorder recorder;
-    SetDatasetUsageRecorder(&recorder);
+    Run().Hooks.UsageRecorder = &recorder;
     TDM& dm = DM();
     const std::string folder = platform::AppSettings().DatasetFolder;
     ASSERT_TRUE(dm.fnAccDatConnected("", "", 1));
@@ -155,7 +155,7 @@ TEST_F(DataModule, DatasetConnectAndDisconnectRecordTheUse) {
     EXPECT_EQ(recorder.calls,
               (std::vector<std::string>{"open " + folder, "release " + folder + " 10",
                                         "release " + folder + " 01"}));
-    SetDatasetUsageRecorder(nullptr);
+    Run().Hooks.UsageRecorder = nullptr;
 }
 
 TEST_F(DataModule, DeleteLogonInfoFinishesOnlyItsOwnTransaction) {
@@ -358,7 +358,7 @@ TEST_F(DataModule, DataPasswordDialog) {
     TDM& dm = DM();
     std::vector<std::string> answers;
     std::vector<TPasswordPromptText> asked;
-    SetDataPasswordPrompt([&](const TPasswordPromptText& t) -> std::optional<std::string> {
+    Run().Hooks.PasswordPrompt = [&](const TPasswordPromptText& t) -> std::optional<std::string> {
         asked.push_back(t);
         if (answers.empty()) {
             return std::nullopt;
@@ -366,7 +366,7 @@ TEST_F(DataModule, DataPasswordDialog) {
         std::string a = answers.front();
         answers.erase(answers.begin());
         return a;
-    });
+    };
     struct Case {
         std::vector<std::string> answers;
         bool passed;
@@ -487,15 +487,6 @@ TEST_F(DataModule, AuditLockAndPlaceSwitches) {
     EXPECT_TRUE(dm.Places().IsDirectDataPlace());
     platform::AppSettings().PlaceKind = platform::kPlaceSharedServer;
     EXPECT_FALSE(dm.Places().IsDirectDataPlace());
-
-    int closed = 0;
-    SetPostCloseHook([&](std::uintptr_t w) { closed += static_cast<int>(w); });
-    dm.RequestFormClose(5);
-    EXPECT_TRUE(dm.TimerFormClose.Enabled);
-    dm.TimerFormCloseTimer();
-    dm.TimerFormCloseTimer();
-    EXPECT_FALSE(dm.TimerFormClose.Enabled);
-    EXPECT_EQ(closed, 5);
 }
 
 // The text of a reported Firebird error, up to its first detail line.

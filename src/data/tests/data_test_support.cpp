@@ -92,8 +92,9 @@ void DataTest::SetUp() {
     setenv("RUVATO_ROOT", root_.c_str(), 1);
     unsetenv("TEMP");
 
+    platformRun_ = std::make_unique<platform::TPlatformRun>();
+    dataRun_ = std::make_unique<TDataRun>();
     platform::TSystemDef& app = platform::AppSettings();
-    app = platform::TSystemDef{};
     app.LogFolder = (root_ / "log").string();
     app.ScratchFolder = (root_ / "scratch").string();
     app.SystemDataFolder = (root_ / "sys").string();
@@ -107,30 +108,15 @@ void DataTest::SetUp() {
     app.OperatorBase = 10000;
     app.OperatorCode = 100000123;
     app.PlaceKind = platform::kPlaceLocal;
-    platform::Published() = platform::TPublishedInfo{};
-
-    platform::SetMessages(&sink_);
-    ResetConnectionLost();
-    SetTerminateHook({});
-    SetDatasetVerifyHook({});
-    SetDatasetUsageRecorder(nullptr);
-    SetDataPasswordPrompt({});
-    SetPostCloseHook({});
-    CompanyInfo() = TACCINF{};
-    OperatorSettings() = TOperatorSettings{};
-    LogonOperator() = TOperatorLogon{};
+    platformRun_->Sink = &sink_;
     util::LoadDefaultEras();
     util::SetEraDisplay(false);
-    CreateDataModule();
+    dataRun_->CreateDataModule();
 }
 
 void DataTest::TearDown() {
-    DestroyDataModule();
-    SetTerminateHook({});
-    SetDatasetVerifyHook({});
-    SetDataPasswordPrompt({});
-    platform::SetMessages(nullptr);
-    ResetConnectionLost();
+    dataRun_.reset();
+    platformRun_.reset();
     unsetenv("RUVATO_ROOT");
     std::error_code ec;
     fs::remove_all(root_, ec);

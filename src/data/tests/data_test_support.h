@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "data/data_module.h"
+#include "data/data_run.h"
 #include "data/fb/fb.h"
+#include "platform/app_settings.h"
 #include "platform/message_sink.h"
 
 namespace ruvato::data::test {
@@ -44,9 +47,13 @@ class DataTest : public ::testing::Test {
     static std::string ReadBytes(const fs::path& file);
 
     std::string Root() const { return root_.string(); }
+    // The test's run: its hooks are empty until the test fills them.
+    TDataRun& Run() { return *dataRun_; }
 
     fs::path root_;
     platform::RecordingMessageSink sink_;
+    std::unique_ptr<platform::TPlatformRun> platformRun_;
+    std::unique_ptr<TDataRun> dataRun_;
 };
 
 // The Shift_JIS bytes of a UTF-8 text as a SQL literal x'..' (no conversion by the engine).

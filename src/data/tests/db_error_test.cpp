@@ -139,7 +139,7 @@ TEST_F(ErrorReport, NetworkErrorWithoutReconnectOnlyLogs) {
 
 TEST_F(ErrorReport, ConsistencyCheckEndsTheApplicationOnce) {
     int terminated = 0;
-    SetTerminateHook([&] { ++terminated; });
+    Run().Hooks.Terminate = [&] { ++terminated; };
     platform::AppSettings().PlaceKind = platform::kPlaceServer;
     ReportDatabaseError(335544333, -902, "internal", "TDM.A", "ignored", true);
     ASSERT_EQ(Texts().size(), 1u);
@@ -218,7 +218,7 @@ TEST_F(ErrorReport, FailedReconnectEndsTheApplication) {
     TDM& dm = DM();
     ASSERT_TRUE(dm.fnAccDefConnected("", 1));
     int terminated = 0;
-    SetTerminateHook([&] { ++terminated; });
+    Run().Hooks.Terminate = [&] { ++terminated; };
     fs::remove(SystemDbPath());  // the open attachment keeps working; a new one fails
     ReportDatabaseError(335544721, -902, "network", "TDM.X", "失敗しました。", true);
     EXPECT_TRUE(ConnectionLost());

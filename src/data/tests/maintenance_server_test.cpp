@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "data/data_module.h"
+#include "data/data_run.h"
 #include "data/fb/fb.h"
 #include "data/maintenance.h"
 #include "data_test_support.h"
@@ -51,10 +52,10 @@ class OnServer : public ::testing::Test {
         app.PlaceKind = platform::kPlaceServer;
         app.HostName = server.Host();
         app.ExeFolder.clear();
-        platform::SetMessages(&messages);
+        run_.Sink = &messages;
     }
     void TearDown() override {
-        platform::SetMessages(nullptr);
+        run_.Sink = nullptr;
         if (!dir.empty()) {
             std::error_code ec;
             fs::remove_all(dir, ec);
@@ -64,6 +65,8 @@ class OnServer : public ::testing::Test {
 
     PrivateServer server;
     std::string dir;
+    platform::TPlatformRun run_;
+    TDataRun dataRun_;
     platform::RecordingMessageSink messages;
     RecordingHost host;
     TDbMaintenance maintenance{host};

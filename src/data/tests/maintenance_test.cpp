@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "data/data_run.h"
 #include "data/fb/fb.h"
 #include "data/gbak_runner.h"
 #include "data/maintenance.h"
@@ -113,9 +114,9 @@ class Maintenance : public ::testing::Test {
         app.DatabasePassword = "";
         app.PlaceKind = platform::kPlaceLocal;
         app.ExeFolder.clear();
-        platform::SetMessages(&messages);
+        run_.Sink = &messages;
     }
-    void TearDown() override { platform::SetMessages(nullptr); }
+    void TearDown() override { run_.Sink = nullptr; }
 
     std::string NewDataset(const std::string& folder) {
         fs::create_directories(folder);
@@ -126,6 +127,8 @@ class Maintenance : public ::testing::Test {
     }
 
     TempDir dir;
+    platform::TPlatformRun run_;
+    TDataRun dataRun_;
     platform::RecordingMessageSink messages;
     RecordingHost host;
     TDbMaintenance maintenance{host};

@@ -9,6 +9,7 @@
 #include "catalogue/acc_classes.h"
 #include "catalogue/com_data_sentaku.h"
 #include "catalogue_test_support.h"
+#include "data/data_run.h"
 #include "data/operator_settings.h"
 #include "platform/app_settings.h"
 #include "platform/folders.h"
@@ -288,7 +289,7 @@ TEST_F(InfoTest, OpeningAndReleaseAreRecorded) {
     AddDataset(Desc(1, "株式会社さくら精機", "1001"));
     Exec(SystemDb(), {"UPDATE DATALIST SET NENDO=1,DATACODE='OLD' WHERE REC=1"});
     TDatasetUsageRecorder recorder;
-    data::SetDatasetUsageRecorder(&recorder);
+    data::CurrentDataRun().Hooks.UsageRecorder = &recorder;
     const std::string folder = SlotPath(1);
 
     ASSERT_TRUE(data::DM().fnAccDatConnected("", folder, 1));
@@ -303,7 +304,7 @@ TEST_F(InfoTest, OpeningAndReleaseAreRecorded) {
 
     ASSERT_TRUE(data::DM().fnAccDatConnected("", folder, 1));
     ASSERT_TRUE(data::DM().AccDatDisconnect(folder, 1, 1));
-    data::SetDatasetUsageRecorder(nullptr);
+    data::CurrentDataRun().Hooks.UsageRecorder = nullptr;
     EXPECT_EQ(IniText(folder, "DATASTS", "STATUS"), "1");
     EXPECT_EQ(IniText(folder, "DATASTS", "OPCODE"), "<missing>");
     EXPECT_EQ(IniText(folder, "DATAINFO", "NENDO"), "35");
@@ -317,7 +318,7 @@ TEST_F(InfoTest, OpeningAndReleaseAreRecorded) {
 TEST_F(InfoTest, TheReleaseKeepsAStateItDidNotSet) {
     AddDataset(Desc(1, "株式会社さくら精機", "1001"));
     TDatasetUsageRecorder recorder;
-    data::SetDatasetUsageRecorder(&recorder);
+    data::CurrentDataRun().Hooks.UsageRecorder = &recorder;
     const std::string folder = SlotPath(1);
     TDataInformation other;
     other.PlaceKind = 0;
@@ -334,7 +335,7 @@ TEST_F(InfoTest, TheReleaseKeepsAStateItDidNotSet) {
         EXPECT_EQ(IniText(folder, "DATASTS", "SHARE_STATUS"), "2");
         EXPECT_EQ(IniText(folder, "DATAINFO", "NENDO"), "35");
     }
-    data::SetDatasetUsageRecorder(nullptr);
+    data::CurrentDataRun().Hooks.UsageRecorder = nullptr;
 }
 
 // --- refresh of a row from its data folder

@@ -38,8 +38,8 @@ void CatalogueTest::SetUp() {
     fs::create_directories(root_);
     setenv("RUVATO_ROOT", root_.c_str(), 1);
 
+    run_ = std::make_unique<application::TRunContext>();
     platform::TSystemDef& app = platform::AppSettings();
-    app = platform::TSystemDef{};
     app.LogFolder = (root_ / "log").string();
     app.ScratchFolder = (root_ / "scratch").string();
     app.SystemDataFolder = DataRoot().string();
@@ -52,33 +52,25 @@ void CatalogueTest::SetUp() {
     app.OperatorBase = 10000;
     app.OperatorCode = 100000030;
     app.PlaceKind = platform::kPlaceLocal;
-    platform::Published() = platform::TPublishedInfo{};
 
-    platform::SetMessages(&sink_);
-    data::ResetConnectionLost();
-    data::SetDatasetVerifyHook({});
-    data::SetDatasetUsageRecorder(nullptr);
-    data::CompanyInfo() = data::TACCINF{};
-    data::OperatorSettings() = data::TOperatorSettings{};
-    data::LogonOperator() = data::TOperatorLogon{};
+    run_->Platform.Sink = &sink_;
     data::LogonOperator().OperatorName = "髙橋 一郎";
     data::LogonOperator().OperatorJobLevel = 1;
     data::LogonOperator().OperatorNo = 30;
-    SelectedDataset() = TSelectedDataset{};
     util::LoadDefaultEras();
     util::SetEraDisplay(false);
 
     cache_ = std::make_unique<fixture::SchemaCache>(root_ / "schema-cache");
     fixture::BuildSystemDatabase(SystemDb(), SystemDesc(), cache_.get());
-    data::CreateDataModule();
+    run_->Data.CreateDataModule();
     ASSERT_TRUE(data::DM().fnAccDefConnected("", 1));
     data::DM().System().GetSystemDbVersion();
 }
 
 void CatalogueTest::TearDown() {
-    data::DestroyDataModule();
+    run_->Data.DestroyDataModule();
     cache_.reset();
-    platform::SetMessages(nullptr);
+    run_.reset();
     unsetenv("RUVATO_ROOT");
     std::error_code ec;
     fs::remove_all(root_, ec);

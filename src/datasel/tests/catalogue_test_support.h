@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "application/run_context.h"
 #include "data/data_module.h"
 #include "data/fb/fb.h"
 #include "fixture/fixture.h"
@@ -47,6 +48,8 @@ class CatalogueTest : public ::testing::Test {
 
     fs::path root_;
     platform::RecordingMessageSink sink_;
+    // The test's run; its hooks are empty until the test fills them.
+    std::unique_ptr<application::TRunContext> run_;
     std::unique_ptr<fixture::SchemaCache> cache_;
 };
 

@@ -18,6 +18,7 @@
 
 #include "catalogue/acc_classes.h"
 #include "catalogue_test_support.h"
+#include "data/data_run.h"
 #include "data/operator_settings.h"
 #include "datasel/data_list_kensaku_box.h"
 #include "datasel/data_place_box.h"
@@ -58,16 +59,17 @@ class ProcessRegistryTest : public ::testing::Test {
   protected:
     void SetUp() override {
         App();
-        platform::SetMessages(&sink_);
+        run_.Sink = &sink_;
         FakeForm::lastLines.clear();
         FakeForm::executed = 0;
     }
     void TearDown() override {
         UnregisterProcessClass("Fake");
         UnregisterProcessClass("NoInterface");
-        platform::SetMessages(nullptr);
+        run_.Sink = nullptr;
         QApplication::processEvents();
     }
+    platform::TPlatformRun run_;
     platform::RecordingMessageSink sink_;
 };
 
@@ -545,10 +547,11 @@ TEST_F(SentakuTest, TypeTwoChoosesAnEmptySlotWithoutAutomaticSharing) {
 TEST_F(SentakuTest, TheDetailDialogIsShownAfterTheVerificationAndRenamesTheRow) {
     AddDataset(Desc(1, "株式会社一葉", "001"));
     std::vector<std::string> verified;
-    data::SetDatasetVerifyHook([&verified](const std::string&, const std::string& folder, int) {
+    data::CurrentDataRun().Hooks.VerifyDataset = [&verified](const std::string&,
+                                                             const std::string& folder, int) {
         verified.push_back(folder);
         return 1;
-    });
+    };
     auto box = Open({"SyoriType=3"});
     box->FocusRow(0);
     box->DetailRunner = [](TDataSyosaiInfoBox& detail) {
@@ -561,20 +564,22 @@ TEST_F(SentakuTest, TheDetailDialogIsShownAfterTheVerificationAndRenamesTheRow) 
     EXPECT_EQ(box->Model()->Cell(0, kColName), "一葉本社");
     EXPECT_EQ(Query(SystemDb(), "SELECT ENTTEXT FROM DATALIST WHERE REC=1"), "一葉本社");
     EXPECT_EQ(box->FocusedRow(), 0);
-    data::SetDatasetVerifyHook({});
+    data::CurrentDataRun().Hooks.VerifyDataset = {};
 }
 
 // A verification that finds damage before the details marks the row red.
 TEST_F(SentakuTest, DamageFoundBeforeTheDetailsMarksTheRow) {
     AddDataset(Desc(1, "株式会社一葉", "001"));
-    data::SetDatasetVerifyHook([](const std::string&, const std::string&, int) { return 0; });
+    data::CurrentDataRun().Hooks.VerifyDataset = [](const std::string&, const std::string&, int) {
+        return 0;
+    };
     auto box = Open({"SyoriType=3"});
     box->FocusRow(0);
     box->DetailRunner = [](TDataSyosaiInfoBox&) { return false; };
     box->InfoButton()->click();
     EXPECT_EQ(box->Model()->Cell(0, kColDataStatus), "1");
     EXPECT_FALSE(box->FunctionKey(12)->isEnabled());
-    data::SetDatasetVerifyHook({});
+    data::CurrentDataRun().Hooks.VerifyDataset = {};
 }
 
 TEST_F(SentakuTest, IncrementalSearchFindsTheNextCodeAndWraps) {
@@ -1033,7 +1038,9 @@ TEST_F(SentakuTest, TheShareButtonsFollowTheFocusedRowAndAskFirst) {
     EXPECT_EQ(QueryInt(SystemDb(), "SELECT KYOYULOCK FROM DATALIST WHERE REC=3"), 0);
     EXPECT_EQ(box->Model()->Cell(box->FocusedRow(), kColCode), "003");
 
-    data::SetDatasetVerifyHook([](const std::string&, const std::string&, int) { return 1; });
+    data::CurrentDataRun().Hooks.VerifyDataset = [](const std::string&, const std::string&, int) {
+        return 1;
+    };
     box->FocusRow(3);
     sink_.QueueAnswer(MsgResult::Cancel);
     box->ShareStoreButton()->click();
@@ -1041,7 +1048,7 @@ TEST_F(SentakuTest, TheShareButtonsFollowTheFocusedRowAndAskFirst) {
     EXPECT_EQ(Texts()[1], "共有データの保管を行います。よろしいですか？");
     EXPECT_EQ(QueryInt(SystemDb(), "SELECT KYOYULOCK FROM DATALIST WHERE REC=4"), 1);
     EXPECT_EQ(box->result(), 0);
-    data::SetDatasetVerifyHook({});
+    data::CurrentDataRun().Hooks.VerifyDataset = {};
 }
 
 // --- bad catalogue rows and folders

@@ -71,8 +71,8 @@ void LogonTest::SetUp() {
     sysDir_ = root_ / "sys";
     setenv("RUVATO_ROOT", root_.c_str(), 1);
 
+    run_ = std::make_unique<application::TRunContext>();
     platform::TSystemDef& app = platform::AppSettings();
-    app = platform::TSystemDef{};
     app.LogFolder = (root_ / "log").string();
     app.ScratchFolder = (root_ / "scratch").string();
     app.ProductIniPath = (root_ / "ruvato.ini").string();
@@ -82,20 +82,15 @@ void LogonTest::SetUp() {
     app.ComputerName = "PC-01";
     app.OperatorBase = 10000;
     app.DisplayName = kDisplayName;
-    platform::Published() = platform::TPublishedInfo{};
     platform::Published().ServerDir = "data";
     startup::SetDefaultDatabaseAccount({"MARLO", "qilbon"});
-    data::LogonOperator() = data::TOperatorLogon{};
 
-    platform::SetMessages(&sink_);
-    data::ResetConnectionLost();
-    data::CreateDataModule();
+    run_->Platform.Sink = &sink_;
+    run_->Data.CreateDataModule();
 }
 
 void LogonTest::TearDown() {
-    data::DestroyDataModule();
-    platform::SetMessages(nullptr);
-    data::ResetConnectionLost();
+    run_.reset();
     unsetenv("RUVATO_ROOT");
     std::error_code ec;
     fs::remove_all(root_, ec);

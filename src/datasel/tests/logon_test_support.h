@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "application/run_context.h"
 #include "data/fb/fb.h"
 #include "fixture/fixture.h"
 #include "platform/message_sink.h"
@@ -48,6 +49,8 @@ class LogonTest : public ::testing::Test {
     fs::path root_;
     fs::path sysDir_;  // LOCAL SYSDIR of the product ini
     platform::RecordingMessageSink sink_;
+    // The test's run; its hooks are empty until the test fills them.
+    std::unique_ptr<application::TRunContext> run_;
 };
 
 // A logon test against the private server: skipped when none answers, else a

@@ -10,6 +10,7 @@
 #include "catalogue/com_data_sentaku.h"
 #include "catalogue_test_support.h"
 #include "data/company_info.h"
+#include "data/data_run.h"
 #include "data/operator_settings.h"
 #include "data/reg_value.h"
 #include "datasel/open_dataset.h"
@@ -57,13 +58,13 @@ class OpenDatasetTest : public CatalogueTest {
   protected:
     void SetUp() override {
         CatalogueTest::SetUp();
-        data::SetDatasetUsageRecorder(&recorder_);
-        data::SetDataPasswordPrompt({});
+        data::CurrentDataRun().Hooks.UsageRecorder = &recorder_;
+        data::CurrentDataRun().Hooks.PasswordPrompt = {};
     }
     void TearDown() override {
-        InstallDatasetVerifier(nullptr);
-        data::SetDatasetUsageRecorder(nullptr);
-        data::SetDataPasswordPrompt({});
+        data::CurrentDataRun().Hooks.VerifyDataset = {};
+        data::CurrentDataRun().Hooks.UsageRecorder = nullptr;
+        data::CurrentDataRun().Hooks.PasswordPrompt = {};
         CatalogueTest::TearDown();
     }
 
@@ -149,10 +150,11 @@ TEST_F(OpenDatasetTest, EveryRefusalReleasesTheMarkedDataset) {
         int prompts = 0;
         if (c.step == TOpenStep::Password) {
             SetDataPassword(slot, "abc123");
-            data::SetDataPasswordPrompt([&prompts](const data::TPasswordPromptText&) {
-                ++prompts;
-                return std::optional<std::string>("wrong");
-            });
+            data::CurrentDataRun().Hooks.PasswordPrompt =
+                [&prompts](const data::TPasswordPromptText&) {
+                    ++prompts;
+                    return std::optional<std::string>("wrong");
+                };
         }
         if (c.step == TOpenStep::BranchRights) {
             Exec(fs::path(SlotPath(slot)) / "mracc.fdb",
@@ -169,7 +171,7 @@ TEST_F(OpenDatasetTest, EveryRefusalReleasesTheMarkedDataset) {
         if (c.step == TOpenStep::Password) {
             EXPECT_EQ(prompts, 3);
         }
-        data::SetDataPasswordPrompt({});
+        data::CurrentDataRun().Hooks.PasswordPrompt = {};
         ++slot;
     }
 }
@@ -239,9 +241,9 @@ TEST_F(OpenDatasetTest, TheRightPasswordOpens) {
     AddDataset(Desc(2, "株式会社二葉", "002"));
     SetDataPassword(2, "abc123");
     int prompts = 0;
-    data::SetDataPasswordPrompt([&prompts](const data::TPasswordPromptText&) {
+    data::CurrentDataRun().Hooks.PasswordPrompt = [&prompts](const data::TPasswordPromptText&) {
         return std::optional<std::string>(++prompts == 2 ? "abc123" : "nope");
-    });
+    };
     TDatasetOpener opener(data::DM());
     EXPECT_TRUE(opener.Open("", SlotPath(2)).Opened());
     EXPECT_EQ(prompts, 2);
@@ -281,10 +283,11 @@ TEST_F(OpenDatasetTest, AMissingDatabaseIsRefusedWithoutVerification) {
     AddDataset(Desc(4, "株式会社四葉", "004"));
     fs::remove(fs::path(SlotPath(4)) / "mracc.fdb");
     int verified = 0;
-    data::SetDatasetVerifyHook([&verified](const std::string&, const std::string&, int) {
+    data::CurrentDataRun().Hooks.VerifyDataset = [&verified](const std::string&, const std::string&,
+                                                             int) {
         ++verified;
         return 1;
-    });
+    };
     TDatasetOpener opener(data::DM());
     EXPECT_EQ(opener.Open("", SlotPath(4)).Step, TOpenStep::NotConnected);
     EXPECT_EQ(verified, 0);
@@ -298,7 +301,10 @@ TEST_F(OpenDatasetTest, ADamagedDatasetIsMarkedInTheCatalogueAndItsIniFile) {
     AddDataset(Desc(7, "株式会社七葉", "007"));
     DamageDataPages(fs::path(SlotPath(7)) / "mracc.fdb");
     TDatasetVerifier verifier(data::DM());
-    InstallDatasetVerifier(&verifier);
+    data::CurrentDataRun().Hooks.VerifyDataset =
+        [&verifier](const std::string& host, const std::string& folder, int silent) {
+            return verifier.Verify(host, folder, silent);
+        };
 
     EXPECT_EQ(data::DM().CallDatasetVerifyHook("", SlotPath(7), 1, 0), kVerifyDamaged);
     EXPECT_EQ(SelectedDataset().DataBrokenFlag, 1);
@@ -374,11 +380,11 @@ TEST_F(OpenDatasetTest, DamageCheckSwitchesTheAutomaticVerification) {
     for (int check : {1, 0}) {
         data::OperatorSettings().DamageCheck = check;
         std::vector<int> silentFlags;
-        data::SetDatasetVerifyHook(
+        data::CurrentDataRun().Hooks.VerifyDataset =
             [&silentFlags](const std::string&, const std::string&, int silent) {
                 silentFlags.push_back(silent);
                 return 1;
-            });
+            };
         TDatasetOpener opener(data::DM());
         EXPECT_EQ(opener.Open("", SlotPath(5)).Step, TOpenStep::NotConnected);
         EXPECT_EQ(silentFlags, check == 1 ? std::vector<int>{1} : std::vector<int>{}) << check;

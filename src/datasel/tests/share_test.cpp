@@ -12,6 +12,7 @@
 
 #include "catalogue/com_data_sentaku.h"
 #include "catalogue_test_support.h"
+#include "data/data_run.h"
 #include "datasel/share_actions.h"
 #include "platform/app_settings.h"
 #include "platform/folder_ops.h"
@@ -559,11 +560,11 @@ TEST_F(ShareActionsTest, TakeAsksShowsProgressAndRefreshesTheRow) {
 
     // Store: verified, asked, sent.
     std::vector<std::string> verified;
-    data::SetDatasetVerifyHook(
+    data::CurrentDataRun().Hooks.VerifyDataset =
         [&verified](const std::string&, const std::string& folder, int silent) {
             verified.push_back(folder + "|" + std::to_string(silent));
             return 1;
-        });
+        };
     sink_.Clear();
     progress_.calls.clear();
     EXPECT_EQ(actions_->Store(Rows(), 0, false), 1);
@@ -593,10 +594,11 @@ TEST_F(ShareActionsTest, StoreStopsOnDamage) {
         {2, false, ""},  // not determined: refused this time, nothing more said here
     };
     for (const Case& c : cases) {
-        data::SetDatasetVerifyHook([&c](const std::string&, const std::string&, int silent) {
+        data::CurrentDataRun().Hooks.VerifyDataset = [&c](const std::string&, const std::string&,
+                                                          int silent) {
             EXPECT_EQ(silent, c.quiet ? 1 : 0);
             return c.answer;
-        });
+        };
         sink_.Clear();
         EXPECT_EQ(actions_->Store(Rows(), 0, c.quiet), 0);
         EXPECT_EQ(AllTexts(), c.texts);

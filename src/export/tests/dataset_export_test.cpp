@@ -7,6 +7,7 @@
 #include <string>
 
 #include "data/data_module.h"
+#include "data/data_run.h"
 #include "data/db_asset_source.h"
 #include "export/dataset_export.h"
 #include "export/tests/export_test_support.h"
@@ -23,6 +24,10 @@ using util::EncodeDate;
 
 class DatasetExportTest : public ::testing::Test {
   protected:
+    // The test's run, bound while the fixture exists.
+    platform::TPlatformRun platformRun_;
+    data::TDataRun dataRun_;
+
     void SetUp() override {
         fixture::DatasetDesc desc;
         desc.company = "株式会社テスト";
@@ -39,7 +44,7 @@ class DatasetExportTest : public ::testing::Test {
         auto& app = platform::AppSettings();
         app.PlaceKind = platform::kPlaceLocal;
         app.DatabaseUser = fixture::DatabaseOwner();
-        data::CreateDataModule();
+        dataRun_.CreateDataModule();
 
         fs::create_directories(dir_ / "etc");
         WriteBytes(dir_ / "etc" / "registry.ini", "");
@@ -53,7 +58,7 @@ class DatasetExportTest : public ::testing::Test {
     }
     void TearDown() override {
         ex_.reset();
-        data::DestroyDataModule();
+        dataRun_.DestroyDataModule();
     }
 
     TempDir dir_;

@@ -41,6 +41,9 @@ const char* kRegistry =
 
 class ComDataExportTest : public ::testing::Test {
   protected:
+    // The test's run, bound while the fixture exists.
+    platform::TPlatformRun run_;
+
     void SetUp() override {
         registry_ = std::make_unique<platform::Registry>(dir_ / "registry.ini");
         WriteRegistry(dir_ / "registry.ini", kRegistry);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
+#include "platform/app_settings.h"
 #include "platform/folders.h"
 #include "platform/save_location.h"
 #include "platform/tests/test_root.h"
@@ -25,11 +28,25 @@ TEST(MessageSinkTest, ConsoleShowsLinesAndRecorderAnswersFromItsQueue) {
     EXPECT_EQ(entries[2].text, "c");
     EXPECT_EQ(entries[2].buttons, MsgButtons::OkCancel);
 
+    // Before a run, with a run whose sink is set, and after: the console, the
+    // run's sink, the console again; a nested run has its own sink.
     IMessageSink* console = &Messages();
-    SetMessages(&recorder);
-    EXPECT_EQ(&Messages(), &recorder);
-    SetMessages(nullptr);
+    {
+        TPlatformRun run;
+        EXPECT_EQ(&Messages(), console);
+        run.Sink = &recorder;
+        EXPECT_EQ(&Messages(), &recorder);
+        {
+            TPlatformRun inner;
+            EXPECT_EQ(&Messages(), console);
+            inner.Settings.HostName = "inner";
+            EXPECT_EQ(AppSettings().HostName, "inner");
+        }
+        EXPECT_EQ(&Messages(), &recorder);
+        EXPECT_EQ(AppSettings().HostName, "");
+    }
     EXPECT_EQ(&Messages(), console);
+    EXPECT_THROW(AppSettings(), std::logic_error);
 }
 
 // A sink without multi-line boxes shows the lines joined, with the OK button.

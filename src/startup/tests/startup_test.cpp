@@ -26,6 +26,9 @@ using platform::AppSettings;
 // Every test gets its own machine root and fresh process-wide records.
 class StartupTest : public ::testing::Test {
   protected:
+    // The test's run, bound while the fixture exists.
+    platform::TPlatformRun run_;
+
     void SetUp() override {
         root_ = fs::temp_directory_path() /
                 ("startup_test_" + std::to_string(::getpid()) + "_" +

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <thread>
 
+#include "platform/app_settings.h"
 #include "widgets/colors.h"
 #include "widgets/message_box2.h"
 #include "widgets/qt_convert.h"
@@ -188,13 +189,14 @@ TEST(QtMessageSinkTest, InstalledSinkServesTheLowerLayers) {
     QWidget main;
     QtMessageSink sink(&main);
     EXPECT_EQ(sink.Parent(), &main);
-    platform::SetMessages(&sink);
+    platform::TPlatformRun run;
+    run.Sink = &sink;
     Shown shown;
     RecordAndPress(shown, Q("OK"));
     EXPECT_EQ(platform::Messages().Show(MsgKind::Error, "中間ファイルの作成に失敗しました。\r",
                                         MsgButtons::Ok),
               MsgResult::Ok);
-    platform::SetMessages(nullptr);
+    run.Sink = nullptr;
     EXPECT_EQ(shown.text, Q("中間ファイルの作成に失敗しました。"));
 }
 
@@ -202,7 +204,8 @@ TEST(QtMessageSinkTest, InstalledSinkServesTheLowerLayers) {
 TEST(QtMessageSinkTest, LinesAreShownInTheMultiLineBox) {
     QWidget main;
     QtMessageSink sink(&main);
-    platform::SetMessages(&sink);
+    platform::TPlatformRun run;
+    run.Sink = &sink;
     QString title;
     QStringList texts;
     QList<QColor> colors;
@@ -219,7 +222,7 @@ TEST(QtMessageSinkTest, LinesAreShownInTheMultiLineBox) {
     EXPECT_EQ(platform::Messages().ShowLines(MsgKind::Information, "選択データの状態",
                                              {{"一行目", clWindowText}, {"赤い行", clRed}}),
               MsgResult::Ok);
-    platform::SetMessages(nullptr);
+    run.Sink = nullptr;
     EXPECT_EQ(title, Q("選択データの状態"));
     EXPECT_EQ(texts, (QStringList{Q("一行目"), Q("赤い行")}));
     ASSERT_EQ(colors.size(), 2);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "data/data_run.h"
 #include "catalogue/com_data_sentaku.h"
 #include "data/operator_settings.h"
 #include "datasel/share_actions.h"
@@ -78,6 +79,8 @@ class SharedDataStepsTest : public datasel::test::ShareCatalogueTest {
   protected:
     void SetUp() override {
         ShareCatalogueTest::SetUp();
+        // The program's usage marks, as ruvato-rendo records them.
+        run_->Data.Hooks.UsageRecorder = &usage_;
         // Slot 1 lives on the share; an earlier take and store left a working copy.
         fixture::BuildDataset(SharePath(1), Desc(1, "株式会社さくら精機", "1001"), SystemDb(),
                               cache_.get());
@@ -94,11 +97,13 @@ class SharedDataStepsTest : public datasel::test::ShareCatalogueTest {
     }
     int KyoyuLock() { return QueryInt(SystemDb(), "SELECT KYOYULOCK FROM DATALIST WHERE REC=1"); }
     void SetAutoShare(bool on) { data::OperatorSettings().Reserve4Bits[1] = on ? 1 : 0; }
+
+    datasel::TDatasetUsageRecorder usage_;
 };
 
 TEST_F(SharedDataStepsTest, AutomaticSharingTakesOpensAndStoresOnLeaving) {
     SetAutoShare(true);
-    TDataLayerSteps steps(data::DM());
+    TDataLayerSteps steps(data::DM(), {});
     RecordingProgress progress;
     steps.ShareProgress = &progress;
     ScriptedSteps scripted(steps, SlotPath(1));
@@ -130,7 +135,7 @@ TEST_F(SharedDataStepsTest, AutomaticSharingTakesOpensAndStoresOnLeaving) {
 
 TEST_F(SharedDataStepsTest, WithoutAutomaticSharingTheSelectionOpensAgain) {
     SetAutoShare(false);
-    TDataLayerSteps steps(data::DM());
+    TDataLayerSteps steps(data::DM(), {});
     ScriptedSteps scripted(steps, SlotPath(1));
     TDatasetHandOff handOff(scripted, [](const widgets::TMessage2InfoRec&) { return false; });
 
@@ -172,7 +177,7 @@ TEST_F(SharedDataStepsTest, ReceiveThatFails) {
         if (c.removeShare)
             fs::rename(SharePath(1), ShareRoot() / "aside");
         platform::AppSettings().DatasetFolder = SlotPath(1);
-        TDataLayerSteps steps(data::DM());
+        TDataLayerSteps steps(data::DM(), {});
         sink_.Clear();
         EXPECT_FALSE(steps.ReceiveSharedData(true));
         EXPECT_EQ(Texts(), c.texts);
@@ -185,15 +190,15 @@ TEST_F(SharedDataStepsTest, ReceiveThatFails) {
 TEST_F(SharedDataStepsTest, StoreThatIsRefused) {
     SetAutoShare(true);
     platform::AppSettings().DatasetFolder = SlotPath(1);
-    TDataLayerSteps steps(data::DM());
+    TDataLayerSteps steps(data::DM(), {});
     ASSERT_TRUE(steps.ReceiveSharedData(true));
     WriteBytes(SlotPath(1) + "/mracc.fbk", "not to be stored");
 
     // A damaged dataset is never stored.
-    data::SetDatasetVerifyHook([](const std::string&, const std::string&, int silent) {
+    data::CurrentDataRun().Hooks.VerifyDataset = [](const std::string&, const std::string&, int silent) {
         EXPECT_EQ(silent, 1);
         return 0;
-    });
+    };
     sink_.Clear();
     EXPECT_FALSE(steps.StoreSharedData());
     EXPECT_EQ(Texts(), std::vector<std::string>{
@@ -201,7 +206,7 @@ TEST_F(SharedDataStepsTest, StoreThatIsRefused) {
                            "中止します。\rデータのバックアップを行っている場合は、適正な方法で破損"
                            "前の状態へ戻して下さい。"});
     // Nor after the verification flagged the run.
-    data::SetDatasetVerifyHook({});
+    data::CurrentDataRun().Hooks.VerifyDataset = {};
     datasel::SelectedDataset().DataBrokenFlag = 1;
     EXPECT_FALSE(steps.StoreSharedData());
     datasel::SelectedDataset().DataBrokenFlag = 0;

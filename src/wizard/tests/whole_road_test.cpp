@@ -36,7 +36,9 @@
 #include <vector>
 
 #include "application/application.h"
+#include "application/run_context.h"
 #include "catalogue/acc_classes.h"
+#include "catalogue/com_data_sentaku.h"
 #include "data/data_module.h"
 #include "data/db_error.h"
 #include "data/fb/fb.h"
@@ -228,10 +230,7 @@ class WholeRoadTest : public ::testing::Test {
         fs::create_directories(root_ / "bin");
         fs::create_directories(root_ / "scratch");
         setenv("RUVATO_ROOT", root_.c_str(), 1);
-        platform::AppSettings() = {};
-        platform::AppInfo() = {};
-        platform::Published() = platform::TPublishedInfo{};
-        data::ResetConnectionLost();
+        context_ = std::make_unique<application::TRunContext>();
         exeFolder_ = (root_ / "bin").string();
         // The files shipped beside the program, as the build makes them.
         for (const char* name : {"AppInfo.ini", "DbAccount.ini"})
@@ -246,16 +245,15 @@ class WholeRoadTest : public ::testing::Test {
         registry.WriteString(key, "Version", "16.0.0");
         registry.WriteString(key, "InstallDir", exeFolder_);
         ASSERT_TRUE(registry.Save());
-        platform::SetMessages(&sink_);
+        context_->Platform.Sink = &sink_;
     }
     void TearDown() override {
         form_.reset();
         steps_.reset();
+        context_->Data.Hooks = {};
         verifier_.reset();
-        datasel::InstallDatasetVerifier(nullptr);
         run_.reset();
-        data::DestroyDataModule();
-        platform::SetMessages(nullptr);
+        context_.reset();
         unsetenv("RUVATO_ROOT");
         std::error_code ec;
         fs::remove_all(root_, ec);
@@ -273,7 +271,8 @@ class WholeRoadTest : public ::testing::Test {
             });
         ASSERT_TRUE(run_->Guard());
         ASSERT_TRUE(run_->CreateMainForm(args, exeFolder_));
-        ASSERT_TRUE(run_->InitializeApplication([] { data::CreateDataModule(); }));
+        ASSERT_TRUE(
+            run_->InitializeApplication([this] { context_->Data.CreateDataModule(); }));
         ASSERT_TRUE(data::DataModuleExists());
 
         const fs::path desc = root_ / "scratch" / "description.ini";
@@ -283,7 +282,13 @@ class WholeRoadTest : public ::testing::Test {
 
         datasel::TDataSentakuBox::Register();
         verifier_ = std::make_unique<datasel::TDatasetVerifier>(data::DM());
-        steps_ = std::make_unique<TDataLayerSteps>(data::DM());
+        // The program's own hooks, as ruvato-rendo fills them.
+        FillRendoHooks(context_->Data.Hooks, *verifier_, usage_, ended_);
+        context_->RequireHooks();
+        steps_ = std::make_unique<TDataLayerSteps>(
+            data::DM(), [](const std::string& name, bool modal, const std::string& params) {
+                return datasel::StartRegisteredProcess(name, modal, params);
+            });
         TWizardContext ctx;
         ctx.Export = run_->Export();
         ctx.Called = run_->Caller().called;
@@ -298,9 +303,6 @@ class WholeRoadTest : public ::testing::Test {
             confirms_.push_back(text);
             return false;
         };
-        ctx.StartProcess = [](const std::string& name, bool modal, const std::string& params) {
-            return datasel::StartRegisteredProcess(name, modal, params);
-        };
         ctx.Logon = [] { return LogonAs("10", "kanri10"); };
         ctx.ReleaseLogon = ReleaseLogon;
         ctx.OnDestroyed = [this](int linkResult) {
@@ -309,7 +311,6 @@ class WholeRoadTest : public ::testing::Test {
             run_->Finish();
         };
         form_ = std::make_unique<TLinkWizard>(std::move(ctx));
-        datasel::InstallDatasetVerifier(verifier_.get());
         form_->show();
         ASSERT_TRUE(form_->LoggedOn());
     }
@@ -375,8 +376,8 @@ class WholeRoadTest : public ::testing::Test {
                 w->close();
             QCoreApplication::exit(3);
         });
-        const int status = RunRendo(args, exeFolder_);
-        platform::SetMessages(&sink_);
+        const int status = RunRendo(*context_, args, exeFolder_);
+        context_->Platform.Sink = &sink_;
         return status;
     }
 
@@ -668,7 +669,6 @@ class WholeRoadTest : public ::testing::Test {
         form_->close();
         QApplication::processEvents();
         form_.reset();
-        datasel::InstallDatasetVerifier(nullptr);
     }
 
     fs::path root_;
@@ -678,6 +678,11 @@ class WholeRoadTest : public ::testing::Test {
     fs::path serverFolder_;   // the machine's folder below the server's data root
     std::string exeFolder_;
     platform::RecordingMessageSink sink_;
+    // The run of the test's program; declared first among the run's parts so
+    // that it ends last.
+    std::unique_ptr<application::TRunContext> context_;
+    datasel::TDatasetUsageRecorder usage_;
+    bool ended_ = false;
     std::unique_ptr<application::TApplicationRun> run_;
     std::unique_ptr<datasel::TDatasetVerifier> verifier_;
     std::unique_ptr<TDataLayerSteps> steps_;

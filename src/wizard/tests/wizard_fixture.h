@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "application/run_context.h"
 #include "datasel/process_registry.h"
 #include "link/data_export_error.h"
 #include "link/xml_save_doc.h"
@@ -35,7 +36,6 @@
 #include "widgets/tests/widget_test_support.h"
 #include "wizard/link_wizard.h"
 #include "wizard/tx_wizard.h"
-#include "wizard/wizard_hooks.h"
 
 namespace ruvato::wizard::test {
 
@@ -109,7 +109,7 @@ class FakeSteps final : public IDatasetSteps {
         lastParameters = parameters;
         ++selections;
         if (throughHook)
-            return StartRegisteredProcess(kSelectionProcessName, true, parameters);
+            return start ? start(kSelectionProcessName, true, parameters) : -1;
         if (choices.empty())
             return 0;
         const std::string folder = choices.front();
@@ -159,6 +159,7 @@ class FakeSteps final : public IDatasetSteps {
     std::string lastParameters;
     int selections = 0;
     bool throughHook = false;
+    StartRegisteredProcessHook start;  // the program's starter when throughHook
     data::TACCINF company;
 };
 
@@ -179,6 +180,9 @@ inline data::TACCINF Company(const std::string& name, int year) {
 
 class WizardTest : public ::testing::Test {
   protected:
+    // The test's run, bound while the fixture exists.
+    application::TRunContext context_;
+
     void SetUp() override {
         dir_ = FreshDir();
         fs::create_directories(dir_ / "etc");
@@ -230,7 +234,7 @@ class WizardTest : public ::testing::Test {
             };
         }
         ctx.OnDestroyed = [this](int result) { destroyedResult_ = result; };
-        ctx.StartProcess = startProcess_;
+        steps_.start = startProcess_;
         form_ = std::make_unique<TLinkWizard>(std::move(ctx));
         return *form_;
     }

@@ -4,6 +4,13 @@
 // stand-in export, and the sister editions' pages and checks.
 #include "wizard/tests/wizard_fixture.h"
 
+#include <QEventLoop>
+#include <QTimer>
+
+#include "catalogue/com_data_sentaku.h"
+#include "datasel/open_dataset.h"
+#include "wizard/rendo_program.h"
+
 namespace ruvato::wizard::test {
 namespace {
 
@@ -409,7 +416,6 @@ TEST_F(WizardTest, SelectionDialogStartsByItsRegisteredName) {
     };
     steps_.throughHook = true;
     Make(false);
-    EXPECT_EQ(CallHostMenuHook(1, "x"), 0);
     form_->Next();
     Click("chooseDatasetButton");
     EXPECT_EQ(FakeSelectionForm::lines, (Lines{"SyoriType=3", "JyokenSet=1", "DataType=-13",
@@ -417,9 +423,6 @@ TEST_F(WizardTest, SelectionDialogStartsByItsRegisteredName) {
     EXPECT_EQ(static_cast<int>(form_->DatasetPage()->InfoRows().size()), 4);
     form_->Next();
     EXPECT_EQ(Page(), "page4");
-    // The window's hooks go with it.
-    form_.reset();
-    EXPECT_EQ(StartRegisteredProcess(kSelectionProcessName, true, ""), -1);
     datasel::UnregisterProcessClass(kSelectionProcessName);
 }
 
@@ -490,5 +493,33 @@ TEST_F(WizardTest, IncomeChoiceReachesTheSummaryFromTheFilePage) {
 }
 
 // Each edition's summary sections come from its row of the edition table.
+// The wizard fills every hook of its run; a lost connection then ends every
+// event loop, the nested one of a dialog included.
+TEST(RendoHooksTest, EveryHookIsFilledAndALostConnectionEndsEveryLoop) {
+    application::TRunContext context;
+    context.Data.CreateDataModule();
+    datasel::TDatasetVerifier verifier(context.Data.DataModule());
+    datasel::TDatasetUsageRecorder usage;
+    bool ended = false;
+    FillRendoHooks(context.Data.Hooks, verifier, usage, ended);
+    EXPECT_TRUE(context.MissingHooks().empty());
+    EXPECT_NO_THROW(context.RequireHooks());
+
+    bool innerReturned = false;
+    QEventLoop outer;
+    QTimer::singleShot(0, &outer, [&] {
+        QEventLoop inner;
+        QTimer::singleShot(0, &inner, [&] { context.Data.Hooks.Terminate(); });
+        // A loop that is not ended fails the test instead of hanging it.
+        QTimer::singleShot(10000, &inner, [&] { inner.exit(2); });
+        EXPECT_EQ(inner.exec(), 1);
+        innerReturned = true;
+    });
+    QTimer::singleShot(10000, &outer, [&] { outer.exit(2); });
+    EXPECT_EQ(outer.exec(), 1);
+    EXPECT_TRUE(innerReturned);
+    EXPECT_TRUE(ended);
+}
+
 }  // namespace
 }  // namespace ruvato::wizard::test
