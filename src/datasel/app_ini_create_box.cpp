@@ -71,68 +71,68 @@ TAppIniCreateBox::TAppIniCreateBox(QWidget* parent) : QDialog(parent) {
     topRow->addLayout(topText, 1);
 
     auto* group = new QGroupBox(Q("データサーバー"), this);
-    txtHostName = new QLineEdit(group);
-    txtHostName->setObjectName("txtHostName");
-    txtHostName->setToolTip(Q("接続先のコンピューター名またはIPアドレスを入力して下さい。"));
-    btnCompShow = new QPushButton(Q("参照"), group);
-    btnCompShow->setObjectName("btnCompShow");
-    btnCompShow->setToolTip(Q("ネットワークに接続されているコンピュータを表示します。"));
-    btnCompShow->setAutoDefault(false);
-    cmbDrive = new QComboBox(group);
-    cmbDrive->setObjectName("cmbDrive");
+    txtHostName_ = new QLineEdit(group);
+    txtHostName_->setObjectName("txtHostName");
+    txtHostName_->setToolTip(Q("接続先のコンピューター名またはIPアドレスを入力して下さい。"));
+    btnCompShow_ = new QPushButton(Q("参照"), group);
+    btnCompShow_->setObjectName("btnCompShow");
+    btnCompShow_->setToolTip(Q("ネットワークに接続されているコンピュータを表示します。"));
+    btnCompShow_->setAutoDefault(false);
+    cmbDrive_ = new QComboBox(group);
+    cmbDrive_->setObjectName("cmbDrive");
     for (const auto& d : TAppIniCreateLogic::Drives()) {
-        cmbDrive->addItem(Q(d));
+        cmbDrive_->addItem(Q(d));
     }
-    cmbDrive->setCurrentIndex(0);
-    cmbDrive->setToolTip(Q("データを置いてあるドライブを選択して下さい。"));
-    txtDataPath = new QLineEdit(group);
-    txtDataPath->setObjectName("txtDataPath");
-    txtDataPath->setReadOnly(true);
-    txtDataPath->setEnabled(false);
-    txtDataPath->setToolTip(Q("データパス名を入力して下さい。"));
-    txtDataPath->setText(Q(logic_.DataPath()));
+    cmbDrive_->setCurrentIndex(0);
+    cmbDrive_->setToolTip(Q("データを置いてあるドライブを選択して下さい。"));
+    txtDataPath_ = new QLineEdit(group);
+    txtDataPath_->setObjectName("txtDataPath");
+    txtDataPath_->setReadOnly(true);
+    txtDataPath_->setEnabled(false);
+    txtDataPath_->setToolTip(Q("データパス名を入力して下さい。"));
+    txtDataPath_->setText(Q(logic_.DataPath()));
     // The database account stays hidden and disabled; the password is never
     // put into a control.
-    txtUserName = new QLineEdit(group);
-    txtUserName->setObjectName("txtUserName");
-    txtUserName->setText(Q(logic_.DatabaseUser()));
-    txtUserName->setEnabled(false);
-    txtUserName->setVisible(false);
-    txtPassWord = new QLineEdit(group);
-    txtPassWord->setObjectName("txtPassWord");
-    txtPassWord->setEchoMode(QLineEdit::Password);
-    txtPassWord->setStyleSheet("lineedit-password-character: 42;");
-    txtPassWord->setEnabled(false);
-    txtPassWord->setVisible(false);
+    txtUserName_ = new QLineEdit(group);
+    txtUserName_->setObjectName("txtUserName");
+    txtUserName_->setText(Q(logic_.DatabaseUser()));
+    txtUserName_->setEnabled(false);
+    txtUserName_->setVisible(false);
+    txtPassWord_ = new QLineEdit(group);
+    txtPassWord_->setObjectName("txtPassWord");
+    txtPassWord_->setEchoMode(QLineEdit::Password);
+    txtPassWord_->setStyleSheet("lineedit-password-character: 42;");
+    txtPassWord_->setEnabled(false);
+    txtPassWord_->setVisible(false);
 
     auto* hostRow = new QHBoxLayout;
     auto* hostLabel = new QLabel(Q("コンピュータ名:"), group);
     hostLabel->setMinimumWidth(96);
     hostRow->addWidget(hostLabel);
-    hostRow->addWidget(txtHostName, 1);
-    hostRow->addWidget(btnCompShow);
+    hostRow->addWidget(txtHostName_, 1);
+    hostRow->addWidget(btnCompShow_);
     auto* pathRow = new QHBoxLayout;
     auto* pathLabel = new QLabel(Q("データの場所:"), group);
     pathLabel->setMinimumWidth(96);
     pathRow->addWidget(pathLabel);
-    pathRow->addWidget(cmbDrive);
-    pathRow->addWidget(txtDataPath, 1);
+    pathRow->addWidget(cmbDrive_);
+    pathRow->addWidget(txtDataPath_, 1);
     auto* groupLayout = new QVBoxLayout(group);
     groupLayout->addLayout(hostRow);
     groupLayout->addLayout(pathRow);
-    groupLayout->addWidget(txtUserName);
-    groupLayout->addWidget(txtPassWord);
+    groupLayout->addWidget(txtUserName_);
+    groupLayout->addWidget(txtPassWord_);
 
-    btnOK = new QPushButton(Q("OK"), this);
-    btnOK->setObjectName("btnOK");
-    btnOK->setAutoDefault(true);
-    btnCancel = new QPushButton(Q("キャンセル"), this);
-    btnCancel->setObjectName("btnCancel");
-    btnCancel->setAutoDefault(false);
+    btnOK_ = new QPushButton(Q("OK"), this);
+    btnOK_->setObjectName("btnOK");
+    btnOK_->setAutoDefault(true);
+    btnCancel_ = new QPushButton(Q("キャンセル"), this);
+    btnCancel_->setObjectName("btnCancel");
+    btnCancel_->setAutoDefault(false);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
+    buttons->addWidget(btnOK_);
+    buttons->addWidget(btnCancel_);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 8);
@@ -145,9 +145,9 @@ TAppIniCreateBox::TAppIniCreateBox(QWidget* parent) : QDialog(parent) {
     layout->addLayout(body);
     setFixedSize(506, 233);
 
-    connect(btnOK, &QPushButton::clicked, this, [this] { OkClicked(); });
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(btnCompShow, &QPushButton::clicked, this, [this] { BrowseComputers(); });
+    connect(btnOK_, &QPushButton::clicked, this, [this] { OkClicked(); });
+    connect(btnCancel_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnCompShow_, &QPushButton::clicked, this, [this] { BrowseComputers(); });
 
     // The form sees the keys before its controls.
     for (QWidget* w : findChildren<QWidget*>()) {
@@ -173,17 +173,17 @@ void TAppIniCreateBox::showEvent(QShowEvent* event) {
     }
     try {
         const auto shown = logic_.Show();
-        txtHostName->setText(QString::fromStdString(shown.hostName));
-        cmbDrive->setCurrentIndex(shown.driveIndex);
-        txtUserName->setText(Q(logic_.DatabaseUser()));
+        txtHostName_->setText(QString::fromStdString(shown.hostName));
+        cmbDrive_->setCurrentIndex(shown.driveIndex);
+        txtUserName_->setText(Q(logic_.DatabaseUser()));
     } catch (const std::exception&) {
         // An unreadable product ini shows empty entries.
     }
-    txtHostName->setFocus();
+    txtHostName_->setFocus();
 }
 
 void TAppIniCreateBox::keyReleaseEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_F12 && btnOK->isEnabled()) {
+    if (event->key() == Qt::Key_F12 && btnOK_->isEnabled()) {
         OkClicked();
         return;
     }
@@ -193,7 +193,7 @@ void TAppIniCreateBox::keyReleaseEvent(QKeyEvent* event) {
 bool TAppIniCreateBox::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyRelease &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_F12) {
-        if (btnOK->isEnabled()) {
+        if (btnOK_->isEnabled()) {
             OkClicked();
         }
         return true;
@@ -204,14 +204,14 @@ bool TAppIniCreateBox::eventFilter(QObject* watched, QEvent* event) {
 void TAppIniCreateBox::OkClicked() {
     bool stored = false;
     try {
-        stored = logic_.Ok(txtHostName->text().toStdString(), cmbDrive->currentIndex());
+        stored = logic_.Ok(txtHostName_->text().toStdString(), cmbDrive_->currentIndex());
     } catch (const std::exception&) {
         stored = false;
     }
     if (stored) {
         accept();
     } else {
-        txtHostName->setFocus();
+        txtHostName_->setFocus();
     }
 }
 
@@ -220,7 +220,7 @@ void TAppIniCreateBox::BrowseComputers() {
         return;
     }
     if (const auto name = chooser_(std::string(kComputerBrowserTitle))) {
-        txtHostName->setText(QString::fromStdString(*name));
+        txtHostName_->setText(QString::fromStdString(*name));
     }
 }
 

@@ -26,15 +26,6 @@ class TAppIniCreateBox : public QDialog {
     // Replaces the default chooser (the names this computer knows from /etc/hosts).
     void SetComputerChooser(ComputerChooser chooser) { chooser_ = std::move(chooser); }
 
-    QLineEdit* txtHostName = nullptr;
-    QPushButton* btnCompShow = nullptr;
-    QComboBox* cmbDrive = nullptr;
-    QLineEdit* txtDataPath = nullptr;
-    QLineEdit* txtUserName = nullptr;
-    QLineEdit* txtPassWord = nullptr;
-    QPushButton* btnOK = nullptr;
-    QPushButton* btnCancel = nullptr;
-
     // The OK button's work: stores and closes with OK, or stays.
     void OkClicked();
 
@@ -45,6 +36,15 @@ class TAppIniCreateBox : public QDialog {
 
   private:
     void BrowseComputers();
+
+    QLineEdit* txtHostName_ = nullptr;
+    QPushButton* btnCompShow_ = nullptr;
+    QComboBox* cmbDrive_ = nullptr;
+    QLineEdit* txtDataPath_ = nullptr;
+    QLineEdit* txtUserName_ = nullptr;
+    QLineEdit* txtPassWord_ = nullptr;
+    QPushButton* btnOK_ = nullptr;
+    QPushButton* btnCancel_ = nullptr;
 
     TAppIniCreateLogic logic_;
     ComputerChooser chooser_;

@@ -148,32 +148,34 @@ TDataListKensakuBox::TDataListKensakuBox(const TSeihinVersionList& versions, QWi
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
 
-    edtCode = AddLineEdit(this, form, "edtCode", "コード", kKensakuCodeMax, true);
-    cmbKind = AddComboBox(this, form, "cmbKind", "データ区分", kDataKindChoices,
-                          [](const auto& choice) { return choice.Text; });
-    edtName = AddLineEdit(this, form, "edtName", "データリスト名", kKensakuNameMax, false);
-    edtTanto = AddLineEdit(this, form, "edtTanto", "担当者", kKensakuTantoMax, true);
-    edtTanto->setValidator(
-        new QRegularExpressionValidator(QRegularExpression("[0-9]{0,9}"), edtTanto));
-    cmbVersion = AddComboBox(this, form, "cmbVersion", "データバージョン", items_,
-                             [](const auto& item) { return item.Label; });
+    edtCode_ = AddLineEdit(this, form, "edtCode", "コード", kKensakuCodeMax, true);
+    cmbKind_ = AddComboBox(this, form, "cmbKind", "データ区分", kDataKindChoices,
+                           [](const auto& choice) { return choice.Text; });
+    edtName_ = AddLineEdit(this, form, "edtName", "データリスト名", kKensakuNameMax, false);
+    edtTanto_ = AddLineEdit(this, form, "edtTanto", "担当者", kKensakuTantoMax, true);
+    edtTanto_->setValidator(
+        new QRegularExpressionValidator(QRegularExpression("[0-9]{0,9}"), edtTanto_));
+    cmbVersion_ = AddComboBox(this, form, "cmbVersion", "データバージョン", items_,
+                              [](const auto& item) { return item.Label; });
     layout->addLayout(form);
 
-    chkEveryTime = new QCheckBox(widgets::ToQString(kKensakuEveryTimeText), this);
-    chkEveryTime->setObjectName("chkEveryTime");
-    layout->addWidget(chkEveryTime);
+    chkEveryTime_ = new QCheckBox(widgets::ToQString(kKensakuEveryTimeText), this);
+    chkEveryTime_->setObjectName("chkEveryTime");
+    layout->addWidget(chkEveryTime_);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    btnOK = new QPushButton(widgets::ToQString("OK(&O)"), this);
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(widgets::ToQString("ｷｬﾝｾﾙ(&C)"), this);
-    btnCancel->setAutoDefault(false);
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
+    btnOK_ = new QPushButton(widgets::ToQString("OK(&O)"), this);
+    btnOK_->setObjectName("btnOK");
+    btnOK_->setDefault(true);
+    btnCancel_ = new QPushButton(widgets::ToQString("ｷｬﾝｾﾙ(&C)"), this);
+    btnCancel_->setObjectName("btnCancel");
+    btnCancel_->setAutoDefault(false);
+    buttons->addWidget(btnOK_);
+    buttons->addWidget(btnCancel_);
     layout->addLayout(buttons);
-    connect(btnOK, &QPushButton::clicked, this, [this] { OkClicked(); });
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnOK_, &QPushButton::clicked, this, [this] { OkClicked(); });
+    connect(btnCancel_, &QPushButton::clicked, this, &QDialog::reject);
     setMinimumWidth(400);
 }
 
@@ -187,22 +189,22 @@ void TDataListKensakuBox::SetConditions(const TDataKensakuRec& rec) {
 
 TKensakuView TDataListKensakuBox::View() const {
     TKensakuView v;
-    v.Code = widgets::FromQString(edtCode->text());
-    v.KindIndex = std::max(0, cmbKind->currentIndex());
-    v.Name = widgets::FromQString(edtName->text());
-    v.Tanto = widgets::FromQString(edtTanto->text());
-    v.VersionIndex = std::max(0, cmbVersion->currentIndex());
-    v.EveryTime = chkEveryTime->isChecked();
+    v.Code = widgets::FromQString(edtCode_->text());
+    v.KindIndex = std::max(0, cmbKind_->currentIndex());
+    v.Name = widgets::FromQString(edtName_->text());
+    v.Tanto = widgets::FromQString(edtTanto_->text());
+    v.VersionIndex = std::max(0, cmbVersion_->currentIndex());
+    v.EveryTime = chkEveryTime_->isChecked();
     return v;
 }
 
 void TDataListKensakuBox::SetView(const TKensakuView& view) {
-    edtCode->setText(widgets::ToQString(view.Code));
-    cmbKind->setCurrentIndex(view.KindIndex);
-    edtName->setText(widgets::ToQString(view.Name));
-    edtTanto->setText(widgets::ToQString(view.Tanto));
-    cmbVersion->setCurrentIndex(view.VersionIndex);
-    chkEveryTime->setChecked(view.EveryTime);
+    edtCode_->setText(widgets::ToQString(view.Code));
+    cmbKind_->setCurrentIndex(view.KindIndex);
+    edtName_->setText(widgets::ToQString(view.Name));
+    edtTanto_->setText(widgets::ToQString(view.Tanto));
+    cmbVersion_->setCurrentIndex(view.VersionIndex);
+    chkEveryTime_->setChecked(view.EveryTime);
 }
 
 bool TDataListKensakuBox::OkClicked() {
@@ -210,7 +212,7 @@ bool TDataListKensakuBox::OkClicked() {
     if (!rec) {
         platform::Messages().Show(platform::MsgKind::Warning, kKensakuTantoMessage,
                                   platform::MsgButtons::Ok);
-        edtTanto->setFocus();
+        edtTanto_->setFocus();
         return false;
     }
     result_ = *rec;

@@ -94,16 +94,16 @@ class TDataListKensakuBox final : public QDialog {
     // charge that is not a number.
     bool OkClicked();
 
-    QLineEdit* edtCode = nullptr;
-    QComboBox* cmbKind = nullptr;
-    QLineEdit* edtName = nullptr;
-    QLineEdit* edtTanto = nullptr;
-    QComboBox* cmbVersion = nullptr;
-    QCheckBox* chkEveryTime = nullptr;
-    QPushButton* btnOK = nullptr;
-    QPushButton* btnCancel = nullptr;
-
   private:
+    QLineEdit* edtCode_ = nullptr;
+    QComboBox* cmbKind_ = nullptr;
+    QLineEdit* edtName_ = nullptr;
+    QLineEdit* edtTanto_ = nullptr;
+    QComboBox* cmbVersion_ = nullptr;
+    QCheckBox* chkEveryTime_ = nullptr;
+    QPushButton* btnOK_ = nullptr;
+    QPushButton* btnCancel_ = nullptr;
+
     std::vector<TKensakuVersionItem> items_;
     TDataKensakuRec base_;
     TDataKensakuRec result_;

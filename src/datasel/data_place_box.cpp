@@ -42,102 +42,102 @@ TDataPlaceBox::TDataPlaceBox(int rememberedRec, QWidget* parent) : QDialog(paren
 
     const std::string hint = TDataPlaceLogic::HintText();
     const auto bar = hint.find('|');
-    grdPlace = new QTableWidget(0, 4, this);
-    grdPlace->setObjectName("grdPlace");
-    grdPlace->setHorizontalHeaderLabels(
+    grdPlace_ = new QTableWidget(0, 4, this);
+    grdPlace_->setObjectName("grdPlace");
+    grdPlace_->setHorizontalHeaderLabels(
         {ToQString("No"), ToQString("名称"), ToQString("フォルダパス"), ToQString("REC")});
-    grdPlace->setColumnWidth(kColNo, 40);
-    grdPlace->setColumnWidth(kColName, 230);
-    grdPlace->setColumnWidth(kColPath, 230);
-    grdPlace->setColumnHidden(kColRec, true);
-    grdPlace->verticalHeader()->setVisible(false);
-    grdPlace->verticalHeader()->setDefaultSectionSize(20);
-    grdPlace->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grdPlace->setSelectionMode(QAbstractItemView::SingleSelection);
-    grdPlace->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grdPlace->setToolTip(ToQString(hint.substr(0, bar)));
+    grdPlace_->setColumnWidth(kColNo, 40);
+    grdPlace_->setColumnWidth(kColName, 230);
+    grdPlace_->setColumnWidth(kColPath, 230);
+    grdPlace_->setColumnHidden(kColRec, true);
+    grdPlace_->verticalHeader()->setVisible(false);
+    grdPlace_->verticalHeader()->setDefaultSectionSize(20);
+    grdPlace_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grdPlace_->setSelectionMode(QAbstractItemView::SingleSelection);
+    grdPlace_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdPlace_->setToolTip(ToQString(hint.substr(0, bar)));
 
-    btnF2 = new QPushButton(this);
-    btnF2->setObjectName("btnF2");
-    btnF3 = new QPushButton(this);
-    btnF3->setObjectName("btnF3");
-    btnF5 = new QPushButton(this);
-    btnF5->setObjectName("btnF5");
-    btnUp = new QPushButton(ToQString("上へ"), this);
-    btnUp->setObjectName("btnUp");
-    btnDown = new QPushButton(ToQString("下へ"), this);
-    btnDown->setObjectName("btnDown");
-    for (QPushButton* b : {btnF2, btnF3, btnF5, btnUp, btnDown}) {
+    btnF2_ = new QPushButton(this);
+    btnF2_->setObjectName("btnF2");
+    btnF3_ = new QPushButton(this);
+    btnF3_->setObjectName("btnF3");
+    btnF5_ = new QPushButton(this);
+    btnF5_->setObjectName("btnF5");
+    btnUp_ = new QPushButton(ToQString("上へ"), this);
+    btnUp_->setObjectName("btnUp");
+    btnDown_ = new QPushButton(ToQString("下へ"), this);
+    btnDown_->setObjectName("btnDown");
+    for (QPushButton* b : {btnF2_, btnF3_, btnF5_, btnUp_, btnDown_}) {
         b->setAutoDefault(false);
         b->setMinimumWidth(100);
     }
     auto* side = new QVBoxLayout;
-    side->addWidget(btnF2);
-    side->addWidget(btnF3);
-    side->addWidget(btnF5);
+    side->addWidget(btnF2_);
+    side->addWidget(btnF3_);
+    side->addWidget(btnF5_);
     side->addSpacing(16);
-    side->addWidget(btnUp);
-    side->addWidget(btnDown);
+    side->addWidget(btnUp_);
+    side->addWidget(btnDown_);
     side->addStretch(1);
     auto* upper = new QHBoxLayout;
-    upper->addWidget(grdPlace, 1);
+    upper->addWidget(grdPlace_, 1);
     upper->addLayout(side);
 
-    memHint = new QPlainTextEdit(this);
-    memHint->setObjectName("memHint");
-    memHint->setReadOnly(true);
-    memHint->setFocusPolicy(Qt::NoFocus);
-    memHint->setFixedHeight(56);
-    memHint->setPlainText(ToQString(bar == std::string::npos ? hint : hint.substr(bar + 1))
-                              .replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-    btnClose = new QPushButton(ToQString("閉じる"), this);
-    btnClose->setObjectName("btnClose");
-    btnClose->setAutoDefault(false);
+    memHint_ = new QPlainTextEdit(this);
+    memHint_->setObjectName("memHint");
+    memHint_->setReadOnly(true);
+    memHint_->setFocusPolicy(Qt::NoFocus);
+    memHint_->setFixedHeight(56);
+    memHint_->setPlainText(ToQString(bar == std::string::npos ? hint : hint.substr(bar + 1))
+                               .replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    btnClose_ = new QPushButton(ToQString("閉じる"), this);
+    btnClose_->setObjectName("btnClose");
+    btnClose_->setAutoDefault(false);
     auto* lower = new QHBoxLayout;
     lower->addStretch(1);
-    lower->addWidget(btnClose);
+    lower->addWidget(btnClose_);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(upper, 1);
-    layout->addWidget(memHint);
+    layout->addWidget(memHint_);
     layout->addLayout(lower);
     resize(700, 420);
 
-    connect(btnF2, &QPushButton::clicked, this, [this] { CreateClicked(); });
-    connect(btnF3, &QPushButton::clicked, this, [this] { RenameClicked(); });
-    connect(btnF5, &QPushButton::clicked, this, [this] { DeleteClicked(); });
-    connect(btnUp, &QPushButton::clicked, this, [this] { UpClicked(); });
-    connect(btnDown, &QPushButton::clicked, this, [this] { DownClicked(); });
-    connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
-    connect(grdPlace, &QTableWidget::currentCellChanged, this, [this] { UpdateButtons(); });
+    connect(btnF2_, &QPushButton::clicked, this, [this] { CreateClicked(); });
+    connect(btnF3_, &QPushButton::clicked, this, [this] { RenameClicked(); });
+    connect(btnF5_, &QPushButton::clicked, this, [this] { DeleteClicked(); });
+    connect(btnUp_, &QPushButton::clicked, this, [this] { UpClicked(); });
+    connect(btnDown_, &QPushButton::clicked, this, [this] { DownClicked(); });
+    connect(btnClose_, &QPushButton::clicked, this, &QDialog::accept);
+    connect(grdPlace_, &QTableWidget::currentCellChanged, this, [this] { UpdateButtons(); });
 
     logic_.Load(false);
     Fill(std::max(logic_.IndexOfRec(rememberedRec), 0));
 }
 
 int TDataPlaceBox::FocusedRow() const {
-    return logic_.Count() == 0 ? -1 : grdPlace->currentRow();
+    return logic_.Count() == 0 ? -1 : grdPlace_->currentRow();
 }
 
 void TDataPlaceBox::FocusRow(int row) {
-    if (row >= 0 && row < grdPlace->rowCount()) {
-        grdPlace->setCurrentCell(row, kColName);
-        grdPlace->scrollToItem(grdPlace->item(row, kColNo));
-        grdPlace->horizontalScrollBar()->setValue(0);
+    if (row >= 0 && row < grdPlace_->rowCount()) {
+        grdPlace_->setCurrentCell(row, kColName);
+        grdPlace_->scrollToItem(grdPlace_->item(row, kColNo));
+        grdPlace_->horizontalScrollBar()->setValue(0);
     }
     UpdateButtons();
 }
 
 void TDataPlaceBox::Fill(int focusRow) {
-    const QSignalBlocker block(grdPlace);
-    grdPlace->clearContents();
-    grdPlace->setRowCount(logic_.Count());
+    const QSignalBlocker block(grdPlace_);
+    grdPlace_->clearContents();
+    grdPlace_->setRowCount(logic_.Count());
     int row = 0;
     for (const TDataPlaceEntry& entry : logic_.List()) {
-        grdPlace->setItem(row, kColNo, Cell(QString::number(row + 1)));
-        grdPlace->setItem(row, kColName, Cell(ToQString(entry.Name)));
-        grdPlace->setItem(row, kColPath, Cell(ToQString(entry.Path)));
-        grdPlace->setItem(row, kColRec, Cell(QString::number(entry.Rec)));
+        grdPlace_->setItem(row, kColNo, Cell(QString::number(row + 1)));
+        grdPlace_->setItem(row, kColName, Cell(ToQString(entry.Name)));
+        grdPlace_->setItem(row, kColPath, Cell(ToQString(entry.Path)));
+        grdPlace_->setItem(row, kColRec, Cell(QString::number(entry.Rec)));
         ++row;
     }
     FocusRow(focusRow);
@@ -145,11 +145,11 @@ void TDataPlaceBox::Fill(int focusRow) {
 
 void TDataPlaceBox::UpdateButtons() {
     const TDataPlaceButtons b = logic_.ButtonsFor(FocusedRow());
-    btnF2->setText(ToQString(b.F2));
-    btnF3->setText(ToQString(b.F3));
-    btnF5->setText(ToQString(b.F5));
-    btnUp->setEnabled(b.UpEnabled);
-    btnDown->setEnabled(b.DownEnabled);
+    btnF2_->setText(ToQString(b.F2));
+    btnF3_->setText(ToQString(b.F3));
+    btnF5_->setText(ToQString(b.F5));
+    btnUp_->setEnabled(b.UpEnabled);
+    btnDown_->setEnabled(b.DownEnabled);
 }
 
 template <typename Action>

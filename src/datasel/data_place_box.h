@@ -36,15 +36,6 @@ class TDataPlaceBox : public QDialog {
     void UpClicked();
     void DownClicked();
 
-    QTableWidget* grdPlace = nullptr;
-    QPushButton* btnF2 = nullptr;
-    QPushButton* btnF3 = nullptr;
-    QPushButton* btnF5 = nullptr;
-    QPushButton* btnUp = nullptr;
-    QPushButton* btnDown = nullptr;
-    QPlainTextEdit* memHint = nullptr;
-    QPushButton* btnClose = nullptr;
-
   protected:
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -55,6 +46,15 @@ class TDataPlaceBox : public QDialog {
     // as the database holds them.
     template <typename Action>
     void Run(const char* place, Action action);
+
+    QTableWidget* grdPlace_ = nullptr;
+    QPushButton* btnF2_ = nullptr;
+    QPushButton* btnF3_ = nullptr;
+    QPushButton* btnF5_ = nullptr;
+    QPushButton* btnUp_ = nullptr;
+    QPushButton* btnDown_ = nullptr;
+    QPlainTextEdit* memHint_ = nullptr;
+    QPushButton* btnClose_ = nullptr;
 
     TDataPlaceLogic logic_;
     PlaceNamePrompt prompt_;

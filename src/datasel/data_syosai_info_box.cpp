@@ -30,6 +30,10 @@ QString Q(std::string_view s) {
 
 constexpr char kHintProperty[] = "ruvatoHint";
 
+// The object names of the function-key buttons: ESC, then F1 to F7.
+constexpr std::array<const char*, 8> kKeyButtonNames = {"btnEsc", "btnF1", "btnF2", "btnF3",
+                                                        "btnF4",  "btnF5", "btnF6", "btnF7"};
+
 QLabel* Caption(const char* text, QWidget* parent) {
     return new QLabel(QString::fromUtf8(text), parent);
 }
@@ -78,64 +82,68 @@ TDataSyosaiInfoBox::TDataSyosaiInfoBox(QWidget* parent) : QDialog(parent) {
     resize(932, 457);
 
     auto* kanri = new QGroupBox(QString::fromUtf8("管理情報"), this);
-    memoFolder = new QPlainTextEdit(kanri);
-    memoFolder->setObjectName("memoFolder");
-    memoFolder->setReadOnly(true);
-    memoFolder->setFixedHeight(2 * fontMetrics().lineSpacing() + 12);
-    lblStatus = Value(kanri, "lblStatus");
-    chkClear = new QCheckBox(QString::fromUtf8("データの状態を回復する"), kanri);
-    chkClear->setObjectName("chkClear");
-    chkClear->setStyleSheet("color: red;");
-    lblUpdateLockCap = Caption("データの更新:", kanri);
-    chkUpdateLock = new QCheckBox(QString::fromUtf8("禁止する"), kanri);
-    chkUpdateLock->setObjectName("chkUpdateLock");
-    lblReadOnlyCap = Caption("仕訳の入力:", kanri);
-    chkReadOnly = new QCheckBox(QString::fromUtf8("禁止する"), kanri);
-    chkReadOnly->setObjectName("chkReadOnly");
-    imgRestriction = new QLabel(kanri);
-    imgRestriction->setPixmap(
+    memoFolder_ = new QPlainTextEdit(kanri);
+    memoFolder_->setObjectName("memoFolder");
+    memoFolder_->setReadOnly(true);
+    memoFolder_->setFixedHeight(2 * fontMetrics().lineSpacing() + 12);
+    lblStatus_ = Value(kanri, "lblStatus");
+    chkClear_ = new QCheckBox(QString::fromUtf8("データの状態を回復する"), kanri);
+    chkClear_->setObjectName("chkClear");
+    chkClear_->setStyleSheet("color: red;");
+    lblUpdateLockCap_ = Caption("データの更新:", kanri);
+    lblUpdateLockCap_->setObjectName("lblUpdateLockCap");
+    chkUpdateLock_ = new QCheckBox(QString::fromUtf8("禁止する"), kanri);
+    chkUpdateLock_->setObjectName("chkUpdateLock");
+    lblReadOnlyCap_ = Caption("仕訳の入力:", kanri);
+    lblReadOnlyCap_->setObjectName("lblReadOnlyCap");
+    chkReadOnly_ = new QCheckBox(QString::fromUtf8("禁止する"), kanri);
+    chkReadOnly_->setObjectName("chkReadOnly");
+    imgRestriction_ = new QLabel(kanri);
+    imgRestriction_->setObjectName("imgRestriction");
+    imgRestriction_->setPixmap(
         style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(24, 24));
-    lblRestriction = new QLabel(
+    lblRestriction_ = new QLabel(
         QString::fromUtf8("現在、オペレータ毎のデータ選択は制限されていません。"), kanri);
-    lblRestriction->setStyleSheet("color: blue; font-weight: bold;");
-    lblRestriction->setWordWrap(true);
+    lblRestriction_->setObjectName("lblRestriction");
+    lblRestriction_->setStyleSheet("color: blue; font-weight: bold;");
+    lblRestriction_->setWordWrap(true);
 
     auto* kg = new QGridLayout(kanri);
     kg->addWidget(Caption("データフォルダ:", kanri), 0, 0, Qt::AlignTop);
-    kg->addWidget(memoFolder, 0, 1);
+    kg->addWidget(memoFolder_, 0, 1);
     kg->addWidget(Caption("データの状態:", kanri), 1, 0);
-    kg->addWidget(lblStatus, 1, 1);
-    kg->addWidget(chkClear, 2, 1);
-    kg->addWidget(lblUpdateLockCap, 3, 0);
-    kg->addWidget(chkUpdateLock, 3, 1);
-    kg->addWidget(lblReadOnlyCap, 4, 0);
-    kg->addWidget(chkReadOnly, 4, 1);
+    kg->addWidget(lblStatus_, 1, 1);
+    kg->addWidget(chkClear_, 2, 1);
+    kg->addWidget(lblUpdateLockCap_, 3, 0);
+    kg->addWidget(chkUpdateLock_, 3, 1);
+    kg->addWidget(lblReadOnlyCap_, 4, 0);
+    kg->addWidget(chkReadOnly_, 4, 1);
     kg->setRowStretch(5, 1);
     auto* restriction = new QHBoxLayout;
-    restriction->addWidget(imgRestriction);
-    restriction->addWidget(lblRestriction, 1);
+    restriction->addWidget(imgRestriction_);
+    restriction->addWidget(lblRestriction_, 1);
     kg->addLayout(restriction, 6, 0, 1, 2);
 
     auto* kihon = new QGroupBox(QString::fromUtf8("基本情報"), this);
-    lblCode = Value(kihon, "lblCode");
-    lblKind = Value(kihon, "lblKind");
-    lblShougou = Value(kihon, "lblShougou");
-    lblKana = Value(kihon, "lblKana");
-    edtListName = new QLineEdit(kihon);
-    edtListName->setObjectName("edtListName");
-    edtListName->setMaxLength(40);
-    lblNendo = Value(kihon, "lblNendo");
-    lblKikan = Value(kihon, "lblKikan");
-    lblTanto = Value(kihon, "lblTanto");
-    lblBumon = Value(kihon, "lblBumon");
-    lblSiten = Value(kihon, "lblSiten");
-    lblSiwake = Value(kihon, "lblSiwake");
+    lblCode_ = Value(kihon, "lblCode");
+    lblKind_ = Value(kihon, "lblKind");
+    lblShougou_ = Value(kihon, "lblShougou");
+    lblKana_ = Value(kihon, "lblKana");
+    edtListName_ = new QLineEdit(kihon);
+    edtListName_->setObjectName("edtListName");
+    edtListName_->setMaxLength(40);
+    lblNendo_ = Value(kihon, "lblNendo");
+    lblKikan_ = Value(kihon, "lblKikan");
+    lblTanto_ = Value(kihon, "lblTanto");
+    lblBumon_ = Value(kihon, "lblBumon");
+    lblSiten_ = Value(kihon, "lblSiten");
+    lblSiwake_ = Value(kihon, "lblSiwake");
     auto* bg = new QGridLayout(kihon);
     const std::pair<const char*, QWidget*> rows[] = {
-        {"コード:", lblCode},      {"データ区分:", lblKind},         {"会社名:", lblShougou},
-        {"フリガナ:", lblKana},    {"データリスト名:", edtListName}, {"会計年度:", lblNendo},
-        {"会計期間:", lblKikan},   {"担当者コード:", lblTanto},      {"部門管理:", lblBumon},
-        {"本支店管理:", lblSiten}, {"仕訳件数:", lblSiwake},
+        {"コード:", lblCode_},      {"データ区分:", lblKind_},         {"会社名:", lblShougou_},
+        {"フリガナ:", lblKana_},    {"データリスト名:", edtListName_}, {"会計年度:", lblNendo_},
+        {"会計期間:", lblKikan_},   {"担当者コード:", lblTanto_},      {"部門管理:", lblBumon_},
+        {"本支店管理:", lblSiten_}, {"仕訳件数:", lblSiwake_},
     };
     int r = 0;
     for (const auto& [text, widget] : rows) {
@@ -144,60 +152,61 @@ TDataSyosaiInfoBox::TDataSyosaiInfoBox(QWidget* parent) : QDialog(parent) {
         ++r;
     }
 
-    memoHint = new QPlainTextEdit(this);
-    memoHint->setObjectName("memoHint");
-    memoHint->setReadOnly(true);
-    memoHint->setFocusPolicy(Qt::NoFocus);
-    memoHint->setFixedHeight(3 * fontMetrics().lineSpacing() + 12);
+    memoHint_ = new QPlainTextEdit(this);
+    memoHint_->setObjectName("memoHint");
+    memoHint_->setReadOnly(true);
+    memoHint_->setFocusPolicy(Qt::NoFocus);
+    memoHint_->setFixedHeight(3 * fontMetrics().lineSpacing() + 12);
 
     auto* keys = new QHBoxLayout;
-    for (std::size_t i = 0; i < btnKeys.size(); ++i) {
-        btnKeys[i] = new QPushButton(this);
-        btnKeys[i]->setFocusPolicy(Qt::NoFocus);
-        keys->addWidget(btnKeys[i]);
+    for (std::size_t i = 0; i < btnKeys_.size(); ++i) {
+        btnKeys_[i] = new QPushButton(this);
+        btnKeys_[i]->setObjectName(QString::fromLatin1(kKeyButtonNames[i]));
+        btnKeys_[i]->setFocusPolicy(Qt::NoFocus);
+        keys->addWidget(btnKeys_[i]);
     }
-    connect(btnKeys[0], &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnKeys_[0], &QPushButton::clicked, this, &QDialog::reject);
     for (int n = 1; n <= 7; ++n) {
-        connect(btnKeys[static_cast<std::size_t>(n)], &QPushButton::clicked, this,
+        connect(btnKeys_[static_cast<std::size_t>(n)], &QPushButton::clicked, this,
                 [this, n] { FunctionKey(n); });
     }
-    btnOK = new QPushButton(QString::fromUtf8("OK"), this);
-    btnOK->setObjectName("btnOK");
-    btnCancel = new QPushButton(QString::fromUtf8("キャンセル"), this);
-    btnCancel->setObjectName("btnCancel");
-    connect(btnOK, &QPushButton::clicked, this, &TDataSyosaiInfoBox::OkClicked);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    btnOK_ = new QPushButton(QString::fromUtf8("OK"), this);
+    btnOK_->setObjectName("btnOK");
+    btnCancel_ = new QPushButton(QString::fromUtf8("キャンセル"), this);
+    btnCancel_->setObjectName("btnCancel");
+    connect(btnOK_, &QPushButton::clicked, this, &TDataSyosaiInfoBox::OkClicked);
+    connect(btnCancel_, &QPushButton::clicked, this, &QDialog::reject);
     keys->addStretch(1);
-    keys->addWidget(btnOK);
-    keys->addWidget(btnCancel);
+    keys->addWidget(btnOK_);
+    keys->addWidget(btnCancel_);
 
     auto* groups = new QHBoxLayout;
     groups->addWidget(kanri, 1);
     groups->addWidget(kihon, 1);
     auto* main = new QVBoxLayout(this);
     main->addLayout(groups, 1);
-    main->addWidget(memoHint);
+    main->addWidget(memoHint_);
     main->addLayout(keys);
 
     SetHint(
-        chkClear,
+        chkClear_,
         "データ状態を回復します。|"
         "「データ処理中にアプリケーションが異常終了した」等でデータが「使用"
         "中」になってしまった場合に、この項目にチェックを入れて［OK］を押すと次回よりデータの選択が"
         "可能となります。");
-    SetHint(chkUpdateLock,
+    SetHint(chkUpdateLock_,
             "データ更新の許可／禁止を設定します。|"
             "この項目にチェックを入れると、「データ選択」画面から古"
             "いバージョンのデータ（更新が必要なデータ）の選択を不可にします。\r\n※選択不可データは"
             "グレー"
             "表示されます。");
-    SetHint(chkReadOnly,
+    SetHint(chkReadOnly_,
             "仕訳入力の許可／禁止を設定します。|"
             "この項目にチェックを入れると、仕訳の入力、訂正及び削除処"
             "理を禁止にします。");
-    SetHint(btnOK, "内容を登録して画面を閉じます。|内容を登録して画面を閉じます。");
-    SetHint(btnCancel, "画面を閉じます。|画面を閉じます。");
-    for (QWidget* w : {static_cast<QWidget*>(memoFolder), static_cast<QWidget*>(edtListName)}) {
+    SetHint(btnOK_, "内容を登録して画面を閉じます。|内容を登録して画面を閉じます。");
+    SetHint(btnCancel_, "画面を閉じます。|画面を閉じます。");
+    for (QWidget* w : {static_cast<QWidget*>(memoFolder_), static_cast<QWidget*>(edtListName_)}) {
         w->installEventFilter(this);
     }
     UpdateFunctionKeys();
@@ -217,12 +226,12 @@ void TDataSyosaiInfoBox::ShowHint(QWidget* widget) {
     const qsizetype bar = hint.indexOf('|');
     QString text = bar < 0 ? hint : hint.mid(bar + 1);
     text.replace("\r\n", "\n");
-    memoHint->setPlainText(text);
+    memoHint_->setPlainText(text);
 }
 
 bool TDataSyosaiInfoBox::eventFilter(QObject* watched, QEvent* event) {
     // The input method counts as switched on while it composes text in the name box.
-    if (watched == edtListName && event->type() == QEvent::InputMethod) {
+    if (watched == edtListName_ && event->type() == QEvent::InputMethod) {
         const auto* im = static_cast<QInputMethodEvent*>(event);
         const bool composing = !im->preeditString().isEmpty();
         if (composing != imeActive_) {
@@ -244,50 +253,50 @@ void TDataSyosaiInfoBox::FillDialog() {
     view_ = FillDataSyosai(Input, info);
     const TDataSyosaiView& v = view_;
 
-    memoFolder->setPlainText(Q(v.FolderText));
-    SetHint(memoFolder, v.FolderHint);
-    lblStatus->setText(Q(v.StatusText));
-    chkClear->setChecked(false);
-    chkClear->setVisible(v.ClearVisible);
-    chkUpdateLock->setChecked(v.UpdateLockChecked);
-    chkReadOnly->setChecked(v.ReadOnlyChecked);
-    imgRestriction->setVisible(v.RestrictionVisible);
-    lblRestriction->setVisible(v.RestrictionVisible);
+    memoFolder_->setPlainText(Q(v.FolderText));
+    SetHint(memoFolder_, v.FolderHint);
+    lblStatus_->setText(Q(v.StatusText));
+    chkClear_->setChecked(false);
+    chkClear_->setVisible(v.ClearVisible);
+    chkUpdateLock_->setChecked(v.UpdateLockChecked);
+    chkReadOnly_->setChecked(v.ReadOnlyChecked);
+    imgRestriction_->setVisible(v.RestrictionVisible);
+    lblRestriction_->setVisible(v.RestrictionVisible);
 
-    lblCode->setText(Q(v.Code));
-    lblKind->setText(Q(v.KindName));
-    lblShougou->setText(Q(v.Shougou));
-    lblKana->setText(Q(v.Kana));
-    edtListName->setText(Q(v.ListName));
-    lblNendo->setText(Q(v.Nendo));
-    lblKikan->setText(Q(v.Kikan));
-    lblTanto->setText(Q(v.Tanto));
-    lblBumon->setText(Q(v.Bumon));
-    lblSiten->setText(Q(v.Siten));
-    lblSiwake->setText(Q(v.Siwake));
+    lblCode_->setText(Q(v.Code));
+    lblKind_->setText(Q(v.KindName));
+    lblShougou_->setText(Q(v.Shougou));
+    lblKana_->setText(Q(v.Kana));
+    edtListName_->setText(Q(v.ListName));
+    lblNendo_->setText(Q(v.Nendo));
+    lblKikan_->setText(Q(v.Kikan));
+    lblTanto_->setText(Q(v.Tanto));
+    lblBumon_->setText(Q(v.Bumon));
+    lblSiten_->setText(Q(v.Siten));
+    lblSiwake_->setText(Q(v.Siwake));
 
-    chkUpdateLock->setEnabled(v.UpdateLockEnabled);
-    lblUpdateLockCap->setEnabled(v.UpdateLockEnabled);
-    chkReadOnly->setEnabled(v.ReadOnlyEnabled);
-    lblReadOnlyCap->setEnabled(v.ReadOnlyEnabled);
-    edtListName->setReadOnly(!v.Editable);
-    edtListName->setFrame(v.Editable);
-    edtListName->setFocusPolicy(v.Editable ? Qt::StrongFocus : Qt::NoFocus);
-    QPalette pal = edtListName->palette();
+    chkUpdateLock_->setEnabled(v.UpdateLockEnabled);
+    lblUpdateLockCap_->setEnabled(v.UpdateLockEnabled);
+    chkReadOnly_->setEnabled(v.ReadOnlyEnabled);
+    lblReadOnlyCap_->setEnabled(v.ReadOnlyEnabled);
+    edtListName_->setReadOnly(!v.Editable);
+    edtListName_->setFrame(v.Editable);
+    edtListName_->setFocusPolicy(v.Editable ? Qt::StrongFocus : Qt::NoFocus);
+    QPalette pal = edtListName_->palette();
     pal.setColor(QPalette::Base,
                  v.Editable ? palette().color(QPalette::Base) : palette().color(QPalette::Window));
-    edtListName->setPalette(pal);
-    SetHint(edtListName, v.NameHint);
+    edtListName_->setPalette(pal);
+    SetHint(edtListName_, v.NameHint);
 
-    btnOK->setVisible(v.OkVisible);
+    btnOK_->setVisible(v.OkVisible);
     UpdateFunctionKeys();
 }
 
 void TDataSyosaiInfoBox::UpdateFunctionKeys() {
     const auto captions = DataSyosaiFunctionKeys(view_.RebuildAllowed, imeActive_);
-    for (std::size_t i = 0; i < btnKeys.size(); ++i) {
-        btnKeys[i]->setText(Q(captions[i]));
-        btnKeys[i]->setEnabled(i == 0 || captions[i].size() > 3);
+    for (std::size_t i = 0; i < btnKeys_.size(); ++i) {
+        btnKeys_[i]->setText(Q(captions[i]));
+        btnKeys_[i]->setEnabled(i == 0 || captions[i].size() > 3);
     }
 }
 
@@ -298,10 +307,10 @@ void TDataSyosaiInfoBox::SetImeActive(bool on) {
 
 void TDataSyosaiInfoBox::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (view_.Editable && edtListName->isEnabled()) {
-        edtListName->setFocus();
+    if (view_.Editable && edtListName_->isEnabled()) {
+        edtListName_->setFocus();
     } else {
-        btnCancel->setFocus();
+        btnCancel_->setFocus();
     }
 }
 
@@ -315,8 +324,8 @@ void TDataSyosaiInfoBox::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (key == Qt::Key_F12) {
-        if (btnOK->isVisible() && btnOK->isEnabled()) {
-            btnOK->click();
+        if (btnOK_->isVisible() && btnOK_->isEnabled()) {
+            btnOK_->click();
         }
         return;
     }
@@ -324,19 +333,19 @@ void TDataSyosaiInfoBox::keyPressEvent(QKeyEvent* event) {
 }
 
 void TDataSyosaiInfoBox::OkClicked() {
-    const std::string text = edtListName->text().toStdString();
+    const std::string text = edtListName_->text().toStdString();
     if (ListNameIsBlank(text)) {
         const auto answer = platform::Messages().Show(
             platform::MsgKind::Confirmation, kEmptyListNameQuestion, platform::MsgButtons::YesNo);
         if (answer == platform::MsgResult::Yes) {
-            edtListName->setText(lblShougou->text());
+            edtListName_->setText(lblShougou_->text());
         }
         return;
     }
     Result.ListName = text;
-    Result.ClearStatus = view_.ClearOffered && chkClear->isChecked() ? 1 : 0;
-    Result.UpdateLock = chkUpdateLock->isChecked() ? 1 : 0;
-    Result.ReadOnly = chkReadOnly->isChecked() ? 1 : 0;
+    Result.ClearStatus = view_.ClearOffered && chkClear_->isChecked() ? 1 : 0;
+    Result.UpdateLock = chkUpdateLock_->isChecked() ? 1 : 0;
+    Result.ReadOnly = chkReadOnly_->isChecked() ? 1 : 0;
     accept();
 }
 
@@ -347,7 +356,7 @@ void TDataSyosaiInfoBox::FunctionKey(int number) {
 }
 
 bool TDataSyosaiInfoBox::Rebuild() {
-    if (btnKeys[7]->text() == QStringLiteral("F7:")) {
+    if (btnKeys_[7]->text() == QStringLiteral("F7:")) {
         return false;
     }
     TDataInformation info;
@@ -379,7 +388,6 @@ bool TDataSyosaiInfoBox::Rebuild() {
 
 bool TDataSyosaiInfoBox::RunRebuild() {
     widgets::TxAnimeProgressDialog progress(this);
-    progress_ = &progress;
     progress.SetCaption(QString::fromUtf8("再構築中"));
     progress.SetInfoLabel(QString::fromUtf8("再構築中、しばらくお待ちください…"));
     progress.SetAviFile(
@@ -408,7 +416,6 @@ bool TDataSyosaiInfoBox::RunRebuild() {
     raise();
     activateWindow();
     progress.Close();
-    progress_ = nullptr;
     return ok;
 }
 

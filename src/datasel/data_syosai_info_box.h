@@ -16,10 +16,6 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 
-namespace ruvato::widgets {
-class TxAnimeProgressDialog;
-}
-
 namespace ruvato::datasel {
 
 // The worker of a save, restore or rebuild. Its body does not do the work: it
@@ -80,33 +76,6 @@ class TDataSyosaiInfoBox : public QDialog {
     // Replaces the parts of the rebuild (tests).
     std::function<void(TDataRebuild&)> RebuildSetup;
 
-    QPlainTextEdit* memoFolder = nullptr;
-    QLabel* lblStatus = nullptr;
-    QCheckBox* chkClear = nullptr;
-    QLabel* lblUpdateLockCap = nullptr;
-    QCheckBox* chkUpdateLock = nullptr;
-    QLabel* lblReadOnlyCap = nullptr;
-    QCheckBox* chkReadOnly = nullptr;
-    QLabel* imgRestriction = nullptr;
-    QLabel* lblRestriction = nullptr;
-    QLabel* lblCode = nullptr;
-    QLabel* lblKind = nullptr;
-    QLabel* lblShougou = nullptr;
-    QLabel* lblKana = nullptr;
-    QLineEdit* edtListName = nullptr;
-    QLabel* lblNendo = nullptr;
-    QLabel* lblKikan = nullptr;
-    QLabel* lblTanto = nullptr;
-    QLabel* lblBumon = nullptr;
-    QLabel* lblSiten = nullptr;
-    QLabel* lblSiwake = nullptr;
-    QPlainTextEdit* memoHint = nullptr;
-    std::array<QPushButton*, 8> btnKeys{};  // ESC, F1..F7
-    QPushButton* btnOK = nullptr;
-    QPushButton* btnCancel = nullptr;
-    // The progress window of the last rebuild (kept for tests; closed after it).
-    widgets::TxAnimeProgressDialog* Progress() const { return progress_; }
-
   protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -117,9 +86,33 @@ class TDataSyosaiInfoBox : public QDialog {
     void ShowHint(QWidget* widget);
     bool RunRebuild();
 
+    QPlainTextEdit* memoFolder_ = nullptr;
+    QLabel* lblStatus_ = nullptr;
+    QCheckBox* chkClear_ = nullptr;
+    QLabel* lblUpdateLockCap_ = nullptr;
+    QCheckBox* chkUpdateLock_ = nullptr;
+    QLabel* lblReadOnlyCap_ = nullptr;
+    QCheckBox* chkReadOnly_ = nullptr;
+    QLabel* imgRestriction_ = nullptr;
+    QLabel* lblRestriction_ = nullptr;
+    QLabel* lblCode_ = nullptr;
+    QLabel* lblKind_ = nullptr;
+    QLabel* lblShougou_ = nullptr;
+    QLabel* lblKana_ = nullptr;
+    QLineEdit* edtListName_ = nullptr;
+    QLabel* lblNendo_ = nullptr;
+    QLabel* lblKikan_ = nullptr;
+    QLabel* lblTanto_ = nullptr;
+    QLabel* lblBumon_ = nullptr;
+    QLabel* lblSiten_ = nullptr;
+    QLabel* lblSiwake_ = nullptr;
+    QPlainTextEdit* memoHint_ = nullptr;
+    std::array<QPushButton*, 8> btnKeys_{};  // ESC, F1..F7
+    QPushButton* btnOK_ = nullptr;
+    QPushButton* btnCancel_ = nullptr;
+
     TDataSyosaiView view_;
     bool imeActive_ = false;
-    widgets::TxAnimeProgressDialog* progress_ = nullptr;
 };
 
 inline constexpr std::string_view kDataSyosaiCaption = "データの詳細情報";

@@ -42,68 +42,70 @@ TLogonBox::TLogonBox(QWidget* parent) : QDialog(parent) {
     header->setPalette(pal);
     auto* icon = new QLabel(header);
     icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
-    lblHeader1 = new QLabel(QString::fromStdString(TLogonLogic::HeaderLine()), header);
-    lblHeader2 = new QLabel(Q(TLogonLogic::PromptLine()), header);
+    lblHeader1_ = new QLabel(QString::fromStdString(TLogonLogic::HeaderLine()), header);
+    lblHeader1_->setObjectName("lblHeader1");
+    lblHeader2_ = new QLabel(Q(TLogonLogic::PromptLine()), header);
+    lblHeader2_->setObjectName("lblHeader2");
     auto* headerText = new QVBoxLayout;
-    headerText->addWidget(lblHeader1);
-    headerText->addWidget(lblHeader2);
+    headerText->addWidget(lblHeader1_);
+    headerText->addWidget(lblHeader2_);
     auto* headerRow = new QHBoxLayout(header);
     headerRow->addWidget(icon);
     headerRow->addLayout(headerText, 1);
 
     auto* entry = new QGroupBox(this);
-    edtCode = new QLineEdit(entry);
-    edtCode->setObjectName("edtCode");
-    edtCode->setMaxLength(kOperatorCodeMaxLength);
-    edtCode->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QString("[0-9]{0,%1}").arg(kOperatorCodeMaxLength)), edtCode));
-    edtCode->setToolTip(Q("オペレータコードを入力します。"));
-    edtPassword = new QLineEdit(entry);
-    edtPassword->setObjectName("edtPassword");
-    edtPassword->setMaxLength(kLogonPasswordMaxLength);
-    edtPassword->setEchoMode(QLineEdit::Password);
+    edtCode_ = new QLineEdit(entry);
+    edtCode_->setObjectName("edtCode");
+    edtCode_->setMaxLength(kOperatorCodeMaxLength);
+    edtCode_->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QString("[0-9]{0,%1}").arg(kOperatorCodeMaxLength)), edtCode_));
+    edtCode_->setToolTip(Q("オペレータコードを入力します。"));
+    edtPassword_ = new QLineEdit(entry);
+    edtPassword_->setObjectName("edtPassword");
+    edtPassword_->setMaxLength(kLogonPasswordMaxLength);
+    edtPassword_->setEchoMode(QLineEdit::Password);
     // Masked with "*".
-    edtPassword->setStyleSheet("lineedit-password-character: 42;");
-    edtPassword->setToolTip(Q("パスワードを入力します。"));
+    edtPassword_->setStyleSheet("lineedit-password-character: 42;");
+    edtPassword_->setToolTip(Q("パスワードを入力します。"));
     auto* codeRow = new QHBoxLayout;
     codeRow->addWidget(FixedLabel("コード:", entry));
-    codeRow->addWidget(edtCode, 1);
+    codeRow->addWidget(edtCode_, 1);
     auto* passRow = new QHBoxLayout;
     passRow->addWidget(FixedLabel("パスワード:", entry));
-    passRow->addWidget(edtPassword, 1);
+    passRow->addWidget(edtPassword_, 1);
     auto* entryLayout = new QVBoxLayout(entry);
     entryLayout->addLayout(codeRow);
     entryLayout->addLayout(passRow);
 
     auto* mode = new QGroupBox(this);
-    rbStandAlone = new QRadioButton(Q("スタンドアロン"), mode);
-    rbStandAlone->setObjectName("rbStandAlone");
-    rbStandAlone->setToolTip(Q("このコンピュータで管理しているデータを処理します。"));
-    rbClientServer = new QRadioButton(Q("クライアント(C/S)"), mode);
-    rbClientServer->setObjectName("rbClientServer");
-    rbClientServer->setToolTip(
+    rbStandAlone_ = new QRadioButton(Q("スタンドアロン"), mode);
+    rbStandAlone_->setObjectName("rbStandAlone");
+    rbStandAlone_->setToolTip(Q("このコンピュータで管理しているデータを処理します。"));
+    rbClientServer_ = new QRadioButton(Q("クライアント(C/S)"), mode);
+    rbClientServer_->setObjectName("rbClientServer");
+    rbClientServer_->setToolTip(
         Q("ネットワークに接続して、サーバーで管理しているデータを処理します。"));
-    btnServer = new QPushButton(Q("サーバー設定"), mode);
-    btnServer->setObjectName("btnServer");
-    btnServer->setToolTip(Q("データサーバーの情報を設定します。"));
-    btnServer->setAutoDefault(false);
+    btnServer_ = new QPushButton(Q("サーバー設定"), mode);
+    btnServer_->setObjectName("btnServer");
+    btnServer_->setToolTip(Q("データサーバーの情報を設定します。"));
+    btnServer_->setAutoDefault(false);
     auto* modeLayout = new QHBoxLayout(mode);
-    modeLayout->addWidget(rbStandAlone);
-    modeLayout->addWidget(rbClientServer);
+    modeLayout->addWidget(rbStandAlone_);
+    modeLayout->addWidget(rbClientServer_);
     modeLayout->addStretch(1);
-    modeLayout->addWidget(btnServer);
+    modeLayout->addWidget(btnServer_);
 
-    btnOK = new QPushButton(Q("OK"), this);
-    btnOK->setObjectName("btnOK");
+    btnOK_ = new QPushButton(Q("OK"), this);
+    btnOK_->setObjectName("btnOK");
     // Enter presses OK only once the focus is on it.
-    btnOK->setAutoDefault(true);
-    btnCancel = new QPushButton(Q("キャンセル"), this);
-    btnCancel->setObjectName("btnCancel");
-    btnCancel->setAutoDefault(false);
+    btnOK_->setAutoDefault(true);
+    btnCancel_ = new QPushButton(Q("キャンセル"), this);
+    btnCancel_->setObjectName("btnCancel");
+    btnCancel_->setAutoDefault(false);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
+    buttons->addWidget(btnOK_);
+    buttons->addWidget(btnCancel_);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 8);
@@ -122,20 +124,20 @@ TLogonBox::TLogonBox(QWidget* parent) : QDialog(parent) {
             w->installEventFilter(this);
         }
     }
-    connect(rbStandAlone, &QRadioButton::clicked, this, [this] { ModeClicked(); });
-    connect(rbClientServer, &QRadioButton::clicked, this, [this] { ModeClicked(); });
-    connect(btnServer, &QPushButton::clicked, this, [this] { serverBox_->exec(); });
-    connect(btnOK, &QPushButton::clicked, this, [this] { OkClicked(); });
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(rbStandAlone_, &QRadioButton::clicked, this, [this] { ModeClicked(); });
+    connect(rbClientServer_, &QRadioButton::clicked, this, [this] { ModeClicked(); });
+    connect(btnServer_, &QPushButton::clicked, this, [this] { serverBox_->exec(); });
+    connect(btnOK_, &QPushButton::clicked, this, [this] { OkClicked(); });
+    connect(btnCancel_, &QPushButton::clicked, this, &QDialog::reject);
 
     // The logic chose the place kind from the product ini.
-    (logic_.ClientServer() ? rbClientServer : rbStandAlone)->setChecked(true);
+    (logic_.ClientServer() ? rbClientServer_ : rbStandAlone_)->setChecked(true);
     ModeClicked();
 }
 
 void TLogonBox::ModeClicked() {
-    logic_.SelectClientServer(rbClientServer->isChecked());
-    btnServer->setEnabled(logic_.ServerSettingsEnabled());
+    logic_.SelectClientServer(rbClientServer_->isChecked());
+    btnServer_->setEnabled(logic_.ServerSettingsEnabled());
 }
 
 void TLogonBox::showEvent(QShowEvent* event) {
@@ -143,23 +145,23 @@ void TLogonBox::showEvent(QShowEvent* event) {
     if (event->spontaneous()) {
         return;
     }
-    lblHeader1->setText(QString::fromStdString(TLogonLogic::HeaderLine()));
-    btnServer->setEnabled(logic_.ServerSettingsEnabled());
-    edtCode->setFocus();
+    lblHeader1_->setText(QString::fromStdString(TLogonLogic::HeaderLine()));
+    btnServer_->setEnabled(logic_.ServerSettingsEnabled());
+    edtCode_->setFocus();
 }
 
 bool TLogonBox::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyRelease &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_F12) {
-        if (btnOK->isEnabled()) {
+        if (btnOK_->isEnabled()) {
             OkClicked();
         }
         return true;
     }
-    if (watched == edtPassword && event->type() == QEvent::KeyPress) {
+    if (watched == edtPassword_ && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            btnOK->setFocus();
+            btnOK_->setFocus();
             return true;
         }
     }
@@ -169,7 +171,7 @@ bool TLogonBox::eventFilter(QObject* watched, QEvent* event) {
 void TLogonBox::OkClicked() {
     TLogonLogic::Answer answer;
     try {
-        answer = logic_.Logon(edtCode->text().toStdString(), edtPassword->text().toStdString());
+        answer = logic_.Logon(edtCode_->text().toStdString(), edtPassword_->text().toStdString());
     } catch (const std::exception&) {
         answer = {};
     }
@@ -182,8 +184,8 @@ void TLogonBox::OkClicked() {
             break;
         case TLogonLogic::Outcome::Stay:
             if (answer.focusCode) {
-                edtCode->setFocus();
-                edtCode->selectAll();
+                edtCode_->setFocus();
+                edtCode_->selectAll();
             }
             break;
     }

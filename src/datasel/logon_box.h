@@ -21,17 +21,6 @@ class TLogonBox : public QDialog {
     explicit TLogonBox(QWidget* parent = nullptr);
 
     TLogonLogic& Logic() { return logic_; }
-    TAppIniCreateBox* ServerSettingsBox() { return serverBox_; }
-
-    QLabel* lblHeader1 = nullptr;
-    QLabel* lblHeader2 = nullptr;
-    QLineEdit* edtCode = nullptr;
-    QLineEdit* edtPassword = nullptr;
-    QRadioButton* rbStandAlone = nullptr;
-    QRadioButton* rbClientServer = nullptr;
-    QPushButton* btnServer = nullptr;
-    QPushButton* btnOK = nullptr;
-    QPushButton* btnCancel = nullptr;
 
     // The OK button's work: closes with OK on a logon, with cancel when the
     // logon query failed, else stays with the focus where it can be corrected.
@@ -43,6 +32,16 @@ class TLogonBox : public QDialog {
 
   private:
     void ModeClicked();
+
+    QLabel* lblHeader1_ = nullptr;
+    QLabel* lblHeader2_ = nullptr;
+    QLineEdit* edtCode_ = nullptr;
+    QLineEdit* edtPassword_ = nullptr;
+    QRadioButton* rbStandAlone_ = nullptr;
+    QRadioButton* rbClientServer_ = nullptr;
+    QPushButton* btnServer_ = nullptr;
+    QPushButton* btnOK_ = nullptr;
+    QPushButton* btnCancel_ = nullptr;
 
     TLogonLogic logic_;
     TAppIniCreateBox* serverBox_ = nullptr;

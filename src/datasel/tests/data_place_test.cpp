@@ -23,9 +23,12 @@
 #include "datasel/data_place_box.h"
 #include "logon_test_support.h"
 #include "platform/app_settings.h"
+#include "widgets/tests/widget_test_support.h"
 
 namespace ruvato::datasel {
 namespace {
+
+using widgets::testing::Child;
 
 namespace fs = std::filesystem;
 using data::TDataPlaceChange;
@@ -457,20 +460,24 @@ TEST_F(Places, DialogDrivesTheActionsThroughItsButtonsAndKeys) {
     }
     TDataPlaceBox box(5);
     EXPECT_EQ(box.windowTitle(), QString::fromUtf8("データの場所の設定"));
-    ASSERT_EQ(box.grdPlace->rowCount(), 100);
-    EXPECT_EQ(box.grdPlace->horizontalHeaderItem(1)->text(), QString::fromUtf8("名称"));
-    EXPECT_EQ(box.grdPlace->horizontalHeaderItem(2)->text(), QString::fromUtf8("フォルダパス"));
-    EXPECT_EQ(box.grdPlace->columnWidth(0), 40);
-    EXPECT_TRUE(box.grdPlace->isColumnHidden(3));
+    ASSERT_EQ(Child<QTableWidget>(box, "grdPlace")->rowCount(), 100);
+    EXPECT_EQ(Child<QTableWidget>(box, "grdPlace")->horizontalHeaderItem(1)->text(),
+              QString::fromUtf8("名称"));
+    EXPECT_EQ(Child<QTableWidget>(box, "grdPlace")->horizontalHeaderItem(2)->text(),
+              QString::fromUtf8("フォルダパス"));
+    EXPECT_EQ(Child<QTableWidget>(box, "grdPlace")->columnWidth(0), 40);
+    EXPECT_TRUE(Child<QTableWidget>(box, "grdPlace")->isColumnHidden(3));
     EXPECT_EQ(box.FocusedRow(), 5);
-    EXPECT_EQ(box.btnF5->text(), QString::fromUtf8("F5:削除"));
-    EXPECT_EQ(box.btnF2->text(), QString("F2:"));
-    EXPECT_TRUE(box.memHint->toPlainText().startsWith(QString::fromUtf8("[F2]で新規作成")));
+    EXPECT_EQ(Child<QPushButton>(box, "btnF5")->text(), QString::fromUtf8("F5:削除"));
+    EXPECT_EQ(Child<QPushButton>(box, "btnF2")->text(), QString("F2:"));
+    EXPECT_TRUE(Child<QPlainTextEdit>(box, "memHint")
+                    ->toPlainText()
+                    .startsWith(QString::fromUtf8("[F2]で新規作成")));
 
     box.FocusRow(0);
-    EXPECT_EQ(box.btnF5->text(), QString("F5:"));
-    EXPECT_FALSE(box.btnUp->isEnabled());
-    EXPECT_TRUE(box.btnDown->isEnabled());
+    EXPECT_EQ(Child<QPushButton>(box, "btnF5")->text(), QString("F5:"));
+    EXPECT_FALSE(Child<QPushButton>(box, "btnUp")->isEnabled());
+    EXPECT_TRUE(Child<QPushButton>(box, "btnDown")->isEnabled());
 
     // F2 on a free row creates it; F5 and F4 do nothing there.
     Prompt prompt{"第三の場所", {}};
@@ -482,20 +489,21 @@ TEST_F(Places, DialogDrivesTheActionsThroughItsButtonsAndKeys) {
     QTest::keyClick(&box, Qt::Key_F2);
     EXPECT_EQ(prompt.asked.size(), 1u);
     EXPECT_EQ(Text("SELECT NAME FROM DATAPLACEMAN WHERE REC=7"), "第三の場所");
-    EXPECT_EQ(box.grdPlace->item(7, 1)->text(), QString::fromUtf8("第三の場所"));
-    EXPECT_EQ(box.btnF3->text(), QString::fromUtf8("F3:名称変更"));
+    EXPECT_EQ(Child<QTableWidget>(box, "grdPlace")->item(7, 1)->text(),
+              QString::fromUtf8("第三の場所"));
+    EXPECT_EQ(Child<QPushButton>(box, "btnF3")->text(), QString::fromUtf8("F3:名称変更"));
 
     // 上へ moves the row and keeps the focus on it; No is numbered again.
-    box.btnUp->click();
+    Child<QPushButton>(box, "btnUp")->click();
     EXPECT_EQ(box.FocusedRow(), 6);
-    EXPECT_EQ(box.grdPlace->item(6, 3)->text(), QString("7"));
-    EXPECT_EQ(box.grdPlace->item(6, 0)->text(), QString("7"));
+    EXPECT_EQ(Child<QTableWidget>(box, "grdPlace")->item(6, 3)->text(), QString("7"));
+    EXPECT_EQ(Child<QTableWidget>(box, "grdPlace")->item(6, 0)->text(), QString("7"));
     EXPECT_EQ(Int("SELECT ORDERKBN FROM DATAPLACEMAN WHERE REC=7"), 7);
 
     // F3 renames, also while the grid has the keyboard; ESC closes and the
     // changes stay.
     prompt.answer = "改名";
-    QTest::keyClick(box.grdPlace, Qt::Key_F3);
+    QTest::keyClick(Child<QTableWidget>(box, "grdPlace"), Qt::Key_F3);
     EXPECT_EQ(Text("SELECT NAME FROM DATAPLACEMAN WHERE REC=7"), "改名");
     box.show();
     QTest::keyClick(&box, Qt::Key_Escape);
@@ -511,12 +519,12 @@ TEST_F(Places, DialogReportsAFailedWriteAndShowsTheDatabaseRows) {
     Prompt prompt{"長い場所", {}};
     box.SetNamePrompt(prompt.Fn());
     box.FocusRow(8);
-    box.btnF2->click();
+    Child<QPushButton>(box, "btnF2")->click();
     ASSERT_FALSE(Texts().empty());
     EXPECT_NE(Texts().back().find(kMsgPlaceWriteFailed), std::string::npos);
-    EXPECT_EQ(box.grdPlace->item(8, 1)->text(), QString());
+    EXPECT_EQ(Child<QTableWidget>(box, "grdPlace")->item(8, 1)->text(), QString());
     EXPECT_EQ(box.FocusedRow(), 8);
-    EXPECT_EQ(box.btnF2->text(), QString::fromUtf8("F2:新規作成"));
+    EXPECT_EQ(Child<QPushButton>(box, "btnF2")->text(), QString::fromUtf8("F2:新規作成"));
 }
 
 TEST_F(Places, Screenshot) {

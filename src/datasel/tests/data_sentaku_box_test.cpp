@@ -27,9 +27,12 @@
 #include "datasel/process_registry.h"
 #include "platform/app_settings.h"
 #include "widgets/qt_convert.h"
+#include "widgets/tests/widget_test_support.h"
 
 namespace ruvato::datasel::test {
 namespace {
+
+using widgets::testing::Child;
 
 using platform::MsgResult;
 
@@ -555,7 +558,7 @@ TEST_F(SentakuTest, TheDetailDialogIsShownAfterTheVerificationAndRenamesTheRow) 
     auto box = Open({"SyoriType=3"});
     box->FocusRow(0);
     box->DetailRunner = [](TDataSyosaiInfoBox& detail) {
-        detail.edtListName->setText(widgets::ToQString("一葉本社"));
+        Child<QLineEdit>(detail, "edtListName")->setText(widgets::ToQString("一葉本社"));
         detail.OkClicked();
         return detail.result() == QDialog::Accepted;
     };
@@ -812,8 +815,9 @@ TEST_F(SentakuSearchTest, APersonInChargeThatIsNotANumberKeepsTheSearchDialogOpe
     auto box = Open({"SyoriType=0"});
     bool stayed = false;
     box->SearchRunner = [&stayed](TDataListKensakuBox& k) {
-        k.edtTanto->setText("1x");  // typed text cannot hold this; set directly
-        k.edtName->setText(widgets::ToQString("株式"));
+        // Typed text cannot hold this; set directly.
+        Child<QLineEdit>(k, "edtTanto")->setText("1x");
+        Child<QLineEdit>(k, "edtName")->setText(widgets::ToQString("株式"));
         stayed = !k.OkClicked() && k.result() == 0;
         return false;
     };
@@ -888,7 +892,7 @@ TEST_F(SentakuTest, FunctionKeysFollowTheFocusedRow) {
 
     // No row: F2 to F7 and F12 are off.
     box->SearchRunner = [](TDataListKensakuBox& k) {
-        k.edtCode->setText("999");
+        Child<QLineEdit>(k, "edtCode")->setText("999");
         return k.OkClicked();
     };
     box->SearchButton()->click();

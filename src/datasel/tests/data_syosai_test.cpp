@@ -28,9 +28,13 @@
 #include "platform/app_settings.h"
 #include "platform/folder_ops.h"
 #include "util/ini_file.h"
+#include "widgets/anime_progress_dialog.h"
+#include "widgets/tests/widget_test_support.h"
 
 namespace ruvato::datasel::test {
 namespace {
+
+using widgets::testing::Child;
 
 QApplication& App() {
     static int argc = 1;
@@ -267,63 +271,64 @@ TEST_F(SyosaiTest, DialogShowsTheDatasetAndTheFreeSlot) {
     TDataSyosaiInfoBox box;
     box.Input = DataSyosaiInputFromRow(Row(1));
     box.FillDialog();
-    EXPECT_EQ(box.lblCode->text().toStdString(), "1001");
-    EXPECT_EQ(box.lblKind->text().toStdString(), "法人");
-    EXPECT_EQ(box.lblShougou->text().toStdString(), "株式会社さくら精機");
-    EXPECT_EQ(box.lblKana->text().toStdString(), "サクラセイキ");
-    EXPECT_EQ(box.edtListName->text().toStdString(), "株式会社さくら精機");
-    EXPECT_EQ(box.lblNendo->text().toStdString(), "35期");
-    EXPECT_EQ(box.lblKikan->text().toStdString(), "2024/04/01 ～ 2025/03/31");
-    EXPECT_EQ(box.lblTanto->text().toStdString(), "7");
-    EXPECT_EQ(box.lblBumon->text().toStdString(), "損益のみに2部門設定");
+    EXPECT_EQ(Child<QLabel>(box, "lblCode")->text().toStdString(), "1001");
+    EXPECT_EQ(Child<QLabel>(box, "lblKind")->text().toStdString(), "法人");
+    EXPECT_EQ(Child<QLabel>(box, "lblShougou")->text().toStdString(), "株式会社さくら精機");
+    EXPECT_EQ(Child<QLabel>(box, "lblKana")->text().toStdString(), "サクラセイキ");
+    EXPECT_EQ(Child<QLineEdit>(box, "edtListName")->text().toStdString(), "株式会社さくら精機");
+    EXPECT_EQ(Child<QLabel>(box, "lblNendo")->text().toStdString(), "35期");
+    EXPECT_EQ(Child<QLabel>(box, "lblKikan")->text().toStdString(), "2024/04/01 ～ 2025/03/31");
+    EXPECT_EQ(Child<QLabel>(box, "lblTanto")->text().toStdString(), "7");
+    EXPECT_EQ(Child<QLabel>(box, "lblBumon")->text().toStdString(), "損益のみに2部門設定");
     // The head office counts as a branch.
-    EXPECT_EQ(box.lblSiten->text().toStdString(),
+    EXPECT_EQ(Child<QLabel>(box, "lblSiten")->text().toStdString(),
               std::to_string(box.View().Info.SitenCnt) + "支店設定");
     EXPECT_GE(box.View().Info.SitenCnt, 2);
-    EXPECT_NE(box.lblSiwake->text().toStdString(), "0件");
-    EXPECT_EQ(box.lblStatus->text().toStdString(), "－");
-    EXPECT_EQ(box.memoFolder->toPlainText().toStdString(), "[会計王のデータ]/0001");
-    EXPECT_TRUE(box.chkUpdateLock->isChecked());
-    EXPECT_TRUE(box.chkReadOnly->isEnabled());
-    EXPECT_FALSE(box.btnOK->isHidden());
-    EXPECT_TRUE(box.chkClear->isHidden());
-    EXPECT_TRUE(box.lblRestriction->isHidden());
-    EXPECT_EQ(box.btnKeys[7]->text().toStdString(), "F7:再構築");
+    EXPECT_NE(Child<QLabel>(box, "lblSiwake")->text().toStdString(), "0件");
+    EXPECT_EQ(Child<QLabel>(box, "lblStatus")->text().toStdString(), "－");
+    EXPECT_EQ(Child<QPlainTextEdit>(box, "memoFolder")->toPlainText().toStdString(),
+              "[会計王のデータ]/0001");
+    EXPECT_TRUE(Child<QCheckBox>(box, "chkUpdateLock")->isChecked());
+    EXPECT_TRUE(Child<QCheckBox>(box, "chkReadOnly")->isEnabled());
+    EXPECT_FALSE(Child<QPushButton>(box, "btnOK")->isHidden());
+    EXPECT_TRUE(Child<QCheckBox>(box, "chkClear")->isHidden());
+    EXPECT_TRUE(Child<QLabel>(box, "lblRestriction")->isHidden());
+    EXPECT_EQ(Child<QPushButton>(box, "btnF7")->text().toStdString(), "F7:再構築");
     // While the input method composes text in the name box F7 has no caption
     // and does nothing.
     QInputMethodEvent composing(QString::fromUtf8("さく"), {});
-    QApplication::sendEvent(box.edtListName, &composing);
-    EXPECT_EQ(box.btnKeys[7]->text().toStdString(), "F7:");
+    QApplication::sendEvent(Child<QLineEdit>(box, "edtListName"), &composing);
+    EXPECT_EQ(Child<QPushButton>(box, "btnF7")->text().toStdString(), "F7:");
     EXPECT_FALSE(box.Rebuild());  // does nothing, asks nothing
     EXPECT_EQ(sink_.Count(), 0u);
     QInputMethodEvent committed(QString(), {});
     committed.setCommitString(QString::fromUtf8("さく"));
-    QApplication::sendEvent(box.edtListName, &committed);
-    EXPECT_EQ(box.btnKeys[7]->text().toStdString(), "F7:再構築");
+    QApplication::sendEvent(Child<QLineEdit>(box, "edtListName"), &committed);
+    EXPECT_EQ(Child<QPushButton>(box, "btnF7")->text().toStdString(), "F7:再構築");
 
     // A dataset of version 11.5.0 cannot forbid journal input.
     box.Input = DataSyosaiInputFromRow(Row(2));
     box.FillDialog();
-    EXPECT_FALSE(box.chkReadOnly->isEnabled());
-    EXPECT_FALSE(box.lblReadOnlyCap->isEnabled());
-    EXPECT_TRUE(box.chkUpdateLock->isEnabled());
+    EXPECT_FALSE(Child<QCheckBox>(box, "chkReadOnly")->isEnabled());
+    EXPECT_FALSE(Child<QLabel>(box, "lblReadOnlyCap")->isEnabled());
+    EXPECT_TRUE(Child<QCheckBox>(box, "chkUpdateLock")->isEnabled());
 
     // A free slot: nothing to show, no OK.
     box.Input = DataSyosaiInputFromRow(Row(3));
     box.FillDialog();
-    EXPECT_EQ(box.lblStatus->text().toStdString(), "－");
-    EXPECT_EQ(box.lblCode->text().toStdString(), "設定なし");
-    EXPECT_EQ(box.lblKikan->text().toStdString(), "設定なし");
-    EXPECT_EQ(box.lblSiwake->text().toStdString(), "0件");
-    EXPECT_TRUE(box.btnOK->isHidden());
-    EXPECT_TRUE(box.edtListName->isReadOnly());
-    EXPECT_EQ(box.btnKeys[7]->text().toStdString(), "F7:");
+    EXPECT_EQ(Child<QLabel>(box, "lblStatus")->text().toStdString(), "－");
+    EXPECT_EQ(Child<QLabel>(box, "lblCode")->text().toStdString(), "設定なし");
+    EXPECT_EQ(Child<QLabel>(box, "lblKikan")->text().toStdString(), "設定なし");
+    EXPECT_EQ(Child<QLabel>(box, "lblSiwake")->text().toStdString(), "0件");
+    EXPECT_TRUE(Child<QPushButton>(box, "btnOK")->isHidden());
+    EXPECT_TRUE(Child<QLineEdit>(box, "edtListName")->isReadOnly());
+    EXPECT_EQ(Child<QPushButton>(box, "btnF7")->text().toStdString(), "F7:");
 
     // The place-wide switch shows the restriction text.
     data::OperatorSettings().PlaceWideSwitch = 1;
     box.Input = DataSyosaiInputFromRow(Row(1));
     box.FillDialog();
-    EXPECT_FALSE(box.lblRestriction->isHidden());
+    EXPECT_FALSE(Child<QLabel>(box, "lblRestriction")->isHidden());
 }
 
 // A picture of the dialog for review (RUVATO_SCREENSHOT_DIR): the dataset of
@@ -355,17 +360,17 @@ TEST_F(SyosaiTest, OkWithAnEmptyNameOffersTheCompanyNameThenAppliesTheResults) {
     TDataSyosaiInfoBox box;
     box.Input = DataSyosaiInputFromRow(Row(1));
     box.FillDialog();
-    box.edtListName->setText(QString::fromUtf8(" 　"));
+    Child<QLineEdit>(box, "edtListName")->setText(QString::fromUtf8(" 　"));
     sink_.QueueAnswer(platform::MsgResult::Yes);
     box.OkClicked();
     ASSERT_EQ(sink_.Count(), 1u);
     EXPECT_EQ(Texts()[0], kEmptyListNameQuestion);
     EXPECT_EQ(box.result(), 0);  // still open
-    EXPECT_EQ(box.edtListName->text().toStdString(), "株式会社さくら精機");
+    EXPECT_EQ(Child<QLineEdit>(box, "edtListName")->text().toStdString(), "株式会社さくら精機");
 
-    box.edtListName->setText(QString::fromUtf8("さくら（本社）"));
-    box.chkUpdateLock->setChecked(true);
-    box.chkReadOnly->setChecked(true);
+    Child<QLineEdit>(box, "edtListName")->setText(QString::fromUtf8("さくら（本社）"));
+    Child<QCheckBox>(box, "chkUpdateLock")->setChecked(true);
+    Child<QCheckBox>(box, "chkReadOnly")->setChecked(true);
     box.OkClicked();
     EXPECT_EQ(box.result(), QDialog::Accepted);
     EXPECT_EQ(box.Result.ListName, "さくら（本社）");
@@ -398,8 +403,8 @@ TEST_F(SyosaiTest, StatusClearOnlyWhenUnchanged) {
         TDataSyosaiInfoBox box;
         box.Input = DataSyosaiInputFromRow(Row(1));
         box.FillDialog();
-        ASSERT_FALSE(box.chkClear->isHidden());
-        box.chkClear->setChecked(true);
+        ASSERT_FALSE(Child<QCheckBox>(box, "chkClear")->isHidden());
+        Child<QCheckBox>(box, "chkClear")->setChecked(true);
         box.OkClicked();
         ASSERT_EQ(box.Result.ClearStatus, 1);
         if (changed) {
@@ -427,7 +432,7 @@ TEST_F(SyosaiTest, NoUsageRightWritesNothingAndRebuildsNothing) {
     TDataSyosaiInfoBox box;
     box.Input = DataSyosaiInputFromRow(Row(1));
     box.FillDialog();
-    box.edtListName->setText(QString::fromUtf8("別名"));
+    Child<QLineEdit>(box, "edtListName")->setText(QString::fromUtf8("別名"));
     box.OkClicked();
     TDataSentakuListCtl list;
     ASSERT_TRUE(list.Execute(0, 1, "", false));
@@ -476,7 +481,7 @@ TEST_F(SyosaiTest, RebuildOfADamagedDatasetSucceeds) {
     TDataSyosaiInfoBox box;
     box.Input = DataSyosaiInputFromRow(Row(1));
     box.FillDialog();
-    EXPECT_TRUE(box.btnOK->isHidden());
+    EXPECT_TRUE(Child<QPushButton>(box, "btnOK")->isHidden());
     sink_.QueueAnswer(platform::MsgResult::Yes);
     ASSERT_TRUE(box.Rebuild());
     const auto texts = Texts();
@@ -486,13 +491,13 @@ TEST_F(SyosaiTest, RebuildOfADamagedDatasetSucceeds) {
     EXPECT_EQ(texts[1], kRebuildDoneMessage);
     EXPECT_EQ(box.Result.Rebuilt, 1);
     EXPECT_EQ(IniText(SlotPath(1), "DATASTS", "STATUS"), "1");
-    EXPECT_EQ(box.lblStatus->text().toStdString(), "－");  // filled again
-    EXPECT_FALSE(box.btnOK->isHidden());
+    EXPECT_EQ(Child<QLabel>(box, "lblStatus")->text().toStdString(), "－");  // filled again
+    EXPECT_FALSE(Child<QPushButton>(box, "btnOK")->isHidden());
     EXPECT_EQ(WorkFiles(SlotPath(1)), 0);
     EXPECT_NE(Bytes(Db(1)), Bytes((root_ / "original.fdb").string()));  // really restored
     EXPECT_EQ(QueryInt(fs::path(Db(1)), "SELECT COUNT(*) FROM SIWAKE"),
               QueryInt(root_ / "original.fdb", "SELECT COUNT(*) FROM SIWAKE"));
-    EXPECT_EQ(box.Progress(), nullptr);
+    EXPECT_TRUE(box.findChildren<widgets::TxAnimeProgressDialog*>().isEmpty());
 
     // The list takes the rebuilt dataset back: the damage mark goes.
     Exec(SystemDb(), {"UPDATE DATALIST SET DATA_STATUS=1 WHERE REC=1"});

@@ -22,9 +22,12 @@
 #include "logon_test_support.h"
 #include "platform/app_settings.h"
 #include "util/ini_file.h"
+#include "widgets/tests/widget_test_support.h"
 
 namespace ruvato::datasel {
 namespace {
+
+using widgets::testing::Child;
 
 QApplication& App() {
     static int argc = 1;
@@ -47,51 +50,53 @@ class Dialogs : public test::LogonTest {
 TEST_F(Dialogs, LogonLayoutAndModeButtons) {
     TLogonBox box;
     EXPECT_EQ(box.windowTitle(), QString::fromUtf8("ログイン"));
-    EXPECT_EQ(box.lblHeader1->text(),
+    EXPECT_EQ(Child<QLabel>(box, "lblHeader1")->text(),
               QString::fromUtf8("ルヴァト連動コンポーネント を利用するには"));
-    EXPECT_EQ(box.lblHeader2->text(),
+    EXPECT_EQ(Child<QLabel>(box, "lblHeader2")->text(),
               QString::fromUtf8("オペレータコードとパスワードを入力して下さい。"));
-    EXPECT_TRUE(box.rbStandAlone->isChecked());
-    EXPECT_FALSE(box.btnServer->isEnabled());
-    EXPECT_EQ(box.ServerSettingsBox()->isVisible(), false);
+    EXPECT_TRUE(Child<QRadioButton>(box, "rbStandAlone")->isChecked());
+    EXPECT_FALSE(Child<QPushButton>(box, "btnServer")->isEnabled());
+    EXPECT_EQ(Child<TAppIniCreateBox>(box, "AppIniCreateBox")->isVisible(), false);
 
-    box.rbClientServer->click();
-    EXPECT_TRUE(box.btnServer->isEnabled());
+    Child<QRadioButton>(box, "rbClientServer")->click();
+    EXPECT_TRUE(Child<QPushButton>(box, "btnServer")->isEnabled());
     EXPECT_EQ(platform::AppSettings().PlaceKind, platform::kPlaceServer);
-    box.rbStandAlone->click();
-    EXPECT_FALSE(box.btnServer->isEnabled());
+    Child<QRadioButton>(box, "rbStandAlone")->click();
+    EXPECT_FALSE(Child<QPushButton>(box, "btnServer")->isEnabled());
     EXPECT_EQ(platform::AppSettings().PlaceKind, platform::kPlaceLocal);
 
     util::IniFile ini(platform::AppSettings().ProductIniPath);
     ini.WriteString("APPLICATION", "CONNECT", "1");
     ASSERT_TRUE(ini.Save());
     TLogonBox again;
-    EXPECT_TRUE(again.rbClientServer->isChecked());
-    EXPECT_TRUE(again.btnServer->isEnabled());
+    EXPECT_TRUE(Child<QRadioButton>(again, "rbClientServer")->isChecked());
+    EXPECT_TRUE(Child<QPushButton>(again, "btnServer")->isEnabled());
 }
 
 TEST_F(Dialogs, CodeTakesNineDigitsOnlyAndPasswordSixteenCharacters) {
     TLogonBox box;
-    QTest::keyClicks(box.edtCode, "12ab3.4-5 67890123");
-    EXPECT_EQ(box.edtCode->text(), QString("123456789"));
-    QTest::keyClicks(box.edtPassword, "abcdefghijklmnopqrstu");
-    EXPECT_EQ(box.edtPassword->text(), QString("abcdefghijklmnop"));
-    EXPECT_EQ(box.edtPassword->echoMode(), QLineEdit::Password);
-    EXPECT_EQ(box.edtPassword->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr,
-                                                  box.edtPassword),
-              '*');
+    auto* code = Child<QLineEdit>(box, "edtCode");
+    auto* password = Child<QLineEdit>(box, "edtPassword");
+    QTest::keyClicks(code, "12ab3.4-5 67890123");
+    EXPECT_EQ(code->text(), QString("123456789"));
+    QTest::keyClicks(password, "abcdefghijklmnopqrstu");
+    EXPECT_EQ(password->text(), QString("abcdefghijklmnop"));
+    EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(
+        password->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, password),
+        '*');
 }
 
 TEST_F(Dialogs, EnterInThePasswordOnlyMovesTheFocus) {
     TLogonBox box;
     box.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
-    EXPECT_EQ(box.focusWidget(), box.edtCode);
-    QTest::keyClicks(box.edtCode, "123");
-    box.edtPassword->setFocus();
-    QTest::keyClicks(box.edtPassword, "Pass-123");
-    QTest::keyClick(box.edtPassword, Qt::Key_Return);
-    EXPECT_EQ(box.focusWidget(), box.btnOK);
+    EXPECT_EQ(box.focusWidget(), Child<QLineEdit>(box, "edtCode"));
+    QTest::keyClicks(Child<QLineEdit>(box, "edtCode"), "123");
+    Child<QLineEdit>(box, "edtPassword")->setFocus();
+    QTest::keyClicks(Child<QLineEdit>(box, "edtPassword"), "Pass-123");
+    QTest::keyClick(Child<QLineEdit>(box, "edtPassword"), Qt::Key_Return);
+    EXPECT_EQ(box.focusWidget(), Child<QPushButton>(box, "btnOK"));
     EXPECT_TRUE(box.isVisible());
     EXPECT_TRUE(Texts().empty());
     EXPECT_EQ(platform::AppSettings().OperatorCode, 0);
@@ -101,15 +106,15 @@ TEST_F(Dialogs, F12LogsOnLikeOk) {
     TLogonBox box;
     box.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
-    QTest::keyClicks(box.edtCode, "5");
-    QTest::keyRelease(box.edtCode, Qt::Key_F12);
+    QTest::keyClicks(Child<QLineEdit>(box, "edtCode"), "5");
+    QTest::keyRelease(Child<QLineEdit>(box, "edtCode"), Qt::Key_F12);
     EXPECT_EQ(Texts(), std::vector<std::string>{std::string(kMsgWrongCodeOrPassword)});
     EXPECT_TRUE(box.isVisible());
-    EXPECT_EQ(box.focusWidget(), box.edtCode);
+    EXPECT_EQ(box.focusWidget(), Child<QLineEdit>(box, "edtCode"));
 
-    box.edtCode->setText("123");
-    box.edtPassword->setText("Pass-123");
-    QTest::keyRelease(box.edtPassword, Qt::Key_F12);
+    Child<QLineEdit>(box, "edtCode")->setText("123");
+    Child<QLineEdit>(box, "edtPassword")->setText("Pass-123");
+    QTest::keyRelease(Child<QLineEdit>(box, "edtPassword"), Qt::Key_F12);
     EXPECT_EQ(box.result(), QDialog::Accepted);
     EXPECT_FALSE(box.isVisible());
     EXPECT_EQ(platform::AppSettings().OperatorCode, 100000123);
@@ -118,34 +123,34 @@ TEST_F(Dialogs, F12LogsOnLikeOk) {
 TEST_F(Dialogs, CancelClosesWithCancel) {
     TLogonBox box;
     box.show();
-    box.btnCancel->click();
+    Child<QPushButton>(box, "btnCancel")->click();
     EXPECT_EQ(box.result(), QDialog::Rejected);
     EXPECT_EQ(platform::AppSettings().OperatorCode, 0);
 }
 
 TEST_F(Dialogs, ServerSettingsFromTheLogon) {
     TLogonBox box;
-    box.rbClientServer->click();
-    TAppIniCreateBox* settings = box.ServerSettingsBox();
+    Child<QRadioButton>(box, "rbClientServer")->click();
+    auto* settings = Child<TAppIniCreateBox>(box, "AppIniCreateBox");
     EXPECT_EQ(settings->windowTitle(), QString::fromUtf8("データサーバーの設定"));
-    EXPECT_EQ(settings->txtDataPath->text(), QString("data"));
-    EXPECT_FALSE(settings->txtDataPath->isEnabled());
-    EXPECT_TRUE(settings->txtPassWord->text().isEmpty());
-    EXPECT_EQ(settings->cmbDrive->count(), 24);
+    EXPECT_EQ(Child<QLineEdit>(*settings, "txtDataPath")->text(), QString("data"));
+    EXPECT_FALSE(Child<QLineEdit>(*settings, "txtDataPath")->isEnabled());
+    EXPECT_TRUE(Child<QLineEdit>(*settings, "txtPassWord")->text().isEmpty());
+    EXPECT_EQ(Child<QComboBox>(*settings, "cmbDrive")->count(), 24);
 
     // Shown modally from the button; the test answers inside the dialog.
     bool checked = false;
     QTimer::singleShot(0, settings, [&] {
         checked = true;
-        EXPECT_EQ(settings->txtHostName->text(), QString("FileSrv"));
-        EXPECT_EQ(settings->cmbDrive->currentText(), QString("E:"));
-        settings->txtHostName->setText("NewServer");
-        settings->cmbDrive->setCurrentIndex(1);
-        QTest::keyRelease(settings->txtHostName, Qt::Key_F12);
+        EXPECT_EQ(Child<QLineEdit>(*settings, "txtHostName")->text(), QString("FileSrv"));
+        EXPECT_EQ(Child<QComboBox>(*settings, "cmbDrive")->currentText(), QString("E:"));
+        Child<QLineEdit>(*settings, "txtHostName")->setText("NewServer");
+        Child<QComboBox>(*settings, "cmbDrive")->setCurrentIndex(1);
+        QTest::keyRelease(Child<QLineEdit>(*settings, "txtHostName"), Qt::Key_F12);
     });
     // A safety net so that a missed answer cannot hang the run.
     QTimer::singleShot(20000, settings, [settings] { settings->reject(); });
-    box.btnServer->click();
+    Child<QPushButton>(box, "btnServer")->click();
     EXPECT_TRUE(checked);
     EXPECT_EQ(settings->result(), QDialog::Accepted);
     util::IniFile ini(platform::AppSettings().ProductIniPath);
@@ -160,18 +165,18 @@ TEST_F(Dialogs, ServerSettingsEscapeAndRefusals) {
     box.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
     EXPECT_EQ(box.size(), QSize(506, 233));
-    box.txtHostName->clear();
-    QTest::keyRelease(box.txtHostName, Qt::Key_F12);
+    Child<QLineEdit>(box, "txtHostName")->clear();
+    QTest::keyRelease(Child<QLineEdit>(box, "txtHostName"), Qt::Key_F12);
     EXPECT_EQ(Texts(), std::vector<std::string>{std::string(kMsgNoComputerName)});
     EXPECT_TRUE(box.isVisible());
-    box.btnOK->click();
+    Child<QPushButton>(box, "btnOK")->click();
     EXPECT_EQ(Texts().size(), 2u);
     EXPECT_TRUE(box.isVisible());
-    box.txtHostName->setText("srv:/x");
-    box.btnOK->click();
+    Child<QLineEdit>(box, "txtHostName")->setText("srv:/x");
+    Child<QPushButton>(box, "btnOK")->click();
     EXPECT_EQ(Texts().back(), std::string(kMsgBadComputerName));
 
-    QTest::keyClick(box.txtHostName, Qt::Key_Escape);
+    QTest::keyClick(Child<QLineEdit>(box, "txtHostName"), Qt::Key_Escape);
     EXPECT_EQ(box.result(), QDialog::Rejected);
     EXPECT_FALSE(box.isVisible());
     EXPECT_EQ(IniBytes(), before);
@@ -184,12 +189,12 @@ TEST_F(Dialogs, ComputerBrowserFillsTheName) {
         title = t;
         return std::string("nas01");
     });
-    box.btnCompShow->click();
+    Child<QPushButton>(box, "btnCompShow")->click();
     EXPECT_EQ(title, std::string(kComputerBrowserTitle));
-    EXPECT_EQ(box.txtHostName->text(), QString("nas01"));
+    EXPECT_EQ(Child<QLineEdit>(box, "txtHostName")->text(), QString("nas01"));
     box.SetComputerChooser([](const std::string&) { return std::optional<std::string>(); });
-    box.btnCompShow->click();
-    EXPECT_EQ(box.txtHostName->text(), QString("nas01"));
+    Child<QPushButton>(box, "btnCompShow")->click();
+    EXPECT_EQ(Child<QLineEdit>(box, "txtHostName")->text(), QString("nas01"));
 }
 
 TEST_F(Dialogs, Screenshots) {
@@ -198,11 +203,11 @@ TEST_F(Dialogs, Screenshots) {
         GTEST_SKIP() << "RUVATO_SCREENSHOT_DIR not set";
     }
     TLogonBox logon;
-    logon.rbClientServer->click();
+    Child<QRadioButton>(logon, "rbClientServer")->click();
     logon.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&logon));
-    logon.edtCode->setText("123");
-    logon.edtPassword->setText("Pass-123");
+    Child<QLineEdit>(logon, "edtCode")->setText("123");
+    Child<QLineEdit>(logon, "edtPassword")->setText("Pass-123");
     ASSERT_TRUE(logon.grab().save(QString::fromStdString(std::string(dir) + "/logon.png")));
 
     TAppIniCreateBox settings;

@@ -1,13 +1,18 @@
 #pragma once
 // Shared helpers of the widget tests: one QApplication per test process
-// (created by a gtest environment), waiting for modal windows, pumping events.
+// (created by a gtest environment), waiting for modal windows, pumping events,
+// finding a window's widgets by object name (`Child`, header only).
+#include <gtest/gtest.h>
+
 #include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
 #include <deque>
 #include <functional>
+#include <stdexcept>
 #include <string>
+#include <type_traits>
 
 #include "util/date.h"
 
@@ -89,6 +94,34 @@ class TDialogScript : public QObject {
   protected:
     void timerEvent(QTimerEvent* event) override;
 };
+
+// The widget named `name` in the window `root`: a widget of that window, or a
+// window that it owns (a dialog created with it). The widgets of an owned
+// window are not searched, so the dialogs' common names ("btnOK") stay apart.
+// A missing or twice used name fails the test and throws, so that no test
+// goes on with a null pointer.
+template <class W>
+W* Child(QObject& root, const char* name) {
+    static_assert(std::is_base_of_v<QWidget, W>, "Child finds widgets");
+    auto* window = qobject_cast<QWidget*>(&root);
+    W* found = nullptr;
+    int count = 0;
+    for (W* child : root.findChildren<W*>(QString::fromLatin1(name))) {
+        const QWidget* parent = child->parentWidget();
+        if (window == nullptr || (parent != nullptr && parent->window() == window)) {
+            found = child;
+            ++count;
+        }
+    }
+    if (count == 1) {
+        return found;
+    }
+    const std::string message = std::string(count == 0 ? "no " : "more than one ") +
+                                W::staticMetaObject.className() + " named \"" + name + "\" in " +
+                                root.metaObject()->className();
+    ADD_FAILURE() << message;
+    throw std::logic_error(message);
+}
 
 inline util::TDateTime Date(int y, int m, int d) {
     return util::EncodeDate(y, m, d);

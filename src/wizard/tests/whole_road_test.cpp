@@ -78,6 +78,7 @@ using widgets::FromQString;
 using widgets::ToQString;
 using widgets::testing::AnswerBox;
 using widgets::testing::BoxText;
+using widgets::testing::Child;
 using widgets::testing::ClickLater;
 using widgets::testing::Later;
 using widgets::testing::TDialogScript;
@@ -421,24 +422,26 @@ class WholeRoadTest : public ::testing::Test {
             if (box == nullptr)
                 return false;
             EXPECT_EQ(FromQString(box->windowTitle()), "ログイン");
-            EXPECT_TRUE(box->rbStandAlone->isChecked());
-            EXPECT_FALSE(box->btnServer->isEnabled());
+            EXPECT_TRUE(Child<QRadioButton>(*box, "rbStandAlone")->isChecked());
+            EXPECT_FALSE(Child<QPushButton>(*box, "btnServer")->isEnabled());
             if (std::string_view(how) == "C/S OK") {
-                box->rbClientServer->click();
-                EXPECT_TRUE(box->btnServer->isEnabled());
+                Child<QRadioButton>(*box, "rbClientServer")->click();
+                EXPECT_TRUE(Child<QPushButton>(*box, "btnServer")->isEnabled());
             }
-            box->edtCode->clear();
-            QTest::keyClicks(box->edtCode, QString::fromUtf8(code));
-            box->edtPassword->clear();
-            QTest::keyClicks(box->edtPassword, QString::fromUtf8(password));
+            Child<QLineEdit>(*box, "edtCode")->clear();
+            QTest::keyClicks(Child<QLineEdit>(*box, "edtCode"), QString::fromUtf8(code));
+            Child<QLineEdit>(*box, "edtPassword")->clear();
+            QTest::keyClicks(Child<QLineEdit>(*box, "edtPassword"), QString::fromUtf8(password));
             if (std::string_view(how) == "F12") {
-                QPointer<QWidget> target(box->edtPassword);
+                QPointer<QWidget> target(Child<QLineEdit>(*box, "edtPassword"));
                 Later([target] {
                     if (target != nullptr)
                         QTest::keyClick(target, Qt::Key_F12);
                 });
             } else {
-                ClickLater(std::string_view(how) == "キャンセル" ? box->btnCancel : box->btnOK);
+                ClickLater(std::string_view(how) == "キャンセル"
+                               ? Child<QPushButton>(*box, "btnCancel")
+                               : Child<QPushButton>(*box, "btnOK"));
             }
             return true;
         };
