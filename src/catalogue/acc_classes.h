@@ -250,6 +250,13 @@ class TDataInformation {
     bool StandAlone() const { return PlaceKind == 0; }
     void ReadIniInto(const std::string& path, TDataInformationRec& out) const;
     void FillFromLock(const data::CatalogueLockRow& lock, TDataInformationRec& out) const;
+    // ReadIniFile of a stand-alone place: the file as it is, written first from
+    // the database when only the database is there.
+    void ReadLocalIniFile(const std::string& server, const std::string& path,
+                          TDataInformationRec& out);
+    // The catalogue's lock row of `path`; nothing when there is none or it
+    // could not be read (reported).
+    std::optional<data::CatalogueLockRow> ReadLockOf(const std::string& path);
     // False when the file could not be read or written.
     bool SetStatusKeys(const std::string& path, std::string_view statusKey, std::string_view opKey,
                        std::string_view nameKey, int status);

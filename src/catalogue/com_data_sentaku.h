@@ -193,6 +193,16 @@ class TDataSentakuListCtl {
   private:
     bool Report(const std::exception& e, std::string_view operation, std::string_view message);
     TRefreshResult RefreshOne(TDataInformation& info, TDataListRec& row);
+    // The steps of ReceiveFromShare: the row takes the share's information and
+    // loses its children; an aggregated row's children are rebuilt from the
+    // share's sub-folders (true when one of them is damaged); after the parent
+    // was taken (r), the children's copies.
+    TDataInformationRec TakeShareInformation(TDataSentakuRec& row, const std::string& share,
+                                             TDataInformation& info);
+    bool RebuildChildrenFromShare(TDataSentakuRec& row, const std::string& share,
+                                  const std::string& local, TDataInformation& info);
+    int TakeChildrenFromShare(TDataSentakuRec& row, const std::string& share,
+                              const std::string& local, TDataInformation& info, int r);
 
     data::CataloguePlace place_;
     int placeRec_ = 0;

@@ -19,9 +19,14 @@
 #include "util/ascii.h"
 #include "util/cp932_table.h"
 #include "util/utf8.h"
+#include "xml_output.h"
 
 namespace ruvato::link {
 namespace {
+
+using xml_output::EncodedChar;
+using xml_output::Encoder;
+using xml_output::OutBuffer;
 
 namespace fs = std::filesystem;
 
@@ -59,80 +64,6 @@ bool WriteAll(int fd, const char* data, std::size_t size, int* err) {
     }
     return true;
 }
-
-// Output bytes of one character in the target encoding, or none (len 0) when the
-// encoding cannot hold it: the character is then written as "&#N;".
-struct EncodedChar {
-    std::uint8_t len = 0;
-    std::array<char, 7> bytes{};
-};
-
-// UTF-8 to an output encoding other than CP932 (which has its table in
-// util/sjis.h), one character at a time, through iconv; the answers for the
-// characters of the Basic Multilingual Plane are kept, so every character is
-// asked once per document.
-class Encoder {
-  public:
-    // Throws EXmlSaveError for an encoding iconv does not know.
-    explicit Encoder(const std::string& iconvName) {
-        cd_ = ::iconv_open(iconvName.c_str(), "UTF-8");
-        if (cd_ == reinterpret_cast<iconv_t>(-1)) {
-            throw EXmlSaveError("unknown output encoding: " + iconvName);
-        }
-        asciiSame_ = true;
-        for (char32_t c = 1; c < 0x80 && asciiSame_; ++c) {
-            const EncodedChar& e = Lookup(c);
-            asciiSame_ = e.len == 1 && static_cast<unsigned char>(e.bytes[0]) == c;
-        }
-    }
-    ~Encoder() { ::iconv_close(cd_); }
-    Encoder(const Encoder&) = delete;
-    Encoder& operator=(const Encoder&) = delete;
-
-    // True when the code points 1 to 127 are written as the same single bytes.
-    bool AsciiSame() const { return asciiSame_; }
-
-    const EncodedChar& Lookup(char32_t c) {
-        if (c < 0x10000) {
-            if (!bmp_) {
-                bmp_ = std::make_unique<std::array<EncodedChar, 0x10000>>();
-                known_ = std::make_unique<std::array<bool, 0x10000>>();
-            }
-            EncodedChar& e = (*bmp_)[c];
-            if (!(*known_)[c]) {
-                e = Convert(c);
-                (*known_)[c] = true;
-            }
-            return e;
-        }
-        other_ = Convert(c);
-        return other_;
-    }
-
-  private:
-    EncodedChar Convert(char32_t c) {
-        char in[4];
-        std::size_t inLen = static_cast<std::size_t>(util::PutUtf8(in, c) - in);
-        EncodedChar e;
-        char* inp = in;
-        char* outp = e.bytes.data();
-        std::size_t outLeft = e.bytes.size();
-        ::iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        const std::size_t r = ::iconv(cd_, &inp, &inLen, &outp, &outLeft);
-        if (r == static_cast<std::size_t>(-1) || inLen != 0) {
-            ::iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-            return EncodedChar{};
-        }
-        e.len = static_cast<std::uint8_t>(e.bytes.size() - outLeft);
-        return e;
-    }
-
-    iconv_t cd_;
-    bool asciiSame_ = false;
-    std::unique_ptr<std::array<EncodedChar, 0x10000>> bmp_;
-    std::unique_ptr<std::array<bool, 0x10000>> known_;
-    EncodedChar other_;
-};
 
 // How a text is escaped on its way into the file. Names, attribute values and
 // element texts are given as the callers have them: the five characters of
@@ -194,56 +125,6 @@ struct EscapeTable {
 const EscapeTable kEscapes;
 
 constexpr std::size_t kFlushAt = 1 << 20;
-
-// The bytes not yet written to the file: a std::string's appends without its
-// out-of-line calls (the writer appends a few times for each of a million elements).
-class OutBuffer {
-  public:
-    bool empty() const { return size_ == 0; }
-    std::size_t size() const { return size_; }
-    const char* data() const { return data_.get(); }
-    void clear() { size_ = 0; }
-    // Only ever shortens.
-    void resize(std::size_t n) { size_ = std::min(n, size_); }
-    void reserve(std::size_t n) {
-        if (n > cap_)
-            Grow(n - size_);
-    }
-    void push_back(char c) {
-        if (size_ == cap_)
-            Grow(1);
-        data_[size_++] = c;
-    }
-    // Room for `n` more bytes at the end; commit() keeps those written there.
-    char* room(std::size_t n) {
-        if (n > cap_ - size_)
-            Grow(n);
-        return data_.get() + size_;
-    }
-    void commit(std::size_t n) { size_ += n; }
-    // `text` must not lie in this buffer unless reserve() made room for it first.
-    void append(std::string_view text) {
-        if (text.size() > cap_ - size_)
-            Grow(text.size());
-        if (!text.empty())
-            std::memcpy(data_.get() + size_, text.data(), text.size());
-        size_ += text.size();
-    }
-    void append(const char* bytes, std::size_t n) { append(std::string_view(bytes, n)); }
-
-  private:
-    void Grow(std::size_t more) {
-        const std::size_t cap = std::max(cap_ * 2, size_ + more);
-        auto bigger = std::make_unique<char[]>(cap);
-        if (size_ != 0)
-            std::memcpy(bigger.get(), data_.get(), size_);
-        data_ = std::move(bigger);
-        cap_ = cap;
-    }
-    std::unique_ptr<char[]> data_;
-    std::size_t size_ = 0;
-    std::size_t cap_ = 0;
-};
 
 }  // namespace
 
@@ -307,22 +188,14 @@ struct TXmlSaveDoc::Impl {
     // attribute value, where such a byte is written as a reference; so does a
     // character XML does not allow (NotXml).
     void Put(std::string_view text, TextKind kind) {
-        const auto& esc = kEscapes.text[kind];
         const auto& plain = kEscapes.plain[kind];
         const auto* p = reinterpret_cast<const unsigned char*>(text.data());
         const auto* end = p + text.size();
         while (p < end) {
             if (asciiSame) {
-                const auto* run = p;
-                while (p < end && plain[*p] != 0) {
-                    ++p;
-                }
-                if (p != run) {
-                    out.append(reinterpret_cast<const char*>(run),
-                               static_cast<std::size_t>(p - run));
-                    if (p == end) {
-                        break;
-                    }
+                p = PutPlainRun(p, end, plain);
+                if (p == end) {
+                    break;
                 }
             }
             const unsigned char b = *p;
@@ -330,61 +203,96 @@ struct TXmlSaveDoc::Impl {
                 break;
             }
             if (b < 0x80) {
-                if (esc[b] != nullptr) {
-                    out.append(esc[b]);
-                } else if (kind != kRaw && NonXmlAscii(b)) {
-                    NotXml(b);
+                if (!PutAscii(b, kind)) {
                     return;
-                } else {
-                    PutChar(b);
                 }
                 ++p;
                 continue;
             }
             if (Encoded() && kind != kAttr) {
-                // Runs of three-byte characters (kana, kanji, full-width forms), the
-                // bulk of the names: checked as util::DecodeUtf8 checks them, converted in place.
-                while (end - p >= 3 && (p[0] & 0xF0) == 0xE0 && (p[1] & 0xC0) == 0x80 &&
-                       (p[2] & 0xC0) == 0x80) {
-                    const auto c = static_cast<char32_t>(((p[0] & 0x0F) << 12) |
-                                                         ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
-                    if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF) || c >= 0xFFFE) {
-                        break;
-                    }
-                    PutChar(c);
-                    p += 3;
-                }
+                p = PutThreeByteRun(p, end);
                 if (p == end || *p < 0x80) {
                     continue;
                 }
             }
-            std::size_t len = 0;
-            const char32_t c = util::DecodeUtf8(p, end, len);
-            if (len != 0 && kind != kRaw && NonXmlCodePoint(c)) {
-                NotXml(c);
+            if (!PutBeyondAscii(p, end, kind)) {
                 return;
             }
-            if (kind == kAttr) {
-                if (len == 0) {
-                    CharRef(b, true);
-                    ++p;
-                } else {
-                    CharRef(c, true);
-                    p += len;
-                }
-                continue;
-            }
-            if (len == 0) {
-                Fail("XML writer failed at text: not UTF-8");
-                return;
-            }
-            if (!Encoded()) {
-                out.append(reinterpret_cast<const char*>(p), len);
-            } else {
-                PutChar(c);
-            }
-            p += len;
         }
+    }
+    // Copies the bytes from `p` on that stay as they are; returns the first other.
+    [[gnu::always_inline]] const unsigned char* PutPlainRun(
+        const unsigned char* p, const unsigned char* end,
+        const std::array<std::uint8_t, 256>& plain) {
+        const auto* run = p;
+        while (p < end && plain[*p] != 0) {
+            ++p;
+        }
+        if (p != run) {
+            out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
+        }
+        return p;
+    }
+    // One ASCII byte other than NUL; false when it failed the document.
+    [[gnu::always_inline]] bool PutAscii(unsigned char b, TextKind kind) {
+        if (const char* escaped = kEscapes.text[kind][b]) {
+            out.append(escaped);
+        } else if (kind != kRaw && NonXmlAscii(b)) {
+            NotXml(b);
+            return false;
+        } else {
+            PutChar(b);
+        }
+        return true;
+    }
+    // Runs of three-byte characters (kana, kanji, full-width forms), the bulk of
+    // the names: checked as util::DecodeUtf8 checks them, converted in place.
+    // Returns the first byte after the run.
+    [[gnu::always_inline]] const unsigned char* PutThreeByteRun(const unsigned char* p,
+                                                                const unsigned char* end) {
+        while (end - p >= 3 && (p[0] & 0xF0) == 0xE0 && (p[1] & 0xC0) == 0x80 &&
+               (p[2] & 0xC0) == 0x80) {
+            const auto c =
+                static_cast<char32_t>(((p[0] & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+            if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF) || c >= 0xFFFE) {
+                break;
+            }
+            PutChar(c);
+            p += 3;
+        }
+        return p;
+    }
+    // The character (or, in an attribute value, the byte that is no UTF-8) at
+    // `p`, which moves past it; false when it failed the document.
+    bool PutBeyondAscii(const unsigned char*& p, const unsigned char* end, TextKind kind) {
+        const unsigned char b = *p;
+        std::size_t len = 0;
+        const char32_t c = util::DecodeUtf8(p, end, len);
+        if (len != 0 && kind != kRaw && NonXmlCodePoint(c)) {
+            NotXml(c);
+            return false;
+        }
+        if (kind == kAttr) {
+            if (len == 0) {
+                CharRef(b, true);
+                ++p;
+            } else {
+                CharRef(c, true);
+                p += len;
+            }
+            return true;
+        }
+        if (len == 0) {
+            Fail("XML writer failed at text: not UTF-8");
+            return false;
+        }
+        if (!Encoded()) {
+            out.append(reinterpret_cast<const char*>(p), len);
+        } else {
+            PutChar(c);
+        }
+        p += len;
+        return true;
     }
     // Element and attribute names as Put(name, kName) writes them, by the address of
     // the caller's text: a document repeats a few dozen names hundreds of thousands
@@ -792,7 +700,8 @@ void TXmlSaveDoc::AddTextElements(TXmlNode parent, const TXmlNameList& names,
             if (e.padded) {
                 std::memcpy(w + k, e.close.data(), TXmlNameList::kPadded);
             } else {
-                std::memcpy(w + k, e.tags.data() + e.openLen, closeLen);
+                // Bytes into the output buffer, which holds no C string.
+                std::copy_n(e.tags.data() + e.openLen, closeLen, w + k);
             }
             im.out.commit(e.tags.size() + k);
         } else {

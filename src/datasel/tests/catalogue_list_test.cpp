@@ -312,6 +312,31 @@ TEST_F(ListTest, WorkingCopyOfASharedServerRow) {
     EXPECT_EQ(rec.LocalPath, SlotPath(7));
 }
 
+// A working path the catalogue does not know: a dispersed dataset is found by
+// its slot folder and its own folder name among the slot's child rows.
+TEST_F(ListTest, CataloguePathOfADispersedWorkingFolder) {
+    const std::string server = (root_ / "share" / "0007").string();
+    Insert({{7, "Shared", 3, EncodeDate(2024, 4, 1), "../share/0007", 16, 0, 0, "S", 10000, 1, 1}});
+    Exec(SystemDb(),
+         {"UPDATE DATALIST SET PASNAME='" + server + "' WHERE REC=7",
+          "INSERT INTO CHILD_DATALIST (REC,ROWNO,GROUPID,ENTTEXT,SHOUGOU,PASNAME,NETDRIVE,GASSAN) "
+          "VALUES (7,1,10000,'Branch C','C','" +
+              server + "/03',1,10)"});
+    TDataSentakuListCtl list;
+    TDataListRec rec;
+    ASSERT_TRUE(list.GetLocalPathToData(SlotPath(7) + "/03", kGassanDispersed, rec));
+    EXPECT_EQ(rec.PasName, server + "/03");
+    EXPECT_EQ(rec.Rec, 7);
+    EXPECT_EQ(rec.NetDrive, 1);
+    EXPECT_EQ(rec.LocalPath, SlotPath(7) + "/03");
+
+    // No child of that name: the path stays as given, used in place.
+    TDataListRec other;
+    ASSERT_TRUE(list.GetLocalPathToData(SlotPath(7) + "/09/", kGassanDispersed, other));
+    EXPECT_EQ(other.PasName, SlotPath(7) + "/09");
+    EXPECT_EQ(other.NetDrive, 0);
+}
+
 TEST_F(ListTest, RowsOfARegisteredDataPlace) {
     Insert({{1, "Standard", 3, EncodeDate(2024, 4, 1), "0001", 16, 0, 0, "S"}});
     Exec(SystemDb(),
