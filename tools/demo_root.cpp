@@ -32,7 +32,7 @@ int Fail(const std::string& what) {
 
 fs::path DefaultDescription() {
     std::error_code ec;
-    const fs::path beside = fs::path(platform::ExecutableFolder()) / "demo.ini";
+    fs::path beside = fs::path(platform::ExecutableFolder()) / "demo.ini";
     if (fs::is_regular_file(beside, ec)) {
         return beside;
     }

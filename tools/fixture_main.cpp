@@ -42,7 +42,7 @@ bool ToNumber(const std::string& text, long long& out) {
     }
 }
 
-int BuildOne(const fs::path& folderIn, fixture::DatasetDesc desc) {
+int BuildOne(const fs::path& folderIn, const fixture::DatasetDesc& desc) {
     const fs::path folder = fs::absolute(folderIn).lexically_normal();
     std::error_code ec;
     if (fs::exists(folder, ec) && !fs::is_empty(folder, ec)) {
@@ -75,29 +75,33 @@ int BuildOne(const fs::path& folderIn, fixture::DatasetDesc desc) {
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The command line: either a dataset (desc, with assetsGiven) or an environment
+// description, and the target folder.
+struct Arguments {
     fixture::DatasetDesc desc;
-    desc.slot = 1;
-    desc.company = "株式会社ベンチマーク工業";
-    desc.displayName = "ベンチマーク工業";
-    desc.code = "9001";
-    desc.nendo = 30;
-    desc.kishu = util::EncodeDate(2024, 4, 1);
-    desc.kimatu = util::EncodeDate(2025, 3, 31);
-    desc.operatorCodes = {10};
     std::string description;
     std::string target;
     bool rebuild = false;
     bool assetsGiven = false;
+};
+
+// "yyyy/mm/dd-yyyy/mm/dd" into the dataset's period; false: not such a text.
+bool ParsePeriod(const std::string& p, fixture::DatasetDesc& desc) {
+    const auto dash = p.find('-');
+    return dash != std::string::npos && util::TryParseDate(p.substr(0, dash), desc.kishu) &&
+           util::TryParseDate(p.substr(dash + 1), desc.kimatu);
+}
+
+// False: the command line is not one of the usage's forms.
+bool ParseArguments(int argc, char** argv, Arguments& args) {
+    fixture::DatasetDesc& desc = args.desc;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
         long long n = 0;
         if (a == "--assets" && hasValue && ToNumber(argv[i + 1], n) && n >= 0) {
             desc.generate = static_cast<std::size_t>(n);
-            assetsGiven = true;
+            args.assetsGiven = true;
             ++i;
         } else if (a == "--seed" && hasValue && ToNumber(argv[i + 1], n)) {
             desc.seed = static_cast<std::uint64_t>(n);
@@ -108,25 +112,41 @@ int main(int argc, char** argv) {
             desc.dataType = static_cast<int>(n);
             ++i;
         } else if (a == "--period" && hasValue) {
-            const std::string p = argv[++i];
-            const auto dash = p.find('-');
-            if (dash == std::string::npos || !util::TryParseDate(p.substr(0, dash), desc.kishu) ||
-                !util::TryParseDate(p.substr(dash + 1), desc.kimatu)) {
-                return Usage();
+            if (!ParsePeriod(argv[++i], desc)) {
+                return false;
             }
         } else if (a == "--environment" && hasValue) {
-            description = argv[++i];
+            args.description = argv[++i];
         } else if (a == "--rebuild") {
-            rebuild = true;
-        } else if (!a.empty() && a[0] != '-' && target.empty()) {
-            target = a;
+            args.rebuild = true;
+        } else if (!a.empty() && a[0] != '-' && args.target.empty()) {
+            args.target = a;
         } else {
-            return Usage();
+            return false;
         }
     }
-    if (target.empty() || (description.empty() == !assetsGiven)) {
+    return !args.target.empty() && (args.description.empty() != !args.assetsGiven);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Arguments args;
+    fixture::DatasetDesc& desc = args.desc;
+    desc.slot = 1;
+    desc.company = "株式会社ベンチマーク工業";
+    desc.displayName = "ベンチマーク工業";
+    desc.code = "9001";
+    desc.nendo = 30;
+    desc.kishu = util::EncodeDate(2024, 4, 1);
+    desc.kimatu = util::EncodeDate(2025, 3, 31);
+    desc.operatorCodes = {10};
+    if (!ParseArguments(argc, argv, args)) {
         return Usage();
     }
+    const std::string& description = args.description;
+    const std::string& target = args.target;
+    const bool rebuild = args.rebuild;
 
     platform::PrivateTempFolder lockFolder("fblock");
     if (std::getenv("FIREBIRD_LOCK") == nullptr && lockFolder.Ok()) {

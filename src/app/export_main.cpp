@@ -112,44 +112,30 @@ struct TCommand {
     bool version = false;
 };
 
-// Parses the arguments; an empty optional message means success.
-bool ParseCommand(int argc, char** argv, TCommand& cmd, std::string& error) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--help" || a == "-h") {
-            cmd.help = true;
-            return true;
-        }
-        if (a == "--version") {
-            cmd.version = true;
-            return true;
-        }
-        if (a == "--out" || a == "--out-dir") {
-            if (i + 1 >= argc) {
-                error = a + " needs a value";
-                return false;
-            }
-            std::string& slot = a == "--out" ? cmd.out : cmd.outDir;
-            if (!slot.empty()) {
-                error = a + " given twice";
-                return false;
-            }
-            slot = argv[++i];
-            if (slot.empty()) {
-                error = a + " needs a value";
-                return false;
-            }
-        } else if (a == "--") {
-            for (++i; i < argc; ++i) {
-                cmd.folders.emplace_back(argv[i]);
-            }
-        } else if (a.size() > 1 && a[0] == '-') {
-            error = "unknown option " + a;
-            return false;
-        } else {
-            cmd.folders.push_back(a);
-        }
+// Takes the value of --out or --out-dir (the argument a) from argv[i + 1] and
+// moves i past it. False: the error was set.
+bool TakeOutputValue(const std::string& a, int argc, char** argv, int& i, TCommand& cmd,
+                     std::string& error) {
+    if (i + 1 >= argc) {
+        error = a + " needs a value";
+        return false;
     }
+    std::string& slot = a == "--out" ? cmd.out : cmd.outDir;
+    if (!slot.empty()) {
+        error = a + " given twice";
+        return false;
+    }
+    slot = argv[++i];
+    if (slot.empty()) {
+        error = a + " needs a value";
+        return false;
+    }
+    return true;
+}
+
+// The arguments taken together: one kind of output, and dataset folders that
+// suit it. False: the error was set.
+bool CheckCommand(const TCommand& cmd, std::string& error) {
     if (cmd.out.empty() == cmd.outDir.empty()) {
         error = "give either --out FILE or --out-dir DIR";
         return false;
@@ -165,58 +151,114 @@ bool ParseCommand(int argc, char** argv, TCommand& cmd, std::string& error) {
     return true;
 }
 
+// Parses the arguments; false: the error was set.
+bool ParseCommand(int argc, char** argv, TCommand& cmd, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            cmd.help = true;
+            return true;
+        }
+        if (a == "--version") {
+            cmd.version = true;
+            return true;
+        }
+        if (a == "--out" || a == "--out-dir") {
+            if (!TakeOutputValue(a, argc, argv, i, cmd, error)) {
+                return false;
+            }
+        } else if (a == "--") {
+            for (++i; i < argc; ++i) {
+                cmd.folders.emplace_back(argv[i]);
+            }
+        } else if (a.size() > 1 && a[0] == '-') {
+            error = "unknown option " + a;
+            return false;
+        } else {
+            cmd.folders.push_back(a);
+        }
+    }
+    return CheckCommand(cmd, error);
+}
+
+void AppendHex(std::string& out, const char* prefix, unsigned char c) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += prefix;
+    out += kHex[c >> 4];
+    out += kHex[c & 0xF];
+}
+
+// An ASCII byte as Printable shows it: the backslash, C0 and DEL escaped.
+void AppendAscii(std::string& out, unsigned char c) {
+    switch (c) {
+        case '\\':
+            out += "\\\\";
+            return;
+        case '\n':
+            out += "\\n";
+            return;
+        case '\r':
+            out += "\\r";
+            return;
+        case '\t':
+            out += "\\t";
+            return;
+        default:
+            break;
+    }
+    if (c < 0x20 || c == 0x7F) {
+        AppendHex(out, "\\x", c);
+    } else {
+        out += static_cast<char>(c);
+    }
+}
+
+// The length of the UTF-8 sequence that starts at text[i] (a byte of 0x80 or
+// above): shortest form, no surrogate, at most U+10FFFF. 0: no such sequence.
+std::size_t Utf8SequenceAt(std::string_view text, std::size_t i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const std::size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+    if (len == 0 || c > 0xF4 || i + len > text.size()) {
+        return 0;
+    }
+    for (std::size_t k = 1; k < len; ++k) {
+        if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) {
+            return 0;
+        }
+    }
+    if (len > 2) {
+        const auto c1 = static_cast<unsigned char>(text[i + 1]);
+        if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 >= 0xA0) || (c == 0xF0 && c1 < 0x90) ||
+            (c == 0xF4 && c1 >= 0x90)) {
+            return 0;
+        }
+    }
+    return len;
+}
+
 // Text from outside (folder and file names) as part of one line of output: the
 // backslash, the control characters (C0, DEL and the C1 range) and bytes that are
 // no UTF-8 are written as escapes, so that a name can neither end the line nor
 // forge another.
 std::string Printable(std::string_view text) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    auto hex = [](std::string& out, const char* prefix, unsigned char c) {
-        out += prefix;
-        out += kHex[c >> 4];
-        out += kHex[c & 0xF];
-    };
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
         const auto c = static_cast<unsigned char>(text[i]);
-        if (c == '\\') {
-            out += "\\\\";
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (c < 0x20 || c == 0x7F) {
-            hex(out, "\\x", c);
-        } else if (c < 0x80) {
-            out += static_cast<char>(c);
+        const std::size_t len = c < 0x80 ? 0 : Utf8SequenceAt(text, i);
+        if (c < 0x80) {
+            AppendAscii(out, c);
+            ++i;
+        } else if (len == 0) {
+            AppendHex(out, "\\x", c);
+            ++i;
+        } else if (len == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
+            AppendHex(out, "\\u00", static_cast<unsigned char>(text[i + 1]));
+            i += 2;
         } else {
-            // One UTF-8 sequence, shortest form, no surrogate, at most U+10FFFF.
-            const std::size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
-            bool valid = len != 0 && c <= 0xF4 && i + len <= text.size();
-            for (std::size_t k = 1; valid && k < len; ++k) {
-                valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
-            }
-            if (valid && len > 2) {
-                const auto c1 = static_cast<unsigned char>(text[i + 1]);
-                valid = !(c == 0xE0 && c1 < 0xA0) && !(c == 0xED && c1 >= 0xA0) &&
-                        !(c == 0xF0 && c1 < 0x90) && !(c == 0xF4 && c1 >= 0x90);
-            }
-            if (!valid) {
-                hex(out, "\\x", c);
-            } else if (len == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
-                hex(out, "\\u00", static_cast<unsigned char>(text[i + 1]));
-                i += 2;
-                continue;
-            } else {
-                out.append(text.substr(i, len));
-                i += len;
-                continue;
-            }
+            out.append(text.substr(i, len));
+            i += len;
         }
-        ++i;
     }
     return out;
 }
@@ -257,6 +299,7 @@ fs::path Absolute(const std::string& path) {
 template <typename Jobs>
 bool TargetsAllowed(const Jobs& jobs) {
     std::vector<std::string> folders;
+    folders.reserve(jobs.size());
     for (const auto& job : jobs) {
         folders.push_back(job.folder.string());
     }

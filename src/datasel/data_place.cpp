@@ -30,7 +30,8 @@ void Inform(std::string_view text) {
 }
 
 // The name the user entered, or nothing after a cancel or a refused entry.
-std::optional<std::string> AskName(const PlaceNamePrompt& prompt, TPlaceNameRequest request) {
+std::optional<std::string> AskName(const PlaceNamePrompt& prompt,
+                                   const TPlaceNameRequest& request) {
     if (!prompt) {
         return std::nullopt;
     }

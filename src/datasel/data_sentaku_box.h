@@ -32,6 +32,7 @@ class QLabel;
 class QPushButton;
 class QTableView;
 class QTimer;
+class QVBoxLayout;
 
 namespace ruvato::datasel {
 
@@ -255,6 +256,9 @@ class TDataSentakuBox final : public QDialog, public IProcessForm {
 
   private:
     void BuildUi();
+    void BuildTopRow(QVBoxLayout* layout, bool server);
+    void BuildGrid(QVBoxLayout* layout, bool server);
+    void BuildKeys(QVBoxLayout* layout, bool server);
     bool LoadList();
     void FillGrid();
     TSentakuRow MakeRow(int parent, int child, const TDataListRec& rec);
@@ -268,6 +272,10 @@ class TDataSentakuBox final : public QDialog, public IProcessForm {
     widgets::TMessage2InfoRec StateBoxHead(const std::string& path,
                                            const TDataInformationRec& rec) const;
     void ShowStateBox(const std::string& path, const TDataInformationRec& rec, int status);
+    // CheckPath for the types that open the dataset (0, 1, 3), and for those
+    // that look for a slot to fill (2, 4).
+    TPathCheck CheckSelectionPath(const std::string& path);
+    TPathCheck CheckSlotPath(const std::string& path);
     void RedrawRow(int row);
     void UpdateShareButtons(const TDataListRec* focused);
     void RunShareAction(bool take);

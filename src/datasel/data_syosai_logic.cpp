@@ -135,46 +135,22 @@ bool SameOperator(std::int32_t a, std::int32_t b, int operatorBase) {
     return static_cast<std::int64_t>(a) % modulus == static_cast<std::int64_t>(b) % modulus;
 }
 
-TDataSyosaiView FillDataSyosai(const TDataSyosaiInput& in, TDataInformation& info) {
-    const auto& app = platform::AppSettings();
-    TDataSyosaiView v;
-    TDataInformationRec& rec = v.Info;
-    rec = TDataInformationRec{};
-    v.DatabaseExists =
-        !in.DataPath.empty() &&
-        DM().Places().DataFileExists(TDataInformation::DbPath(in.DataPath), info.PlaceKind);
-    if (v.DatabaseExists) {
-        info.ReadIniFile(app.HostName, in.DataPath, rec);
-    }
-    const int status = rec.Status;
-    const bool named = !in.Row.Shougou.empty();
+namespace {
 
-    v.Editable = in.Editable && status != kStatusUnknown && status != kStatusLocked && named;
-
+// May the dataset be rebuilt from the detail dialog? A named dataset whose
+// shared-server state allows it.
+bool RebuildAllowed(const TDataSyosaiInput& in, const TDataInformationRec& rec, bool named) {
     if (in.CallerKind == 0) {
-        v.RebuildAllowed = named && ((in.Row.NetDrive == 0 && in.Row.KyoyuLock == 0) ||
-                                     (in.Row.NetDrive == 1 && in.Row.KyoyuLock == 1));
-    } else {
-        v.RebuildAllowed = named && rec.ShareStatus == kStatusFree;
+        return named && ((in.Row.NetDrive == 0 && in.Row.KyoyuLock == 0) ||
+                         (in.Row.NetDrive == 1 && in.Row.KyoyuLock == 1));
     }
+    return named && rec.ShareStatus == kStatusFree;
+}
 
-    v.StatusText = std::string(DataStatusName(status));
-    v.FolderText = FolderDisplay(in.DataPath);
-    v.FolderHint = in.DataPath + "|データの場所です。\r\n\r\n" + ProductDataWord() + "は、\"" +
-                   app.DataFolder + "\"です。";
-
-    v.ClearOffered = !IsAllowedStatus(status, info.PlaceKind) &&
-                     (DM().Dataset().IsUnrestrictedOperator() ||
-                      SameOperator(rec.OpCode, app.OperatorCode, app.OperatorBase));
-    if (v.ClearOffered) {
-        v.Editable = false;
-    }
-    v.ClearVisible = v.ClearOffered;
-
-    v.UpdateLockChecked = in.UpdateLock == 1;
-    v.ReadOnlyChecked = in.ReadOnly == 1;
-    v.RestrictionVisible = data::OperatorSettings().PlaceWideSwitch == 1;
-
+// The dataset's information as the dialog shows it; a locked dataset hides
+// part of it.
+void FillDatasetTexts(const TDataSyosaiInput& in, const TDataInformationRec& rec,
+                      TDataSyosaiView& v) {
     const std::string notSet(kNotSet);
     v.Code = rec.Code.empty() ? notSet : rec.Code;
     v.KindName = std::string(DataKindName(rec.DataKbn, rec.CodeKbn));
@@ -197,11 +173,15 @@ TDataSyosaiView FillDataSyosai(const TDataSyosaiInput& in, TDataInformation& inf
     }
     v.Siten = rec.Siten == 1 ? Printf("%d支店設定", rec.SitenCnt) : notSet;
     v.Siwake = Printf("%d件", rec.Siwake);
-    if (status == kStatusLocked) {
+    if (rec.Status == kStatusLocked) {
         v.Kana = v.Bumon = v.Siten = "-";
         v.Siwake = "-件";
     }
+}
 
+// The switches and the name's hint, by whether the dataset may be edited, and
+// the OK button, by the status.
+void FillEditing(const TDataInformationRec& rec, TDataSyosaiView& v) {
     char version[48];
     std::snprintf(version, sizeof version, "%d.%d.%d", rec.VerMajor, rec.VerMinor1, rec.VerMinor2);
     v.UpdateLockEnabled = true;
@@ -221,13 +201,53 @@ TDataSyosaiView FillDataSyosai(const TDataSyosaiInput& in, TDataInformation& inf
     }
 
     v.OkVisible = v.Editable || v.ClearOffered;
-    if (status == kStatusUnknown) {
+    if (rec.Status == kStatusUnknown) {
         v.OkVisible = false;
     }
-    if (status == kStatusBroken) {
+    if (rec.Status == kStatusBroken) {
         v.OkVisible = false;
         v.ClearVisible = false;
     }
+}
+
+}  // namespace
+
+TDataSyosaiView FillDataSyosai(const TDataSyosaiInput& in, TDataInformation& info) {
+    const auto& app = platform::AppSettings();
+    TDataSyosaiView v;
+    TDataInformationRec& rec = v.Info;
+    rec = TDataInformationRec{};
+    v.DatabaseExists =
+        !in.DataPath.empty() &&
+        DM().Places().DataFileExists(TDataInformation::DbPath(in.DataPath), info.PlaceKind);
+    if (v.DatabaseExists) {
+        info.ReadIniFile(app.HostName, in.DataPath, rec);
+    }
+    const int status = rec.Status;
+    const bool named = !in.Row.Shougou.empty();
+
+    v.Editable = in.Editable && status != kStatusUnknown && status != kStatusLocked && named;
+    v.RebuildAllowed = RebuildAllowed(in, rec, named);
+
+    v.StatusText = std::string(DataStatusName(status));
+    v.FolderText = FolderDisplay(in.DataPath);
+    v.FolderHint = in.DataPath + "|データの場所です。\r\n\r\n" + ProductDataWord() + "は、\"" +
+                   app.DataFolder + "\"です。";
+
+    v.ClearOffered = !IsAllowedStatus(status, info.PlaceKind) &&
+                     (DM().Dataset().IsUnrestrictedOperator() ||
+                      SameOperator(rec.OpCode, app.OperatorCode, app.OperatorBase));
+    if (v.ClearOffered) {
+        v.Editable = false;
+    }
+    v.ClearVisible = v.ClearOffered;
+
+    v.UpdateLockChecked = in.UpdateLock == 1;
+    v.ReadOnlyChecked = in.ReadOnly == 1;
+    v.RestrictionVisible = data::OperatorSettings().PlaceWideSwitch == 1;
+
+    FillDatasetTexts(in, rec, v);
+    FillEditing(rec, v);
     return v;
 }
 
@@ -242,74 +262,101 @@ bool ListNameIsBlank(std::string_view text) {
 
 // --- applying the results
 
-TDataSyosaiApplied ApplyDataSyosaiResult(TDataSentakuListCtl& list, std::size_t parentIndex,
-                                         int childIndex, const TDataSyosaiView& shown,
-                                         const TDataSyosaiResult& result, bool ok) {
+namespace {
+
+// The list name and the two switches into the information file and the row
+// (the numbered names of the row's siblings follow). False: not written.
+bool WriteNameAndFlags(TDataSentakuListCtl& list, std::size_t parentIndex, TDataListRec& row,
+                       TDataInformation& info, const TDataInformationRec& now,
+                       const TDataSyosaiResult& result) {
     const auto& app = platform::AppSettings();
-    TDataSyosaiApplied applied;
-    TDataListRec& row = RowAt(list, parentIndex, childIndex);
+    const std::string path = row.LocalPath;
+    TDataInformationRec write = now;
+    write.DataListName = result.ListName;
+    write.UpdateLock = result.UpdateLock;
+    write.ReadOnly = result.ReadOnly;
+    if (!info.UpdateDataInfomation(app.HostName, path, write)) {
+        return false;
+    }
+    row.EntText = row.DispName = result.ListName;
+    row.UpdateLock = result.UpdateLock;
+    row.ReadOnly = result.ReadOnly;
+    TDataSentakuRec& parent = list.Parents().at(parentIndex);
+    for (std::size_t i = 0; i < parent.Children.size(); ++i) {
+        TDataListRec& child = parent.Children[i];
+        child.DispName = Printf("%.2d ", static_cast<int>(i + 1)) + child.EntText;
+    }
+    if (info.PlaceKind == platform::kPlaceLocal) {
+        info.WriteIniValue(path, kSectionDataInfo, false, result.ListName, "DATALISTNAME");
+        info.WriteIniValue(path, kSectionDataSts, false, std::to_string(result.UpdateLock),
+                           "UPDATE_LOCK");
+        info.WriteIniValue(path, kSectionDataSts, false, std::to_string(result.ReadOnly),
+                           "READ_ONLY");
+    }
+    return true;
+}
+
+// Clears the in-use status the user asked to clear. Cleared only when nobody
+// has changed the status since it was shown: a dataset opened again meanwhile
+// keeps its new status (the user is told). False: not cleared.
+bool ClearShownStatus(TDataListRec& row, TDataInformation& info, const TDataSyosaiView& shown) {
+    const std::string path = row.LocalPath;
+    TDataInformationRec again;
+    info.ReadIniFile(platform::AppSettings().HostName, path, again);
+    if (again.Status != shown.Info.Status || again.OpCode != shown.Info.OpCode) {
+        Show(MsgKind::Warning, kStatusChangedMessage);
+        return false;
+    }
+    if (info.PlaceKind == platform::kPlaceLocal) {
+        info.SetDataStatus(path, kStatusFree);
+    }
+    row.DataLock = 0;
+    return true;
+}
+
+// What OK in the dialog writes: the name and switches, the status cleared,
+// then the row of the data list.
+void ApplyOk(TDataSentakuListCtl& list, std::size_t parentIndex, TDataListRec& row,
+             const TDataSyosaiView& shown, const TDataSyosaiResult& result,
+             TDataSyosaiApplied& applied) {
+    const auto& app = platform::AppSettings();
     const std::string path = row.LocalPath;
     TDataInformation info;
     info.PlaceKind = list.PlaceKind;
-
-    if (ok) {
-        TDataInformationRec now;
-        const bool exists =
-            DM().Places().DataFileExists(TDataInformation::DbPath(path), info.PlaceKind);
-        if (!exists) {
-            Show(MsgKind::Warning, "このフォルダには財務データがありません。\r");
+    TDataInformationRec now;
+    const bool exists =
+        DM().Places().DataFileExists(TDataInformation::DbPath(path), info.PlaceKind);
+    if (!exists) {
+        Show(MsgKind::Warning, "このフォルダには財務データがありません。\r");
+    } else {
+        info.ReadIniFile(app.HostName, path, now);
+    }
+    // The right to use the dataset is asked once, before anything is written.
+    const bool right = exists && info.IsDataSiyouKengen(path);
+    if (right && IsAllowedStatus(now.Status, info.PlaceKind)) {
+        applied.NameAndFlagsWritten = WriteNameAndFlags(list, parentIndex, row, info, now, result);
+    }
+    if (right && result.ClearStatus == 1) {
+        applied.StatusCleared = ClearShownStatus(row, info, shown);
+    }
+    if (applied.NameAndFlagsWritten || applied.StatusCleared) {
+        if (util::TrimWide(row.PasName).empty()) {
+            Show(MsgKind::Error, "データフォルダパスが不正です。\r処理を中止します。");
         } else {
-            info.ReadIniFile(app.HostName, path, now);
+            applied.RowWritten = list.UpdateDataListRecord(row);
         }
-        // The right to use the dataset is asked once, before anything is written.
-        const bool right = exists && info.IsDataSiyouKengen(path);
-        if (right && IsAllowedStatus(now.Status, info.PlaceKind)) {
-            TDataInformationRec write = now;
-            write.DataListName = result.ListName;
-            write.UpdateLock = result.UpdateLock;
-            write.ReadOnly = result.ReadOnly;
-            if (info.UpdateDataInfomation(app.HostName, path, write)) {
-                applied.NameAndFlagsWritten = true;
-                row.EntText = row.DispName = result.ListName;
-                row.UpdateLock = result.UpdateLock;
-                row.ReadOnly = result.ReadOnly;
-                TDataSentakuRec& parent = list.Parents().at(parentIndex);
-                for (std::size_t i = 0; i < parent.Children.size(); ++i) {
-                    TDataListRec& child = parent.Children[i];
-                    child.DispName = Printf("%.2d ", static_cast<int>(i + 1)) + child.EntText;
-                }
-                if (info.PlaceKind == platform::kPlaceLocal) {
-                    info.WriteIniValue(path, kSectionDataInfo, false, result.ListName,
-                                       "DATALISTNAME");
-                    info.WriteIniValue(path, kSectionDataSts, false,
-                                       std::to_string(result.UpdateLock), "UPDATE_LOCK");
-                    info.WriteIniValue(path, kSectionDataSts, false,
-                                       std::to_string(result.ReadOnly), "READ_ONLY");
-                }
-            }
-        }
-        if (right && result.ClearStatus == 1) {
-            // Cleared only when nobody has changed the status since it was shown:
-            // a dataset opened again meanwhile keeps its new status.
-            TDataInformationRec again;
-            info.ReadIniFile(app.HostName, path, again);
-            if (again.Status == shown.Info.Status && again.OpCode == shown.Info.OpCode) {
-                if (info.PlaceKind == platform::kPlaceLocal) {
-                    info.SetDataStatus(path, kStatusFree);
-                }
-                row.DataLock = 0;
-                applied.StatusCleared = true;
-            } else {
-                Show(MsgKind::Warning, kStatusChangedMessage);
-            }
-        }
-        if (applied.NameAndFlagsWritten || applied.StatusCleared) {
-            if (util::TrimWide(row.PasName).empty()) {
-                Show(MsgKind::Error, "データフォルダパスが不正です。\r処理を中止します。");
-            } else {
-                applied.RowWritten = list.UpdateDataListRecord(row);
-            }
-        }
+    }
+}
+
+}  // namespace
+
+TDataSyosaiApplied ApplyDataSyosaiResult(TDataSentakuListCtl& list, std::size_t parentIndex,
+                                         int childIndex, const TDataSyosaiView& shown,
+                                         const TDataSyosaiResult& result, bool ok) {
+    TDataSyosaiApplied applied;
+    TDataListRec& row = RowAt(list, parentIndex, childIndex);
+    if (ok) {
+        ApplyOk(list, parentIndex, row, shown, result, applied);
     }
     if (result.Rebuilt == 1) {
         row.DataStatus = 0;
@@ -428,14 +475,47 @@ bool TDataRebuild::DatabaseOpens() {
     return true;
 }
 
+void TDataRebuild::StopAnimation() {
+    if (hooks_.StopAnimation) {
+        hooks_.StopAnimation();
+    }
+}
+
+bool TDataRebuild::RebuildOverSafetyCopy(TDataInformation& info, const std::string& db,
+                                         bool standAlone, bool& keepFiles) {
+    const auto& app = platform::AppSettings();
+    TBackupRestoreParams params;
+    params.Operation = 3;
+    params.Tool = 0;
+    params.Host = app.HostName;
+    params.DatabaseFile = db;
+    params.RestoreTarget = db;
+    params.BackupFile = backupFile_;
+    params.Indexes = 1;
+    bool ok = hooks_.RunWorker(params);
+    // Only a rebuilt database that opens counts; anything else puts the
+    // safety copy back.
+    ok = ok && DatabaseOpens();
+    if (ok && standAlone) {
+        info.SetDataStatus(in_.DataPath, kStatusFree);
+    }
+    if (ok) {
+        return true;
+    }
+    StopAnimation();
+    Show(MsgKind::Information, kRebuildFailedMessage);
+    if (!hooks_.Copy(safetyCopy_, db)) {
+        keepFiles = true;
+        std::string text(kRebuildNotRestoredMessage);
+        text.replace(text.find("%s"), 2, safetyCopy_);
+        Show(MsgKind::Error, text);
+    }
+    return false;
+}
+
 bool TDataRebuild::Run(TDataInformation& info) {
     const auto& app = platform::AppSettings();
     const bool standAlone = app.PlaceKind == platform::kPlaceLocal;
-    auto stop = [this] {
-        if (hooks_.StopAnimation) {
-            hooks_.StopAnimation();
-        }
-    };
 
     // The backup goes to a private folder of this run (stand-alone), or beside
     // the database under a name of this run (client/server: the server writes it).
@@ -446,7 +526,7 @@ bool TDataRebuild::Run(TDataInformation& info) {
     backupFile_ = standAlone ? temp.File(FileStem() + ".fbk")
                              : in_.DataPath + "/" + FileStem() + "-" + tag + ".fb_";
     if (standAlone && !temp.Ok()) {
-        stop();
+        StopAnimation();
         Show(MsgKind::Information, kRebuildFailedMessage);
         return false;
     }
@@ -456,43 +536,19 @@ bool TDataRebuild::Run(TDataInformation& info) {
     const int dataLock =
         modulus > 0 ? static_cast<int>(app.OperatorCode % modulus) : app.OperatorCode;
     if (lock && !LockRow(dataLock)) {
-        stop();
+        StopAnimation();
         Show(MsgKind::Information, kRebuildFailedMessage);
         return false;
     }
 
     bool ok = false;
-    bool keepFiles = false;
     if (!hooks_.Copy(db, safetyCopy_)) {
-        stop();
+        StopAnimation();
         Show(MsgKind::Information, kRebuildCopyFailedMessage);
         hooks_.Delete(safetyCopy_);
     } else {
-        TBackupRestoreParams params;
-        params.Operation = 3;
-        params.Tool = 0;
-        params.Host = app.HostName;
-        params.DatabaseFile = db;
-        params.RestoreTarget = db;
-        params.BackupFile = backupFile_;
-        params.Indexes = 1;
-        ok = hooks_.RunWorker(params);
-        // Only a rebuilt database that opens counts; anything else puts the
-        // safety copy back.
-        ok = ok && DatabaseOpens();
-        if (ok && standAlone) {
-            info.SetDataStatus(in_.DataPath, kStatusFree);
-        }
-        if (!ok) {
-            stop();
-            Show(MsgKind::Information, kRebuildFailedMessage);
-            if (!hooks_.Copy(safetyCopy_, db)) {
-                keepFiles = true;
-                std::string text(kRebuildNotRestoredMessage);
-                text.replace(text.find("%s"), 2, safetyCopy_);
-                Show(MsgKind::Error, text);
-            }
-        }
+        bool keepFiles = false;
+        ok = RebuildOverSafetyCopy(info, db, standAlone, keepFiles);
         if (!keepFiles) {
             hooks_.Delete(safetyCopy_);
             if (!standAlone) {

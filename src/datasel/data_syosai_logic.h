@@ -186,6 +186,12 @@ class TDataRebuild {
     // question could not be answered (reported).
     int OtherAttachments();
     bool DatabaseOpens();
+    void StopAnimation();
+    // The worker's backup and restore over the database, the safety copy
+    // taken; only a database that opens afterwards counts. On failure the copy
+    // is put back; keepFiles: it could not be (the user was told where it is).
+    bool RebuildOverSafetyCopy(TDataInformation& info, const std::string& db, bool standAlone,
+                               bool& keepFiles);
 
     TDataSyosaiInput in_;
     TDataInformationRec shown_;

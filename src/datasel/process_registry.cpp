@@ -143,9 +143,10 @@ int StartRegisteredProcess(const std::string& name, bool modal, std::string_view
         platform::Messages().Show(platform::MsgKind::Error, e.what(), platform::MsgButtons::Ok);
         return -1;
     }
-    // The dialog runs with the normal cursor; from here the form owns itself.
+    // The dialog runs with the normal cursor; from here the form owns itself
+    // (IProcessForm::Execute), so the pointer is let go, not deleted.
     hourglass.Restore();
-    instance.release();
+    static_cast<void>(instance.release());
     return form->Execute(modal);
 }
 

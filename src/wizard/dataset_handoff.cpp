@@ -64,92 +64,111 @@ void TDatasetHandOff::LeaveDataset() {
         steps_.Disconnect(folder);
 }
 
+// The selection dialog. False: cancelled with no dataset opened before, and
+// the selection cleared; a cancel after one goes back to the previous folder.
+bool TDatasetHandOff::ChooseInDialog(const std::string& parameters, std::string& folder) {
+    if (steps_.StartSelection(parameters) == 1)
+        return true;
+    if (!wasOpened_) {
+        previousFolder_.clear();
+        folder.clear();
+        return false;
+    }
+    folder = previousFolder_;
+    return true;
+}
+
+// Can the dataset be connected and its settings read at all?
+TDatasetHandOff::TAttempt TDatasetHandOff::Probe(std::string& folder) {
+    if (!steps_.Connect(folder, true)) {
+        if (Confirm({"データの接続に失敗しました。", kChooseAgainLine}))
+            return TAttempt::AgainToDialog;
+        return TAttempt::GiveUp;
+    }
+    if (!steps_.EnterShared()) {
+        if (steps_.IsConnected())
+            steps_.Disconnect(folder);
+        folder = previousFolder_;
+        return TAttempt::AgainToDialog;
+    }
+    if (steps_.IsConnected())
+        steps_.Disconnect(folder);
+    return TAttempt::Probed;
+}
+
+// Why this program may not use the connected dataset, as the lines of the
+// message; empty: it may.
+std::vector<std::string> TDatasetHandOff::Refusal(const std::string& requiredVersion) {
+    if (!util::IsVersionAtLeast(steps_.DataVersion(), requiredVersion))
+        return {"このプログラムで処理できるデータバージョンに達していません。",
+                "データバージョン:" + requiredVersion + "以降のデータを選択して下さい。",
+                kChooseAgainLine};
+    if (!steps_.CheckPassword())
+        return {"このデータに設定されている「パスワード」と一致しませんでした。", kChooseAgainLine};
+    if (!steps_.HasFacilityRight())
+        return {"このデータを扱う権限がありません。", kChooseAgainLine};
+    if (!steps_.HasBranchRights())
+        return {"このデータを扱う権限が不足しています。（支店毎の処理権限をすべて有していない）",
+                kChooseAgainLine};
+    return {};
+}
+
+// The open proper, under the progress window: connect, then the checks.
+TDatasetHandOff::TAttempt TDatasetHandOff::Open(const std::string& folder,
+                                                const std::string& requiredVersion) {
+    wasOpened_ = true;
+    ProgressGuard progress(progress_);
+    progress.Show();
+    if (!steps_.Connect(folder, true)) {
+        progress.Close();
+        if (Confirm({"データの接続に失敗しました。", kChooseAgainLine}))
+            return TAttempt::Again;
+        return TAttempt::GiveUp;
+    }
+    connected_ = true;
+
+    std::vector<std::string> refusal = Refusal(requiredVersion);
+    if (!refusal.empty()) {
+        progress.Close();
+        steps_.Disconnect(folder);
+        connected_ = false;
+        if (Confirm(std::move(refusal)))
+            return TAttempt::Again;
+        return TAttempt::GiveUp;
+    }
+    previousFolder_ = folder;
+    return TAttempt::Chosen;
+}
+
 bool TDatasetHandOff::SelectDataset(bool show, const std::string& parameters,
                                     const std::string& requiredVersion) {
     std::string& folder = platform::AppSettings().DatasetFolder;
     bool showDialog = show || folder.empty();
-    bool ok = false;
-    enum class From { Leave, Dialog } from = From::Leave;
+    bool leaveFirst = true;
+    TAttempt attempt = TAttempt::GiveUp;
     for (;;) {
-        if (from == From::Leave && wasOpened_) {
+        if (leaveFirst && wasOpened_) {
             if (connected_)
                 steps_.Disconnect(folder);
             connected_ = false;
             LeaveDataset();
         }
-        from = From::Leave;
-        if (showDialog) {
-            const int chosen = steps_.StartSelection(parameters);
-            if (chosen != 1) {
-                if (wasOpened_) {
-                    folder = previousFolder_;
-                } else {
-                    previousFolder_.clear();
-                    folder.clear();
-                    break;
-                }
-            }
-        }
+        leaveFirst = true;
+        attempt = TAttempt::GiveUp;
+        if (showDialog && !ChooseInDialog(parameters, folder))
+            break;
         showDialog = true;
         if (folder.empty())
             break;
-
-        // Probe: can the dataset be connected and its settings read at all?
-        if (!steps_.Connect(folder, true)) {
-            if (Confirm({"データの接続に失敗しました。", kChooseAgainLine})) {
-                from = From::Dialog;
-                continue;
-            }
+        attempt = Probe(folder);
+        if (attempt == TAttempt::Probed)
+            attempt = Open(folder, requiredVersion);
+        if (attempt == TAttempt::AgainToDialog)
+            leaveFirst = false;
+        else if (attempt != TAttempt::Again)
             break;
-        }
-        if (!steps_.EnterShared()) {
-            if (steps_.IsConnected())
-                steps_.Disconnect(folder);
-            folder = previousFolder_;
-            from = From::Dialog;
-            continue;
-        }
-        if (steps_.IsConnected())
-            steps_.Disconnect(folder);
-
-        wasOpened_ = true;
-        ProgressGuard progress(progress_);
-        progress.Show();
-        if (!steps_.Connect(folder, true)) {
-            progress.Close();
-            if (Confirm({"データの接続に失敗しました。", kChooseAgainLine}))
-                continue;
-            break;
-        }
-        connected_ = true;
-
-        std::vector<std::string> refusal;
-        if (!util::IsVersionAtLeast(steps_.DataVersion(), requiredVersion)) {
-            refusal = {"このプログラムで処理できるデータバージョンに達していません。",
-                       "データバージョン:" + requiredVersion + "以降のデータを選択して下さい。",
-                       kChooseAgainLine};
-        } else if (!steps_.CheckPassword()) {
-            refusal = {"このデータに設定されている「パスワード」と一致しませんでした。",
-                       kChooseAgainLine};
-        } else if (!steps_.HasFacilityRight()) {
-            refusal = {"このデータを扱う権限がありません。", kChooseAgainLine};
-        } else if (!steps_.HasBranchRights()) {
-            refusal = {
-                "このデータを扱う権限が不足しています。（支店毎の処理権限をすべて有していない）",
-                kChooseAgainLine};
-        }
-        if (!refusal.empty()) {
-            progress.Close();
-            steps_.Disconnect(folder);
-            connected_ = false;
-            if (Confirm(std::move(refusal)))
-                continue;
-            break;
-        }
-        previousFolder_ = folder;
-        ok = true;
-        break;
     }
+    const bool ok = attempt == TAttempt::Chosen;
     if (!ok && wasOpened_)
         LeaveDataset();
     return ok;

@@ -79,8 +79,17 @@ class TDatasetHandOff {
     IDatasetSteps& Steps() { return steps_; }
 
   private:
+    // How one pass of the choose-and-open loop ended: the dataset is open;
+    // give up; go round again (leaving an opened dataset first, or straight to
+    // the dialog); or the probe passed and the open follows.
+    enum class TAttempt { Chosen, GiveUp, Again, AgainToDialog, Probed };
+
     void LeaveDataset();
     bool Confirm(std::vector<std::string> lines);
+    bool ChooseInDialog(const std::string& parameters, std::string& folder);
+    TAttempt Probe(std::string& folder);
+    TAttempt Open(const std::string& folder, const std::string& requiredVersion);
+    std::vector<std::string> Refusal(const std::string& requiredVersion);
 
     IDatasetSteps& steps_;
     ConfirmHook confirm_;

@@ -74,6 +74,7 @@ std::optional<TChosenDataset> TDatasetPage::Chosen() const {
 
 std::vector<std::pair<std::string, std::string>> TDatasetPage::InfoRows() const {
     std::vector<std::pair<std::string, std::string>> rows;
+    rows.reserve(static_cast<std::size_t>(infoList_->topLevelItemCount()));
     for (int i = 0; i < infoList_->topLevelItemCount(); ++i)
         rows.emplace_back(FromQString(infoList_->topLevelItem(i)->text(0)),
                           FromQString(infoList_->topLevelItem(i)->text(1)));

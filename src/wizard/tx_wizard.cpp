@@ -60,6 +60,7 @@ TWizardPage* TxWizard::Page(PageId id) const {
 
 std::vector<PageId> TxWizard::PageIds() const {
     std::vector<PageId> ids;
+    ids.reserve(static_cast<std::size_t>(count()));
     for (int i = 0; i < count(); ++i)
         ids.push_back(PageAt(i)->Id());
     return ids;

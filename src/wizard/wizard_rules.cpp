@@ -54,10 +54,11 @@ void TakeDataset(link::TComDataExport& ex, const std::string& folder, const data
         ex.RoundingKind = company.SDAI_HASUU1;
 }
 
-std::vector<std::string> BuildSummaryLines(const TEdition& edition, const link::TComDataExport& ex,
-                                           bool called, const std::string& documentsFolder,
-                                           const TSummaryConditions* conditions) {
-    std::vector<std::string> lines;
+namespace {
+
+using Lines = std::vector<std::string>;
+
+void AddSourceSection(Lines& lines, const link::TComDataExport& ex) {
     lines.emplace_back("【連動元情報】");
     lines.push_back(" 会社名        : " + ex.CompanyName);
     if (ex.FiscalYear > 0)
@@ -66,72 +67,94 @@ std::vector<std::string> BuildSummaryLines(const TEdition& edition, const link::
         lines.emplace_back(" 会計年度      : - 期");
     lines.push_back(" 会計期間      : " + util::FormatDateKanji("yyyy年m月d日", 1, ex.PeriodStart) +
                     " ～ " + util::FormatDateKanji("yyyy年m月d日", 1, ex.PeriodEnd));
+}
 
-    if (edition.IncomeChoice) {
-        static constexpr std::string_view kKinds[] = {"営業所得用", "その他所得用", "不動産所得用",
-                                                      "農業所得用"};
-        lines.emplace_back("");
-        lines.emplace_back("【データ区分】");
-        if (ex.IncomeKind >= 1 && ex.IncomeKind <= 4)
-            lines.push_back(" 所得種類      : " +
-                            std::string(kKinds[static_cast<std::size_t>(ex.IncomeKind - 1)]));
+void AddIncomeKindSection(Lines& lines, const link::TComDataExport& ex) {
+    static constexpr std::string_view kKinds[] = {"営業所得用", "その他所得用", "不動産所得用",
+                                                  "農業所得用"};
+    lines.emplace_back("");
+    lines.emplace_back("【データ区分】");
+    if (ex.IncomeKind >= 1 && ex.IncomeKind <= 4)
+        lines.push_back(" 所得種類      : " +
+                        std::string(kKinds[static_cast<std::size_t>(ex.IncomeKind - 1)]));
+}
+
+void AddTaxKindSection(Lines& lines, const link::TComDataExport& ex) {
+    lines.emplace_back("");
+    lines.emplace_back("【データ区分】");
+    lines.push_back(std::string(" 法人個人区分  : ") + (ex.DataKind == 2 ? "個人" : "法人"));
+    lines.push_back(std::string(" 課税区分      : ") + (ex.SimplifiedTax != 0 ? "簡易" : "原則"));
+    if (ex.BusinessPrefix == "SY31" || ex.BusinessPrefix == "SY26") {
+        const char* method = ex.PileUpMethod != 0 ? "積上方式" : "原則方式";
+        lines.push_back(std::string(" 売上税額計算  : ") + method);
+        if (ex.SimplifiedTax == 0)
+            lines.push_back(std::string(" 仕入税額計算  : ") + method);
     }
-    if (edition.ConsumptionTax) {
-        lines.emplace_back("");
-        lines.emplace_back("【データ区分】");
-        lines.push_back(std::string(" 法人個人区分  : ") + (ex.DataKind == 2 ? "個人" : "法人"));
-        lines.push_back(std::string(" 課税区分      : ") +
-                        (ex.SimplifiedTax != 0 ? "簡易" : "原則"));
-        if (ex.BusinessPrefix == "SY31" || ex.BusinessPrefix == "SY26") {
-            const char* method = ex.PileUpMethod != 0 ? "積上方式" : "原則方式";
-            lines.push_back(std::string(" 売上税額計算  : ") + method);
-            if (ex.SimplifiedTax == 0)
-                lines.push_back(std::string(" 仕入税額計算  : ") + method);
-        }
+}
+
+void AddConditionsSection(Lines& lines, const TEdition& edition, const link::TComDataExport& ex,
+                          const TSummaryConditions& conditions) {
+    lines.emplace_back("");
+    lines.emplace_back("【計算条件】");
+    std::string period =
+        " 計算対象期間  : " + util::FormatDateKanji("yyyy年m月", 1, conditions.StartDate);
+    if (!conditions.OneCell)
+        period += " ～ " + util::FormatDateKanji("yy年m月", 1, conditions.EndDate);
+    lines.push_back(period);
+    if (!edition.ConsumptionTax)
+        lines.emplace_back(ex.TaxMode == 0 ? " 消費税計算区分: 税込み" : " 消費税計算区分: 税抜き");
+}
+
+void AddEquityLimits(Lines& lines) {
+    lines.emplace_back("");
+    lines.emplace_back("【制約事項】");
+    lines.emplace_back(
+        " １）法人決算書＞個別注記表タブ＞テンプレートで「ルヴァト連動」選択時に限り、");
+    lines.emplace_back(" 　　個別注記表の連動を行います。");
+}
+
+void AddTaxLimits(Lines& lines, const link::TComDataExport& ex) {
+    lines.emplace_back("");
+    lines.emplace_back("【制約事項】");
+    lines.emplace_back(
+        " １）「課税標準額に対する消費税額の計算の特例の適用」には対応しておりません。");
+    if (ex.SimplifiedTax != 0)
+        return;
+    if (ex.BusinessPrefix == "SY13") {
+        lines.emplace_back(" ２）付表２の項目⑩、⑪の金額については連動を行いません。");
+        return;
     }
-    if (edition.Has(PageId::Conditions) && conditions != nullptr) {
-        lines.emplace_back("");
-        lines.emplace_back("【計算条件】");
-        std::string period =
-            " 計算対象期間  : " + util::FormatDateKanji("yyyy年m月", 1, conditions->StartDate);
-        if (!conditions->OneCell)
-            period += " ～ " + util::FormatDateKanji("yy年m月", 1, conditions->EndDate);
-        lines.push_back(period);
-        if (!edition.ConsumptionTax)
-            lines.emplace_back(ex.TaxMode == 0 ? " 消費税計算区分: 税込み"
-                                               : " 消費税計算区分: 税抜き");
-    }
+    lines.emplace_back(" ２）以下の輸入消費税区分は連動を行いません。");
+    lines.emplace_back("       521～523　課税輸入");
+    lines.emplace_back("       571～573　課税輸入返還");
+    lines.emplace_back("       721～723　課税輸入");
+    lines.emplace_back("       771～773　課税輸入返還");
+    if (ex.BusinessPrefix == "SY26")
+        lines.emplace_back(" ３）付表２の項目⑬の金額については連動を行いません。");
+}
+
+}  // namespace
+
+std::vector<std::string> BuildSummaryLines(const TEdition& edition, const link::TComDataExport& ex,
+                                           bool called, const std::string& documentsFolder,
+                                           const TSummaryConditions* conditions) {
+    Lines lines;
+    AddSourceSection(lines, ex);
+    if (edition.IncomeChoice)
+        AddIncomeKindSection(lines, ex);
+    if (edition.ConsumptionTax)
+        AddTaxKindSection(lines, ex);
+    if (edition.Has(PageId::Conditions) && conditions != nullptr)
+        AddConditionsSection(lines, edition, ex, *conditions);
     if (!called) {
         lines.emplace_back("");
         lines.emplace_back("【中間ファイル】");
         lines.push_back(" " + ResolveFile(ex.ExportFile, documentsFolder));
     }
-    if (edition.EquityStatement) {
-        lines.emplace_back("");
-        lines.emplace_back("【制約事項】");
-        lines.emplace_back(
-            " １）法人決算書＞個別注記表タブ＞テンプレートで「ルヴァト連動」選択時に限り、");
-        lines.emplace_back(" 　　個別注記表の連動を行います。");
-    }
-    if (edition.ConsumptionTax) {
-        lines.emplace_back("");
-        lines.emplace_back("【制約事項】");
-        lines.emplace_back(
-            " １）「課税標準額に対する消費税額の計算の特例の適用」には対応しておりません。");
-        if (ex.SimplifiedTax == 0) {
-            if (ex.BusinessPrefix == "SY13") {
-                lines.emplace_back(" ２）付表２の項目⑩、⑪の金額については連動を行いません。");
-            } else {
-                lines.emplace_back(" ２）以下の輸入消費税区分は連動を行いません。");
-                lines.emplace_back("       521～523　課税輸入");
-                lines.emplace_back("       571～573　課税輸入返還");
-                lines.emplace_back("       721～723　課税輸入");
-                lines.emplace_back("       771～773　課税輸入返還");
-                if (ex.BusinessPrefix == "SY26")
-                    lines.emplace_back(" ３）付表２の項目⑬の金額については連動を行いません。");
-            }
-        }
-    }
+    if (edition.EquityStatement)
+        AddEquityLimits(lines);
+    if (edition.ConsumptionTax)
+        AddTaxLimits(lines, ex);
     return lines;
 }
 

@@ -524,6 +524,49 @@ TEST_F(SentakuTest, RefreshReadsEveryRowAgainAfterTheQuestion) {
     EXPECT_EQ(QueryInt(SystemDb(), "SELECT NENDO FROM DATALIST WHERE REC=2"), 0);
 }
 
+// The rules of a path by processing type, on a free dataset (slot 1) and a
+// slot without a database (slot 2): the selection types (0, 1, 3) open only a
+// dataset, the slot types (2, 4) want a free one or none. Any other type in
+// client/server mode and any other place kind refuse without a look at the
+// folder (the server's file checks are the server tests').
+TEST_F(SentakuTest, PathRulesByTypeAndPlaceKind) {
+    AddDataset(Desc(1, "株式会社一葉", "001"));
+    AddFreeSlot(2);
+    using enum TPathCheck;
+    struct Case {
+        int type;
+        std::uint8_t placeKind;
+        int slot;
+        TPathCheck expected;
+        std::size_t messages;
+    };
+    const std::uint8_t local = platform::kPlaceLocal;
+    const std::uint8_t server = platform::kPlaceServer;
+    const std::uint8_t shared = platform::kPlaceSharedServer;
+    for (const Case& c : {
+             Case{0, local, 1, Usable, 0},
+             Case{0, local, 2, Refused, 1},
+             Case{3, local, 1, Usable, 0},
+             Case{3, local, 2, Refused, 1},
+             Case{2, local, 1, Usable, 0},
+             Case{4, local, 2, NoDatabase, 0},
+             Case{5, local, 1, Usable, 0},
+             Case{5, local, 2, NoDatabase, 0},
+             Case{5, server, 1, Refused, 0},
+             Case{3, shared, 1, Refused, 1},
+         }) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << ", place kind " << int{c.placeKind}
+                                        << ", slot " << c.slot);
+        platform::AppSettings().PlaceKind = platform::kPlaceLocal;
+        auto box = Open({"SyoriType=" + std::to_string(c.type)});
+        platform::AppSettings().PlaceKind = c.placeKind;
+        const std::size_t before = Texts().size();
+        EXPECT_EQ(box->CheckPath(SlotPath(c.slot)), c.expected);
+        EXPECT_EQ(Texts().size() - before, c.messages) << ::testing::PrintToString(Texts());
+    }
+    platform::AppSettings().PlaceKind = platform::kPlaceLocal;
+}
+
 // Type 2 (copy target): only a slot without a database is accepted, the result
 // comes as PATH1/PATH2, and automatic sharing is off for the run only.
 TEST_F(SentakuTest, TypeTwoChoosesAnEmptySlotWithoutAutomaticSharing) {

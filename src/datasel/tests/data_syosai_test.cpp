@@ -100,6 +100,19 @@ class SyosaiTest : public CatalogueTest {
     }
 
     std::string Db(int slot) const { return TDataInformation::DbPath(SlotPath(slot)); }
+
+    // Slot 1: a dataset with every detail the dialog shows (kana, branches,
+    // departments, journal entries, person in charge, update lock).
+    void AddDetailedDataset() {
+        auto desc = Desc(1, "株式会社さくら精機", "1001");
+        desc.kana = "サクラセイキ";
+        desc.branches = {"大阪支店", "名古屋支店"};
+        desc.departments = {"営業部", "製造部"};
+        desc.journalEntries = 5;
+        desc.tantou = 7;
+        desc.updateLock = 1;
+        AddDataset(desc);
+    }
 };
 
 TEST(SyosaiKinds, KindNamesAndStatusSets) {
@@ -255,14 +268,7 @@ TEST_F(SyosaiTest, FillRulesByRowKind) {
 }
 
 TEST_F(SyosaiTest, DialogShowsTheDatasetAndTheFreeSlot) {
-    auto desc = Desc(1, "株式会社さくら精機", "1001");
-    desc.kana = "サクラセイキ";
-    desc.branches = {"大阪支店", "名古屋支店"};
-    desc.departments = {"営業部", "製造部"};
-    desc.journalEntries = 5;
-    desc.tantou = 7;
-    desc.updateLock = 1;
-    AddDataset(desc);
+    AddDetailedDataset();
     auto old = Desc(2, "有限会社ひまわり商店", "2002");
     old.version = {11, 5, 0};
     AddDataset(old);
@@ -338,14 +344,7 @@ TEST_F(SyosaiTest, Screenshot) {
     if (dir == nullptr || *dir == '\0') {
         GTEST_SKIP() << "RUVATO_SCREENSHOT_DIR not set";
     }
-    auto desc = Desc(1, "株式会社さくら精機", "1001");
-    desc.kana = "サクラセイキ";
-    desc.branches = {"大阪支店", "名古屋支店"};
-    desc.departments = {"営業部", "製造部"};
-    desc.journalEntries = 5;
-    desc.tantou = 7;
-    desc.updateLock = 1;
-    AddDataset(desc);
+    AddDetailedDataset();
 
     TDataSyosaiInfoBox box;
     box.Input = DataSyosaiInputFromRow(Row(1));

@@ -628,6 +628,27 @@ TEST_F(ExportCommandTest, ProgressLinesShowControlCharactersAsEscapes) {
     EXPECT_FALSE(Contains(run.err, "\x1b")) << run.err;
 }
 
+// Every way a byte sequence fails to be UTF-8 (overlong forms, surrogates,
+// beyond U+10FFFF, bytes that cannot start a sequence, cut-off sequences) is
+// shown byte by byte; valid sequences of two to four bytes pass unchanged.
+TEST_F(ExportCommandTest, ProgressLinesShowBytesThatAreNoUtf8AsEscapes) {
+    DemoMachine m(dir_.path(), SystemSection() + FullCompany(1, "試験商事"));
+    const fs::path out = dir_ / "out";
+    fs::create_directories(out);
+    const std::string name =
+        "\xe0\x80\x80|\xed\xa0\x80|\xf0\x80\x80\x80|\xf4\x90\x80\x80|\xf5|"
+        "\xc1\xbf|\x80|\xe3\x81|\xc2\xa0\xe8\xa9\xa6\xf0\x9f\x98\x80|"
+        "\xf0\x9f\x98";
+    const std::string shown =
+        "\\xe0\\x80\\x80|\\xed\\xa0\\x80|\\xf0\\x80\\x80\\x80|\\xf4\\x90\\x80\\x80|\\xf5|"
+        "\\xc1\\xbf|\\x80|\\xe3\\x81|\xc2\xa0\xe8\xa9\xa6\xf0\x9f\x98\x80|\\xf0\\x9f\\x98";
+    fs::create_directory_symlink(m.Dataset(1), dir_ / name);
+    const ProgramRun run = m.Export({"--out-dir", out.string(), (dir_ / name).string()});
+    const std::string first = run.err.substr(0, run.err.find('\n') + 1);
+    EXPECT_EQ(first,
+              "[1/1] " + (dir_ / shown).string() + " -> " + (out / shown).string() + ".xml\n");
+}
+
 // An amount beyond the range the schedules can compute stops the export as a
 // failure (exit 2), never as "nothing to export" (exit 1): the register holds an
 // asset that could not be written.
@@ -708,6 +729,9 @@ TEST_F(ExportCommandTest, RefusalsBeforeAnyExport) {
              Case{"both outputs", {"--out", "x.xml", "--out-dir", outDir.string(), d1}},
              Case{"two datasets for one file", {"--out", "x.xml", d1, d1}},
              Case{"unknown option", {"--fast", "--out", "x.xml", d1}},
+             Case{"output without a value", {d1, "--out"}},
+             Case{"empty output", {"--out-dir", "", d1}},
+             Case{"output given twice", {"--out", "x.xml", "--out", "y.xml", d1}},
              Case{"two folders of one name",
                   {"--out-dir", outDir.string(), d1, (dir_ / "other" / "0001").string()}},
          }) {
