@@ -7,7 +7,14 @@
 #   scripts/tidy.sh [BUILD_DIR] --changed REF     only the sources changed since
 #                                                 git REF; a changed header brings
 #                                                 in every source of its folder
+#   scripts/tidy.sh [BUILD_DIR] --programs        only the programs' sources: those
+#                                                 under src/ and tools/ outside the
+#                                                 tests/, fuzz/, bench/, faults/ and
+#                                                 checks/ folders (what CI checks)
 #   scripts/tidy.sh [BUILD_DIR] -- FILE...        only these files
+# Test code is left out of --programs: the tests are not the programs, and their
+# GoogleTest macros and tables of fixture cases make one test body a long
+# function by design, which the cognitive-complexity bound would count against it.
 # RUVATO_TIDY_JOBS sets the parallel runs (default: the number of cores);
 # CLANG_TIDY names another clang-tidy program.
 set -euo pipefail
@@ -42,8 +49,16 @@ case "${1:-}" in
         fi
       done
     done ;;
+  --programs)
+    [ $# -eq 1 ] || { echo "usage: $0 [BUILD_DIR] --programs" >&2; exit 2; }
+    files=()
+    for u in "${units[@]}"; do
+      case "$u" in src/* | tools/*) ;; *) continue ;; esac
+      case "/$u" in */tests/* | */fuzz/* | */bench/* | */faults/* | */checks/*) continue ;; esac
+      files+=("$u")
+    done ;;
   --) shift; files=("$@") ;;
-  *) echo "usage: $0 [BUILD_DIR] [--changed REF | -- FILE...]" >&2; exit 2 ;;
+  *) echo "usage: $0 [BUILD_DIR] [--changed REF | --programs | -- FILE...]" >&2; exit 2 ;;
 esac
 if [ ${#files[@]} -eq 0 ]; then
   echo "tidy: no source file to check"

@@ -174,7 +174,7 @@ std::string TDataPlaces::ServerLongToShortFileName(const std::string& path) {
     }
     static constexpr std::string_view kMessage =
         "サーバーからのファイル名の変換(LongToShort)に失敗しました。";
-    const std::string result =
+    std::string result =
         ReportOnFailure("TDM.ServerLongToShortFileName", kMessage, std::string(), [&] {
             TOwnTransaction own(dm_.IBTransactionDEF());
             fb::Statement st = dm_.IBTransactionDEF().Prepare(

@@ -23,10 +23,7 @@ link::TDepreciationSettings MakeDepreciationSettings(util::TDateTime kishu, util
 
 TDbAssetSource::TDbAssetSource(fb::Attachment& attachment, fb::Transaction& transaction,
                                fb::TransactionOptions options, link::TDepreciationSettings settings)
-    : attachment_(attachment),
-      transaction_(transaction),
-      options_(std::move(options)),
-      settings_(settings) {}
+    : attachment_(attachment), transaction_(transaction), options_(options), settings_(settings) {}
 
 void TDbAssetSource::ReadAssets(int method,
                                 const std::function<void(const link::TAssetRecord&)>& onAsset) {

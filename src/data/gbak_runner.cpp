@@ -59,7 +59,7 @@ class ChildGuard {
 }  // namespace
 
 std::string GbakToolPath() {
-    const std::string beside = platform::AppSettings().ExeFolder + "/gbak";
+    std::string beside = platform::AppSettings().ExeFolder + "/gbak";
     if (!platform::AppSettings().ExeFolder.empty() && ::access(beside.c_str(), X_OK) == 0) {
         return beside;
     }
@@ -114,11 +114,13 @@ GbakRun RunGbak(const std::vector<std::string>& args, const std::vector<std::str
         return run;
     }
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (const std::string& a : args) {
         argv.push_back(const_cast<char*>(a.c_str()));
     }
     argv.push_back(nullptr);
     std::vector<char*> envp;
+    envp.reserve(env.size() + 1);
     for (const std::string& e : env) {
         envp.push_back(const_cast<char*>(e.c_str()));
     }

@@ -1,6 +1,6 @@
 #include <algorithm>
-#include <array>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -17,7 +17,7 @@ struct TIbErrorText {
 
 // Japanese explanations of the Firebird status codes, sorted by code. Texts keep
 // the placeholders (<string>, <long>) of the standard messages.
-constexpr std::array kIbErrorTexts = {
+constexpr TIbErrorText kIbErrorTexts[] = {
     TIbErrorText{
         335544321,
         "（算術式の例外，数値のオーバーフロー，文字列の切り捨てのいずれかが発生しました）"},
@@ -449,7 +449,7 @@ constexpr std::array kIbErrorTexts = {
     TIbErrorText{336330817, "（ディレクトリ名・データーベスに全角文字は使用できません。）"},
 };
 
-static_assert(kIbErrorTexts.size() == 368);
+static_assert(std::size(kIbErrorTexts) == 368);
 
 }  // namespace
 
@@ -458,9 +458,9 @@ std::string GetIbErrorMessage(std::int64_t gdsCode, int sqlCode) {
         return " ";
     }
     const auto it = std::lower_bound(
-        kIbErrorTexts.begin(), kIbErrorTexts.end(), gdsCode,
+        std::begin(kIbErrorTexts), std::end(kIbErrorTexts), gdsCode,
         [](const TIbErrorText& row, std::int64_t code) { return row.code < code; });
-    if (it == kIbErrorTexts.end() || it->code != gdsCode) {
+    if (it == std::end(kIbErrorTexts) || it->code != gdsCode) {
         return " ";
     }
     return std::string(it->text);

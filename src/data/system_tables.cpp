@@ -91,6 +91,39 @@ void TSystemQueries::LoadGengoTable() {
     }
 }
 
+namespace {
+
+// A local dataset folder names its place: ".../DATA/<rec>/<sub>" (or CB_DATA).
+TDataListPos DataListPosOfLocalFolder(const std::string& folder) {
+    TDataListPos pos;
+    const std::string path = util::RemoveSpaces(folder);
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (true) {
+        const auto sep = path.find('/', start);
+        parts.push_back(path.substr(start, sep == std::string::npos ? sep : sep - start));
+        if (sep == std::string::npos) {
+            break;
+        }
+        start = sep + 1;
+    }
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const std::string upper = util::AsciiUpper(parts[i]);
+        if (upper == "DATA" || upper == "CB_DATA") {
+            if (i + 1 < parts.size()) {
+                pos.Rec = util::ToIntDef(parts[i + 1], 0);
+            }
+            if (i + 2 < parts.size()) {
+                pos.Sub = util::ToIntDef(parts[i + 2], 0);
+            }
+            break;
+        }
+    }
+    return pos;
+}
+
+}  // namespace
+
 TDataListPos TSystemQueries::FindDataListRec(const std::string& folder) {
     TDataListPos pos;
     if (folder.empty()) {
@@ -98,30 +131,7 @@ TDataListPos TSystemQueries::FindDataListRec(const std::string& folder) {
     }
     const auto& app = platform::AppSettings();
     if (app.PlaceKind == platform::kPlaceLocal) {
-        const std::string path = util::RemoveSpaces(folder);
-        std::vector<std::string> parts;
-        std::size_t start = 0;
-        while (true) {
-            const auto sep = path.find('/', start);
-            parts.push_back(path.substr(start, sep == std::string::npos ? sep : sep - start));
-            if (sep == std::string::npos) {
-                break;
-            }
-            start = sep + 1;
-        }
-        for (std::size_t i = 0; i < parts.size(); ++i) {
-            const std::string upper = util::AsciiUpper(parts[i]);
-            if (upper == "DATA" || upper == "CB_DATA") {
-                if (i + 1 < parts.size()) {
-                    pos.Rec = util::ToIntDef(parts[i + 1], 0);
-                }
-                if (i + 2 < parts.size()) {
-                    pos.Sub = util::ToIntDef(parts[i + 2], 0);
-                }
-                break;
-            }
-        }
-        return pos;
+        return DataListPosOfLocalFolder(folder);
     }
     std::optional<TOwnTransaction> own;
     try {

@@ -225,6 +225,42 @@ void TComDataExport::SetSystemNode(TXmlSaveDoc& doc) {
     doc.AddTextElement(system, "PROGRAMVER", SourceProductVersion);
 }
 
+namespace {
+
+// The statement layout the figures follow (constants of the receiver).
+void AddStatementPattern(TXmlSaveDoc& doc, const TXmlNode& basic) {
+    const TXmlNode pattern = doc.AddElement(basic, "PATTERN");
+    const TXmlNode bs = doc.AddElement(pattern, "BS");
+    const TXmlNode ca = doc.AddElement(bs, "CA");
+    doc.AddTextElement(ca, "Doubtful", "A2");
+    const TXmlNode ppe = doc.AddElement(bs, "PPE");
+    doc.AddTextElement(ppe, "DepImp", "B6");
+    const TXmlNode ioa = doc.AddElement(bs, "IOA");
+    doc.AddTextElement(ioa, "Doubtful", "C2");
+    doc.AddTextElement(ioa, "DepImp", "D6");
+    const TXmlNode pl = doc.AddElement(pattern, "PL");
+    doc.AddTextElement(pl, "Sales", "E3");
+    doc.AddTextElement(pl, "Cos", "F1");
+    doc.AddTextElement(pl, "Sga", "G1");
+}
+
+// The consumption-tax settings, after the fiscal year.
+void AddConsumptionTaxBasics(TXmlSaveDoc& doc, const TXmlNode& basic, const TComDataExport& e) {
+    const std::string_view prefix = e.BusinessPrefix;
+    doc.AddTextElement(basic, "HOUJINKOJINKUBUN", e.DataKind == 2 ? "2" : "1");
+    doc.AddTextElement(basic, "KAZEIKUBUN", e.SimplifiedTax != 0 ? "2" : "1");
+    doc.AddTextElement(basic, "KEIKASHOCHIKAZEISHISAN", prefix == "SY13" ? "2" : "1");
+    if (In(prefix, {"SY13", "SY26", "SY31"})) {
+        const std::string sales = e.PileUpMethod != 0 ? "2" : "1";
+        doc.AddTextElement(basic, "URIAGEZEIGAKUKEISAN", sales);
+        doc.AddTextElement(basic, "SHIIREZEIGAKUKEISAN", e.SimplifiedTax != 0 ? "" : sales);
+    } else {
+        doc.AddTextElement(basic, "NIWARITOKUREI", e.TwentyPercentSpecial ? "1" : "2");
+    }
+}
+
+}  // namespace
+
 void TComDataExport::SetBasicNode(TXmlSaveDoc& doc) {
     const TXmlNode basic = doc.AddElement({}, "BASIC");
     doc.AddTextElement(basic, "KOMONSAKINAME", CompanyName);
@@ -240,32 +276,10 @@ void TComDataExport::SetBasicNode(TXmlSaveDoc& doc) {
         fiscalYear();
     } else if (In(prefix, {"HJ21", "RC25", "GC34"})) {
         fiscalYear();
-        // The statement layout the figures follow (constants of the receiver).
-        const TXmlNode pattern = doc.AddElement(basic, "PATTERN");
-        const TXmlNode bs = doc.AddElement(pattern, "BS");
-        const TXmlNode ca = doc.AddElement(bs, "CA");
-        doc.AddTextElement(ca, "Doubtful", "A2");
-        const TXmlNode ppe = doc.AddElement(bs, "PPE");
-        doc.AddTextElement(ppe, "DepImp", "B6");
-        const TXmlNode ioa = doc.AddElement(bs, "IOA");
-        doc.AddTextElement(ioa, "Doubtful", "C2");
-        doc.AddTextElement(ioa, "DepImp", "D6");
-        const TXmlNode pl = doc.AddElement(pattern, "PL");
-        doc.AddTextElement(pl, "Sales", "E3");
-        doc.AddTextElement(pl, "Cos", "F1");
-        doc.AddTextElement(pl, "Sga", "G1");
+        AddStatementPattern(doc, basic);
     } else if (In(prefix, {"SY13", "SY26", "SY31", "SY35"})) {
         fiscalYear();
-        doc.AddTextElement(basic, "HOUJINKOJINKUBUN", DataKind == 2 ? "2" : "1");
-        doc.AddTextElement(basic, "KAZEIKUBUN", SimplifiedTax != 0 ? "2" : "1");
-        doc.AddTextElement(basic, "KEIKASHOCHIKAZEISHISAN", prefix == "SY13" ? "2" : "1");
-        if (In(prefix, {"SY13", "SY26", "SY31"})) {
-            const std::string sales = PileUpMethod != 0 ? "2" : "1";
-            doc.AddTextElement(basic, "URIAGEZEIGAKUKEISAN", sales);
-            doc.AddTextElement(basic, "SHIIREZEIGAKUKEISAN", SimplifiedTax != 0 ? "" : sales);
-        } else {
-            doc.AddTextElement(basic, "NIWARITOKUREI", TwentyPercentSpecial ? "1" : "2");
-        }
+        AddConsumptionTaxBasics(doc, basic, *this);
     } else if (prefix == "ST14" && (FunctionId == 1 || FunctionId == 3)) {
         doc.AddTextElement(basic, "AOSIROKUBUN", "1");
         fiscalYear();

@@ -153,6 +153,7 @@ void TRowList::Append(const std::vector<std::string>& row) {
     for (std::size_t c = 0; c < width_; ++c) {
         const std::string& cell = row[c];
         if (!cell.empty()) {
+            // NOLINTNEXTLINE(bugprone-not-null-terminated-result): cells end at stored offsets
             std::memcpy(out + at, cell.data(), cell.size());
             at += cell.size();
         }

@@ -141,6 +141,26 @@ bool SendAll(int fd, std::string_view data) {
     return true;
 }
 
+// One line from a connected caller, up to its newline (not kept); nothing when the
+// caller closes, stalls or goes past kMaxLine first.
+std::optional<std::string> ReadCallerLine(int fd) {
+    std::string line;
+    char buf[512];
+    while (line.size() < kMaxLine) {
+        ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        for (ssize_t i = 0; i < n; ++i) {
+            if (buf[i] == '\n')
+                return line;
+            line += buf[i];
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<CallerArgument> ParseCallerArgument(std::string_view argument) {
@@ -279,24 +299,7 @@ std::optional<std::string> CallerListener::NextLine(std::chrono::milliseconds ti
         if (!PeerIsThisUser(conn.get()))
             continue;
         SetTimeouts(conn.get());
-        std::string line;
-        char buf[512];
-        bool complete = false;
-        while (!complete && line.size() < kMaxLine) {
-            ssize_t n = ::recv(conn.get(), buf, sizeof buf, 0);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            for (ssize_t i = 0; i < n; ++i) {
-                if (buf[i] == '\n') {
-                    complete = true;
-                    break;
-                }
-                line += buf[i];
-            }
-        }
-        if (complete)
+        if (auto line = ReadCallerLine(conn.get()))
             return line;
     }
 }

@@ -403,7 +403,7 @@ bool IsSafeFolder(const std::string& path) {
     return !(canonical && IsProtected(*canonical, list));
 }
 
-void SetDataRoots(std::vector<std::string> roots) {
+void SetDataRoots(const std::vector<std::string>& roots) {
     std::vector<std::string> kept;
     for (const std::string& root : roots) {
         if (IsBlank(root) || !IsSafeFolder(root))
@@ -441,74 +441,164 @@ std::string TrashFolder() {
     return GetAppDataFolder(false) + "/Trash";
 }
 
+namespace {
+
+// What a delete names: the matches of a pattern, or the one path when it exists.
+std::vector<fs::path> DeleteTargets(const std::string& path) {
+    std::vector<fs::path> items;
+    if (HasWildcard(path)) {
+        items = ExpandPattern(path);
+    } else if (Exists(path)) {
+        items.emplace_back(path);
+    }
+    return items;
+}
+
+// Removes one item, into the trash when it may be undone; error says why not.
+bool RemoveItem(const fs::path& item, bool undo, std::string& error) {
+    if (undo)
+        return MoveToTrash(item, error);
+    std::error_code ec;
+    fs::remove_all(item, ec);
+    if (ec)
+        error = ec.message();
+    return !ec;
+}
+
+bool DeleteFolders(const std::string& path, bool undo, bool showErrors, IMessageSink& out) {
+    if (!IsSafeFolder(path) || !IsInsideDataRoots(path)) {
+        return ShowError(out, Fill(kDeleteRefused, {path}));
+    }
+    const std::vector<fs::path> items = DeleteTargets(path);
+    for (const fs::path& item : items) {
+        if (!IsSafeFolder(item.string()) || !IsInsideDataRoots(item.string())) {
+            return ShowError(out, Fill(kDeleteRefused, {item.string()}));
+        }
+    }
+    if (items.empty()) {
+        if (showErrors)
+            ShowError(out, Fill("%s <%s> ", {"No such file or directory", path}));
+        return false;
+    }
+    for (const fs::path& item : items) {
+        std::string error;
+        if (!RemoveItem(item, undo, error)) {
+            if (showErrors)
+                ShowError(out, Fill("%s <%s> ", {error, item.string()}));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool RenameFolder(const std::string& path, const std::string& newName, bool showErrors,
+                  IMessageSink& out) {
+    if (!IsSafeFolder(path) || !IsInsideDataRoots(path)) {
+        return ShowError(out, Fill(kRenameRefused, {path}));
+    }
+    fs::path source = fs::path(path).lexically_normal();
+    if (source.filename().empty())
+        source = source.parent_path();
+    fs::path target =
+        newName.find('/') != std::string::npos ? fs::path(newName) : source.parent_path() / newName;
+    if (IsBlank(newName) || newName == "." || newName == ".." || !IsSafeFolder(target.string()) ||
+        !IsInsideDataRoots(target.string())) {
+        return ShowError(out, Fill(kRenameRefused, {target.string()}));
+    }
+    int rc = ::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
+    if (rc != 0 && (errno == EINVAL || errno == ENOSYS) && !Exists(target)) {
+        rc = ::rename(source.c_str(), target.c_str());
+    }
+    if (rc != 0) {
+        std::string error = std::error_code(errno, std::generic_category()).message();
+        if (showErrors)
+            ShowError(out, Fill("%s <%s> ", {error, path}));
+        return false;
+    }
+    return true;
+}
+
+using CopyPlan = std::vector<std::pair<fs::path, fs::path>>;
+
+// The (source, target) pairs of a copy or move and the folder that receives them;
+// false when there is nothing to copy.
+bool PlanCopy(const std::string& from, const std::string& to, CopyPlan& plan,
+              fs::path& targetFolder) {
+    if (HasWildcard(from)) {
+        targetFolder = fs::path(to).lexically_normal();
+        for (const fs::path& source : ExpandPattern(from)) {
+            plan.emplace_back(source, targetFolder / source.filename());
+        }
+        return !plan.empty();
+    }
+    fs::path source = fs::path(from).lexically_normal();
+    if (source.filename().empty())
+        source = source.parent_path();
+    if (!Exists(source))
+        return false;
+    std::error_code ec;
+    fs::path target = fs::path(to).lexically_normal();
+    if (target.filename().empty())
+        target = target.parent_path();
+    if (fs::is_directory(target, ec))
+        target /= source.filename();
+    targetFolder = target.parent_path();
+    plan.emplace_back(source, target);
+    return true;
+}
+
+// False when a moved source is outside the data roots (shown) or a folder would be
+// copied into itself, which would never end.
+bool PlanIsSound(const CopyPlan& plan, bool move, const std::string& from, const std::string& to,
+                 IMessageSink& out) {
+    for (const auto& [source, target] : plan) {
+        if (move && (!IsSafeFolder(source.string()) || !IsInsideDataRoots(source.string()))) {
+            return ShowError(out, Fill(kCopyRefused, {from, to}));
+        }
+        auto s = CanonicalText(source.string());
+        auto t = CanonicalText(target.string());
+        if (!s || !t || IsSameOrBelow(*t, *s))
+            return false;
+    }
+    return true;
+}
+
+// Moves what a rename can move; the rest (another file system, a folder merged into
+// an existing one) is left in toCopy. False when a rename fails otherwise.
+bool RenameWhatMoves(const CopyPlan& plan, CopyPlan& toCopy) {
+    for (const auto& [source, target] : plan) {
+        bool mergeFolder = IsRealDir(source) && Exists(target);
+        if (!mergeFolder && ::rename(source.c_str(), target.c_str()) == 0)
+            continue;
+        if (!mergeFolder && errno != EXDEV)
+            return false;
+        toCopy.emplace_back(source, target);
+    }
+    return true;
+}
+
+// Copies the pairs; a move then removes the sources.
+bool CopyAndRemoveSources(const CopyPlan& toCopy, bool move) {
+    bool ok = StagedCopy(toCopy);
+    if (ok && move) {
+        std::error_code ec;
+        for (const auto& [source, target] : toCopy) {
+            fs::remove_all(source, ec);
+            ok = ok && !ec;
+        }
+    }
+    return ok;
+}
+
+}  // namespace
+
 bool DeleteOrRenameFolder(const std::string& path, int operation, const std::string& newName,
                           bool undo, bool showErrors, IMessageSink* sink) {
     IMessageSink& out = sink != nullptr ? *sink : Messages();
-    if (operation == kFolderDelete) {
-        if (!IsSafeFolder(path) || !IsInsideDataRoots(path)) {
-            return ShowError(out, Fill(kDeleteRefused, {path}));
-        }
-        std::vector<fs::path> items;
-        if (HasWildcard(path)) {
-            items = ExpandPattern(path);
-        } else if (Exists(path)) {
-            items.emplace_back(path);
-        }
-        for (const fs::path& item : items) {
-            if (!IsSafeFolder(item.string()) || !IsInsideDataRoots(item.string())) {
-                return ShowError(out, Fill(kDeleteRefused, {item.string()}));
-            }
-        }
-        if (items.empty()) {
-            if (showErrors)
-                ShowError(out, Fill("%s <%s> ", {"No such file or directory", path}));
-            return false;
-        }
-        for (const fs::path& item : items) {
-            std::string error;
-            bool done = false;
-            if (undo) {
-                done = MoveToTrash(item, error);
-            } else {
-                std::error_code ec;
-                fs::remove_all(item, ec);
-                done = !ec;
-                if (ec)
-                    error = ec.message();
-            }
-            if (!done) {
-                if (showErrors)
-                    ShowError(out, Fill("%s <%s> ", {error, item.string()}));
-                return false;
-            }
-        }
-        return true;
-    }
-    if (operation == kFolderRename) {
-        if (!IsSafeFolder(path) || !IsInsideDataRoots(path)) {
-            return ShowError(out, Fill(kRenameRefused, {path}));
-        }
-        fs::path source = fs::path(path).lexically_normal();
-        if (source.filename().empty())
-            source = source.parent_path();
-        fs::path target = newName.find('/') != std::string::npos ? fs::path(newName)
-                                                                 : source.parent_path() / newName;
-        if (IsBlank(newName) || newName == "." || newName == ".." ||
-            !IsSafeFolder(target.string()) || !IsInsideDataRoots(target.string())) {
-            return ShowError(out, Fill(kRenameRefused, {target.string()}));
-        }
-        int rc = ::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
-        if (rc != 0 && (errno == EINVAL || errno == ENOSYS) && !Exists(target)) {
-            rc = ::rename(source.c_str(), target.c_str());
-        }
-        if (rc != 0) {
-            std::string error = std::error_code(errno, std::generic_category()).message();
-            if (showErrors)
-                ShowError(out, Fill("%s <%s> ", {error, path}));
-            return false;
-        }
-        return true;
-    }
+    if (operation == kFolderDelete)
+        return DeleteFolders(path, undo, showErrors, out);
+    if (operation == kFolderRename)
+        return RenameFolder(path, newName, showErrors, out);
     return false;
 }
 
@@ -521,71 +611,27 @@ bool CopyOrMoveFolder(const std::string& from, const std::string& to, int operat
     if (!IsSafeFolder(from) || !IsSafeFolder(to) || (move && !IsInsideDataRoots(from))) {
         return ShowError(out, Fill(kCopyRefused, {from, to}));
     }
-    std::vector<std::pair<fs::path, fs::path>> plan;
+    CopyPlan plan;
     fs::path targetFolder;
-    if (HasWildcard(from)) {
-        targetFolder = fs::path(to).lexically_normal();
-        for (const fs::path& source : ExpandPattern(from)) {
-            plan.emplace_back(source, targetFolder / source.filename());
-        }
-    } else {
-        fs::path source = fs::path(from).lexically_normal();
-        if (source.filename().empty())
-            source = source.parent_path();
-        if (!Exists(source))
-            return false;
-        std::error_code ec;
-        fs::path target = fs::path(to).lexically_normal();
-        if (target.filename().empty())
-            target = target.parent_path();
-        if (fs::is_directory(target, ec))
-            target /= source.filename();
-        targetFolder = target.parent_path();
-        plan.emplace_back(source, target);
-    }
-    if (plan.empty())
+    if (!PlanCopy(from, to, plan, targetFolder))
         return false;
-    for (const auto& [source, target] : plan) {
-        if (move && (!IsSafeFolder(source.string()) || !IsInsideDataRoots(source.string()))) {
-            return ShowError(out, Fill(kCopyRefused, {from, to}));
-        }
-        // A folder copied into itself would never end.
-        auto s = CanonicalText(source.string());
-        auto t = CanonicalText(target.string());
-        if (!s || !t || IsSameOrBelow(*t, *s))
-            return false;
-    }
+    if (!PlanIsSound(plan, move, from, to, out))
+        return false;
 
     std::error_code ec;
     bool madeFolder = !fs::is_directory(targetFolder, ec);
     if (madeFolder && !ForceFolder(targetFolder.string()))
         return false;
 
-    std::vector<std::pair<fs::path, fs::path>> toCopy;
+    CopyPlan toCopy;
     bool ok = true;
     if (move) {
-        for (const auto& [source, target] : plan) {
-            bool mergeFolder = IsRealDir(source) && Exists(target);
-            if (!mergeFolder && ::rename(source.c_str(), target.c_str()) == 0)
-                continue;
-            if (!mergeFolder && errno != EXDEV) {
-                ok = false;
-                break;
-            }
-            toCopy.emplace_back(source, target);
-        }
+        ok = RenameWhatMoves(plan, toCopy);
     } else {
         toCopy = plan;
     }
-    if (ok && !toCopy.empty()) {
-        ok = StagedCopy(toCopy);
-        if (ok && move) {
-            for (const auto& [source, target] : toCopy) {
-                fs::remove_all(source, ec);
-                ok = ok && !ec;
-            }
-        }
-    }
+    if (ok && !toCopy.empty())
+        ok = CopyAndRemoveSources(toCopy, move);
     if (!ok && madeFolder)
         fs::remove(targetFolder, ec);  // only when still empty
     return ok;

@@ -30,7 +30,7 @@ bool IsSafeFolder(const std::string& path);
 
 // Declares the data roots (process-wide; replaces the previous list). Each is
 // kept canonical (weakly_canonical); blank entries are ignored.
-void SetDataRoots(std::vector<std::string> roots);
+void SetDataRoots(const std::vector<std::string>& roots);
 std::vector<std::string> DataRoots();
 
 // True when the path, with its symbolic links resolved, lies strictly below one

@@ -73,7 +73,7 @@ std::string XdgUserDir(std::string_view key, const std::string& home) {
         if (value.rfind("$HOME", 0) == 0) {
             if (home.empty())
                 return {};
-            value = home + value.substr(5);
+            value.replace(0, 5, home);
         }
         if (value.empty() || value.front() != '/')
             return {};
@@ -261,7 +261,7 @@ std::vector<std::string> ListSubfolders(const std::string& folder, bool namesOnl
     if (!namesOnly) {
         std::string prefix = base == "/" ? base : base + "/";
         for (std::string& name : names)
-            name = prefix + name;
+            name.insert(0, prefix);
     }
     return names;
 }

@@ -130,6 +130,41 @@ struct Registry::Snapshot {
         auto it = sections.find(JoinUpper(parts, parts.size()));
         return it == sections.end() ? nullptr : &it->second;
     }
+
+    // Reads the store (a regular file when stamped); state stays Unreadable when
+    // it cannot be read.
+    void Load(const fs::path& storeFile) {
+        std::unique_ptr<util::IniFile> file;
+        try {
+            file = std::make_unique<util::IniFile>(storeFile);
+        } catch (const std::exception&) {
+            file.reset();  // an unreadable store reads as empty
+        }
+        if (file && file->LoadedOk()) {
+            IndexSections(*file);
+            if (!sections.empty()) {
+                state = Registry::StoreState::Ok;
+            } else if (!file->HasUnplacedText()) {
+                state = Registry::StoreState::Empty;
+            }
+            ini = std::move(file);
+        } else if (file && file->NotAFile()) {
+            state = Registry::StoreState::NotAFile;  // swapped since the stamp was taken
+        }
+    }
+
+    void IndexSections(util::IniFile& file) {
+        for (const std::string& section : file.ReadSections()) {
+            std::vector<std::string> parts = SplitKeyPath(section);
+            if (parts.empty())
+                continue;
+            sections.emplace(JoinUpper(parts, parts.size()), section);
+            for (std::size_t depth = 0; depth < parts.size(); ++depth) {
+                children[JoinUpper(parts, depth)].emplace(util::AsciiUpper(parts[depth]),
+                                                          parts[depth]);
+            }
+        }
+    }
 };
 
 const Registry& Registry::LocalMachine() {
@@ -157,34 +192,8 @@ std::shared_ptr<const Registry::Snapshot> Registry::Current() const {
     snap->state = !stamp.exists   ? StoreState::Missing
                   : stamp.regular ? StoreState::Unreadable
                                   : StoreState::NotAFile;
-    if (stamp.regular) {
-        std::unique_ptr<util::IniFile> ini;
-        try {
-            ini = std::make_unique<util::IniFile>(storeFile_);
-        } catch (const std::exception&) {
-            ini.reset();  // an unreadable store reads as empty
-        }
-        if (ini && ini->LoadedOk()) {
-            for (const std::string& section : ini->ReadSections()) {
-                std::vector<std::string> parts = SplitKeyPath(section);
-                if (parts.empty())
-                    continue;
-                snap->sections.emplace(JoinUpper(parts, parts.size()), section);
-                for (std::size_t depth = 0; depth < parts.size(); ++depth) {
-                    snap->children[JoinUpper(parts, depth)].emplace(util::AsciiUpper(parts[depth]),
-                                                                    parts[depth]);
-                }
-            }
-            if (!snap->sections.empty()) {
-                snap->state = StoreState::Ok;
-            } else if (!ini->HasUnplacedText()) {
-                snap->state = StoreState::Empty;
-            }
-            snap->ini = std::move(ini);
-        } else if (ini && ini->NotAFile()) {
-            snap->state = StoreState::NotAFile;  // swapped since the stamp was taken
-        }
-    }
+    if (stamp.regular)
+        snap->Load(storeFile_);
     snapshot_ = snap;
     return snap;
 }

@@ -257,6 +257,67 @@ void TReplacingFile::Commit() {
     CommitAs(target_.filename().string());
 }
 
+// What stands at the name now: nothing, or a regular file (replaced); anything
+// else is refused. Asked again right before each step that puts the file there.
+bool TReplacingFile::ExistingAt(const std::string& name, const std::string& shown,
+                                struct stat& st) {
+    if (::fstatat(dirFd_, name.c_str(), &st, 0) == 0) {
+        if (S_ISDIR(st.st_mode))
+            Fail("cannot save " + shown + ": it is a folder");
+        if (!S_ISREG(st.st_mode))
+            Fail("cannot save " + shown + ": it is not a regular file");
+        return true;
+    }
+    if (errno == ENOENT)
+        return false;  // nothing there, or a dangling symbolic link
+    Fail("cannot save " + shown + ": " + ErrnoText(errno));
+}
+
+// The unnamed form gets the name by a link when nothing stands there; otherwise it
+// gets a temporary name to be renamed over the file that does. True when placed.
+bool TReplacingFile::PlaceUnnamed(const std::string& name, const std::string& shown, bool exists) {
+    const std::string link = "/proc/self/fd/" + std::to_string(fd_);
+    if (!exists) {
+        // linkat never replaces: a file that appeared meanwhile stays.
+        if (::linkat(AT_FDCWD, link.c_str(), dirFd_, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return true;
+        if (errno != EEXIST)
+            Fail("cannot save " + shown + ": " + ErrnoText(errno));
+        struct stat st {};
+        ExistingAt(name, shown, st);
+    }
+    LinkUnderTempName(link, shown);
+    return false;
+}
+
+void TReplacingFile::LinkUnderTempName(const std::string& link, const std::string& shown) {
+    for (int attempt = 0; attempt < 100 && tempName_.empty(); ++attempt) {
+        std::string temp = RandomTempName();
+        if (::linkat(AT_FDCWD, link.c_str(), dirFd_, temp.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            tempName_ = std::move(temp);
+        else if (errno != EEXIST)
+            Fail("cannot save " + shown + ": " + ErrnoText(errno));
+    }
+    if (tempName_.empty())
+        Fail("cannot save " + shown + ": no free temporary name");
+}
+
+// The named form takes the name without replacing when nothing stands there. True
+// when placed; false leaves the replacing rename to the caller.
+bool TReplacingFile::PlaceNamed(const std::string& name, const std::string& shown, bool exists) {
+    if (exists)
+        return false;
+    if (::renameat2(dirFd_, tempName_.c_str(), dirFd_, name.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno == EEXIST) {
+        struct stat st {};
+        ExistingAt(name, shown, st);
+    } else if (errno != EINVAL && errno != ENOSYS) {
+        Fail("cannot save " + shown + ": " + ErrnoText(errno));
+    }
+    return false;
+}
+
 void TReplacingFile::CommitAs(const std::string& name) {
     const std::string shown = (folder_ / name).string();
     if (fd_ < 0)
@@ -267,60 +328,16 @@ void TReplacingFile::CommitAs(const std::string& name) {
     if (::fsync(fd_) != 0)
         Fail("cannot write " + shown + ": " + ErrnoText(errno));
 
-    // What stands at the name now: nothing, or a regular file (replaced);
-    // anything else is refused. Asked again right before each step that puts
-    // the file there.
     struct stat st {};
-    auto existing = [&]() -> bool {
-        if (::fstatat(dirFd_, name.c_str(), &st, 0) == 0) {
-            if (S_ISDIR(st.st_mode))
-                Fail("cannot save " + shown + ": it is a folder");
-            if (!S_ISREG(st.st_mode))
-                Fail("cannot save " + shown + ": it is not a regular file");
-            return true;
-        }
-        if (errno == ENOENT)
-            return false;  // nothing there, or a dangling symbolic link
-        Fail("cannot save " + shown + ": " + ErrnoText(errno));
-    };
-    bool exists = existing();
+    bool exists = ExistingAt(name, shown, st);
     const mode_t mode = exists ? (st.st_mode & 0777) : newMode_;
     if (::fchmod(fd_, mode) != 0)
         Fail("cannot save " + shown + ": " + ErrnoText(errno));
 
-    bool placed = false;
-    if (temp_ == TTemp::Unnamed) {
-        const std::string link = "/proc/self/fd/" + std::to_string(fd_);
-        if (!exists) {
-            // linkat never replaces: a file that appeared meanwhile stays.
-            if (::linkat(AT_FDCWD, link.c_str(), dirFd_, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
-                placed = true;
-            else if (errno != EEXIST)
-                Fail("cannot save " + shown + ": " + ErrnoText(errno));
-            else
-                exists = existing();
-        }
-        if (!placed) {
-            for (int attempt = 0; attempt < 100 && tempName_.empty(); ++attempt) {
-                std::string temp = RandomTempName();
-                if (::linkat(AT_FDCWD, link.c_str(), dirFd_, temp.c_str(), AT_SYMLINK_FOLLOW) == 0)
-                    tempName_ = std::move(temp);
-                else if (errno != EEXIST)
-                    Fail("cannot save " + shown + ": " + ErrnoText(errno));
-            }
-            if (tempName_.empty())
-                Fail("cannot save " + shown + ": no free temporary name");
-        }
-    } else if (!exists) {
-        if (::renameat2(dirFd_, tempName_.c_str(), dirFd_, name.c_str(), RENAME_NOREPLACE) == 0)
-            placed = true;
-        else if (errno == EEXIST)
-            exists = existing();
-        else if (errno != EINVAL && errno != ENOSYS)
-            Fail("cannot save " + shown + ": " + ErrnoText(errno));
-    }
+    const bool placed = temp_ == TTemp::Unnamed ? PlaceUnnamed(name, shown, exists)
+                                                : PlaceNamed(name, shown, exists);
     if (!placed) {
-        existing();
+        ExistingAt(name, shown, st);
         if (::renameat(dirFd_, tempName_.c_str(), dirFd_, name.c_str()) != 0)
             Fail("cannot save " + shown + ": " + ErrnoText(errno));
     }

@@ -19,6 +19,7 @@
 // The new file gets the mode of the regular file it replaces, else the mode
 // any program gets: 0666 less the umask (a default ACL of the folder applies
 // as usual). Set-user-ID and similar bits are never carried over.
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <filesystem>
@@ -88,6 +89,11 @@ class TReplacingFile final {
     void OpenUnnamed();
     void OpenNamed();
     [[noreturn]] void Fail(const std::string& message);
+    // The steps of CommitAs; `shown` is the target as messages name it.
+    bool ExistingAt(const std::string& name, const std::string& shown, struct stat& st);
+    bool PlaceUnnamed(const std::string& name, const std::string& shown, bool exists);
+    void LinkUnderTempName(const std::string& link, const std::string& shown);
+    bool PlaceNamed(const std::string& name, const std::string& shown, bool exists);
 
     std::filesystem::path target_;
     std::filesystem::path folder_;

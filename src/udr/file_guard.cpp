@@ -249,7 +249,11 @@ std::string DecodeCp932(std::string_view bytes) {
     return out;
 }
 
-fs::path ConfinePath(std::string_view cp932Path, const std::vector<fs::path>& roots, PathUse use) {
+namespace {
+
+// The path as UTF-8 with '/' separators; refused when blank, holding a NUL or not
+// absolute.
+std::string ServerPathText(std::string_view cp932Path) {
     std::string text = DecodeCp932(cp932Path);
     if (Trim(text).empty()) {
         Refuse("blank path");
@@ -265,6 +269,11 @@ fs::path ConfinePath(std::string_view cp932Path, const std::vector<fs::path>& ro
     if (text[0] != '/') {
         Refuse("not an absolute server path: " + text);
     }
+    return text;
+}
+
+// The names of the path without empty and "." parts; a ".." part is refused.
+std::vector<std::string> PathParts(const std::string& text) {
     std::vector<std::string> parts;
     std::size_t start = 0;
     while (start <= text.size()) {
@@ -282,66 +291,86 @@ fs::path ConfinePath(std::string_view cp932Path, const std::vector<fs::path>& ro
         }
         start = slash + 1;
     }
+    return parts;
+}
 
-    // Resolve part by part: every existing link is followed to its canonical
-    // target (a dangling or looping link is refused); the missing tail is kept.
-    // A name to replace or remove is the name itself, never what it leads to:
-    // a link there must still lead somewhere inside the roots, but it is only
-    // checked, and the path stays the link's own.
-    const bool keepLast = use == PathUse::Replace || use == PathUse::Remove;
-    fs::path resolved = "/";
-    fs::path linkTarget;
+struct ResolvedPath {
+    fs::path path;
+    fs::path linkTarget;  // where a kept last link leads; empty when there is none
+};
+
+// Resolve part by part: every existing link is followed to its canonical
+// target (a dangling or looping link is refused); the missing tail is kept.
+// A name to replace or remove is the name itself, never what it leads to:
+// a link there must still lead somewhere inside the roots, but it is only
+// checked, and the path stays the link's own.
+ResolvedPath ResolveParts(const std::vector<std::string>& parts, bool keepLast) {
+    ResolvedPath r;
+    r.path = "/";
     bool missing = false;
     for (std::size_t i = 0; i < parts.size(); ++i) {
-        const std::string& part = parts[i];
-        fs::path next = resolved / part;
+        fs::path next = r.path / parts[i];
         if (missing) {
-            resolved = std::move(next);
+            r.path = std::move(next);
             continue;
         }
         std::error_code ec;
         const fs::file_status st = fs::symlink_status(next, ec);
         if (st.type() == fs::file_type::not_found) {
             missing = true;
-            resolved = std::move(next);
+            r.path = std::move(next);
             continue;
         }
         if (ec) {
             IoFailure("cannot examine", next, ec.value());
         }
-        if (fs::is_symlink(st)) {
-            fs::path target = fs::canonical(next, ec);
-            if (ec) {
-                Refuse("a link that leads nowhere: " + next.string());
-            }
-            if (keepLast && i + 1 == parts.size()) {
-                linkTarget = std::move(target);
-                resolved = std::move(next);
-            } else {
-                resolved = std::move(target);
-            }
+        if (!fs::is_symlink(st)) {
+            r.path = std::move(next);
+            continue;
+        }
+        fs::path target = fs::canonical(next, ec);
+        if (ec) {
+            Refuse("a link that leads nowhere: " + next.string());
+        }
+        if (keepLast && i + 1 == parts.size()) {
+            r.linkTarget = std::move(target);
+            r.path = std::move(next);
         } else {
-            resolved = std::move(next);
+            r.path = std::move(target);
         }
     }
+    return r;
+}
 
+void RefuseOutsideRoots(const ResolvedPath& r, const std::vector<fs::path>& roots, PathUse use,
+                        const std::string& text) {
     bool inside = false;
-    bool targetInside = linkTarget.empty();
+    bool targetInside = r.linkTarget.empty();
     for (const fs::path& root : roots) {
-        if (IsWithin(resolved, root)) {
+        if (IsWithin(r.path, root)) {
             inside = true;
         }
-        if (!linkTarget.empty() && IsWithin(linkTarget, root)) {
+        if (!r.linkTarget.empty() && IsWithin(r.linkTarget, root)) {
             targetInside = true;
         }
-        if (use == PathUse::Remove && IsWithin(root, resolved)) {
-            Refuse("a data root cannot be deleted: " + resolved.string());
+        if (use == PathUse::Remove && IsWithin(root, r.path)) {
+            Refuse("a data root cannot be deleted: " + r.path.string());
         }
     }
     if (!inside || !targetInside) {
         Refuse("outside the data roots: " + text);
     }
-    return resolved;
+}
+
+}  // namespace
+
+fs::path ConfinePath(std::string_view cp932Path, const std::vector<fs::path>& roots, PathUse use) {
+    const std::string text = ServerPathText(cp932Path);
+    const std::vector<std::string> parts = PathParts(text);
+    const bool keepLast = use == PathUse::Replace || use == PathUse::Remove;
+    ResolvedPath resolved = ResolveParts(parts, keepLast);
+    RefuseOutsideRoots(resolved, roots, use, text);
+    return std::move(resolved.path);
 }
 
 CheckedPath::CheckedPath(fs::path path, int folder, std::vector<std::string> rest)
@@ -408,6 +437,57 @@ bool IsFolder(const CheckedPath& path) {
     return StatResolved(path, info) && S_ISDIR(info.st_mode);
 }
 
+namespace {
+
+// The temporary file a copy writes: removed before a failure is reported.
+struct CopyTemp {
+    int folder;
+    const std::string& name;
+
+    [[noreturn]] void Fail(const char* what, const fs::path& p, int err) const {
+        ::unlinkat(folder, name.c_str(), 0);
+        IoFailure(what, p, err);
+    }
+};
+
+// False (errno set) on a write error.
+bool WriteAll(int fd, const char* data, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t w = ::write(fd, data + done, size - done);
+        if (w < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        done += static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
+void CopyBytes(int in, int out, const CheckedPath& from, const CheckedPath& to,
+               const CopyTemp& temp) {
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            temp.Fail("cannot read", from.Path(), errno);
+        }
+        if (n == 0) {
+            return;
+        }
+        if (!WriteAll(out, buffer.data(), static_cast<std::size_t>(n))) {
+            temp.Fail("cannot write", to.Path(), errno);
+        }
+    }
+}
+
+}  // namespace
+
 bool CopyFile(const CheckedPath& from, const CheckedPath& to) {
     struct stat info {};
     if (!StatResolved(from, info) || !S_ISREG(info.st_mode) || !to.FolderExists()) {
@@ -438,46 +518,19 @@ bool CopyFile(const CheckedPath& from, const CheckedPath& to) {
     }
     std::string temp;
     Fd out(CreateTemporary(to.Folder(), to.Name(), temp, to.Path().parent_path()));
-    auto fail = [&](const char* what, const fs::path& p, int err) {
-        ::unlinkat(to.Folder(), temp.c_str(), 0);
-        IoFailure(what, p, err);
-    };
-    std::vector<char> buffer(1 << 20);
-    for (;;) {
-        const ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            fail("cannot read", from.Path(), errno);
-        }
-        if (n == 0) {
-            break;
-        }
-        ssize_t done = 0;
-        while (done < n) {
-            const ssize_t w =
-                ::write(out.get(), buffer.data() + done, static_cast<std::size_t>(n - done));
-            if (w < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                fail("cannot write", to.Path(), errno);
-            }
-            done += w;
-        }
-    }
+    const CopyTemp copy{to.Folder(), temp};
+    CopyBytes(in.get(), out.get(), from, to, copy);
     if (::fchmod(out.get(), opened.st_mode & 0777) != 0) {
-        fail("cannot write", to.Path(), errno);
+        copy.Fail("cannot write", to.Path(), errno);
     }
     if (::fsync(out.get()) != 0) {
-        fail("cannot write", to.Path(), errno);
+        copy.Fail("cannot write", to.Path(), errno);
     }
     if (::close(out.release()) != 0) {
-        fail("cannot write", to.Path(), errno);
+        copy.Fail("cannot write", to.Path(), errno);
     }
     if (::renameat(to.Folder(), temp.c_str(), to.Folder(), to.Name().c_str()) != 0) {
-        fail("cannot replace", to.Path(), errno);
+        copy.Fail("cannot replace", to.Path(), errno);
     }
     return true;
 }

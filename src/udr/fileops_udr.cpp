@@ -97,6 +97,7 @@ void WriteText(ThrowStatusWrapper* status, IMessageMetadata* meta, unsigned char
     const auto n = static_cast<std::uint16_t>(text.size());
     const unsigned offset = meta->getOffset(status, index);
     std::memcpy(msg + offset, &n, sizeof n);
+    // NOLINTNEXTLINE(bugprone-not-null-terminated-result): a VARCHAR is length-counted
     std::memcpy(msg + offset + 2, text.data(), text.size());
     const std::int16_t notNull = 0;
     std::memcpy(msg + meta->getNullOffset(status, index), &notNull, sizeof notNull);

@@ -47,11 +47,50 @@ std::string FormatFixed(std::int64_t value, std::int64_t unit, int decimals) {
     return out;
 }
 
-std::optional<std::int64_t> ParseScaled(std::string_view text, int decimals) {
+std::string_view StripSpacesAndTabs(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
         text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
         text.remove_suffix(1);
+    return text;
+}
+
+// The digits of an unsigned decimal text, split at its point.
+struct TScaledDigits {
+    Int128 whole = 0;
+    Int128 frac = 0;  // the first `decimals` digits after the point
+    int fracDigits = 0;
+    int roundDigit = -1;  // the first digit beyond them, -1 when none
+};
+
+// False on a character other than a digit or the first point, on a text without
+// any digit, and on a whole part beyond the int64 range.
+bool ScanScaledDigits(std::string_view text, int decimals, TScaledDigits& digits) {
+    bool anyDigit = false, seenPoint = false;
+    for (char c : text) {
+        if (c == '.' && !seenPoint) {
+            seenPoint = true;
+            continue;
+        }
+        if (c < '0' || c > '9')
+            return false;
+        anyDigit = true;
+        if (!seenPoint) {
+            digits.whole = digits.whole * 10 + (c - '0');
+            if (digits.whole > static_cast<Int128>(INT64_MAX))
+                return false;
+        } else if (digits.fracDigits < decimals) {
+            digits.frac = digits.frac * 10 + (c - '0');
+            ++digits.fracDigits;
+        } else if (digits.roundDigit < 0) {
+            digits.roundDigit = c - '0';
+        }
+    }
+    return anyDigit;
+}
+
+std::optional<std::int64_t> ParseScaled(std::string_view text, int decimals) {
+    text = StripSpacesAndTabs(text);
     if (text.empty())
         return std::nullopt;
     bool negative = false;
@@ -59,39 +98,17 @@ std::optional<std::int64_t> ParseScaled(std::string_view text, int decimals) {
         negative = text.front() == '-';
         text.remove_prefix(1);
     }
-    Int128 whole = 0;
-    Int128 frac = 0;
-    int fracDigits = 0;
-    bool anyDigit = false, seenPoint = false;
-    int roundDigit = -1;
-    for (char c : text) {
-        if (c == '.' && !seenPoint) {
-            seenPoint = true;
-            continue;
-        }
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        anyDigit = true;
-        if (!seenPoint) {
-            whole = whole * 10 + (c - '0');
-            if (whole > static_cast<Int128>(INT64_MAX))
-                return std::nullopt;
-        } else if (fracDigits < decimals) {
-            frac = frac * 10 + (c - '0');
-            ++fracDigits;
-        } else if (roundDigit < 0) {
-            roundDigit = c - '0';
-        }
-    }
-    if (!anyDigit)
+    TScaledDigits digits;
+    if (!ScanScaledDigits(text, decimals, digits))
         return std::nullopt;
-    for (; fracDigits < decimals; ++fracDigits)
+    Int128 frac = digits.frac;
+    for (int fracDigits = digits.fracDigits; fracDigits < decimals; ++fracDigits)
         frac *= 10;
     Int128 scale = 1;
     for (int i = 0; i < decimals; ++i)
         scale *= 10;
-    Int128 v = whole * scale + frac;
-    if (roundDigit >= 5)
+    Int128 v = digits.whole * scale + frac;
+    if (digits.roundDigit >= 5)
         v += 1;  // beyond the kept decimals: half away from zero
     if (v > static_cast<Int128>(INT64_MAX))
         return std::nullopt;

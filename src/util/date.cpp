@@ -112,173 +112,216 @@ struct FormatValue {
     TimeParts time;
 };
 
+void AppendFormat(std::string& out, std::string_view fmt, const FormatValue& v, int level);
+
+// A pass over one format: where it stands and what it writes.
+struct FormatCursor {
+    std::string& out;
+    std::string_view fmt;
+    const FormatValue& v;
+    int level;
+    std::size_t i = 0;
+
+    // Takes the repeats of the letter just read; the length of the whole run.
+    int Count(char starter) {
+        int count = 1;
+        while (i < fmt.size() && fmt[i] == starter) {
+            ++i;
+            ++count;
+        }
+        return count;
+    }
+    void Nested(std::string_view format) { AppendFormat(out, format, v, level + 1); }
+};
+
+void AppendDayToken(FormatCursor& c, int count) {
+    if (count <= 2) {
+        AppendNumber(c.out, c.v.date.day, count);
+    } else if (count <= 4) {
+        // 30 December 1899 was a Saturday.
+        std::int64_t day = 0, ms = 0;
+        Split(c.v.value, day, ms);
+        const auto dow = static_cast<std::size_t>(((day % 7) + 7 + 6) % 7);
+        c.out += count == 3 ? kShortDayNames[dow] : kLongDayNames[dow];
+    } else if (count == 5) {
+        c.Nested(kShortDateFormat);
+    } else {
+        c.Nested(kLongDateFormat);
+    }
+}
+
+// Y, G, E, M and D: the year, the era, the year of the era, the month, the day.
+void AppendDateToken(FormatCursor& c, char token, int count) {
+    switch (token) {
+        case 'Y':
+            if (count <= 2) {
+                AppendNumber(c.out, c.v.date.year % 100, 2);
+            } else {
+                AppendNumber(c.out, c.v.date.year, 4);
+            }
+            break;
+        case 'G': {
+            const TWarekiRec w = ToWareki(c.v.value);
+            c.out += count == 1 ? w.eraSign : w.eraName;
+            break;
+        }
+        case 'E':
+            AppendNumber(c.out, ToWareki(c.v.value).year, count >= 2 ? 2 : 1);
+            break;
+        case 'M':
+            if (count <= 2) {
+                AppendNumber(c.out, c.v.date.month, count);
+            } else {
+                c.out += std::to_string(c.v.date.month) + "月";
+            }
+            break;
+        default:
+            AppendDayToken(c, count);
+            break;
+    }
+}
+
+// A 12-hour marker later in the format (before the next hour) sets a 12-hour clock.
+bool TwelveHourClockFollows(std::string_view fmt, std::size_t from) {
+    bool quoted = false;
+    for (std::size_t p = from; p < fmt.size(); ++p) {
+        const char c = fmt[p];
+        if (c == 'A' || c == 'a') {
+            if (quoted)
+                continue;
+            return StartsWithNoCase(fmt, p, "am/pm") || StartsWithNoCase(fmt, p, "a/p") ||
+                   StartsWithNoCase(fmt, p, "ampm");
+        }
+        if (c == 'H' || c == 'h')
+            return false;
+        if (c == '\'' || c == '"')
+            quoted = !quoted;
+    }
+    return false;
+}
+
+int ClockHour(int hour, bool twelve) {
+    if (!twelve)
+        return hour;
+    if (hour == 0)
+        return 12;
+    return hour > 12 ? hour - 12 : hour;
+}
+
+// H, N, S, Z and T: the hour, minute, second, millisecond and the locale's time.
+void AppendTimeToken(FormatCursor& c, char token, int count) {
+    switch (token) {
+        case 'H':
+            AppendNumber(c.out, ClockHour(c.v.time.hour, TwelveHourClockFollows(c.fmt, c.i)),
+                         count > 2 ? 2 : count);
+            break;
+        case 'N':
+            AppendNumber(c.out, c.v.time.minute, count > 2 ? 2 : count);
+            break;
+        case 'S':
+            AppendNumber(c.out, c.v.time.second, count > 2 ? 2 : count);
+            break;
+        case 'Z':
+            AppendNumber(c.out, c.v.time.msec, count > 3 ? 3 : count);
+            break;
+        default:
+            c.Nested(count == 1 ? kShortTimeFormat : kLongTimeFormat);
+            break;
+    }
+}
+
+// C: the short date, then the long time unless it is midnight.
+void AppendDateAndTime(FormatCursor& c) {
+    c.Nested(kShortDateFormat);
+    if (c.v.time.hour != 0 || c.v.time.minute != 0 || c.v.time.second != 0) {
+        c.out += ' ';
+        c.Nested(kLongTimeFormat);
+    }
+}
+
+// "am/pm", "a/p" and "ampm" (any case); any other A stands for itself.
+void AppendAmPm(FormatCursor& c, char starter) {
+    const bool pm = c.v.time.hour >= 12;
+    const std::size_t at = c.i - 1;
+    if (StartsWithNoCase(c.fmt, at, "am/pm")) {
+        c.out.append(c.fmt.substr(pm ? at + 3 : at, 2));
+        c.i = at + 5;
+    } else if (StartsWithNoCase(c.fmt, at, "a/p")) {
+        c.out.append(c.fmt.substr(pm ? at + 2 : at, 1));
+        c.i = at + 3;
+    } else if (StartsWithNoCase(c.fmt, at, "ampm")) {
+        c.out += pm ? kTimePm : kTimeAm;
+        c.i = at + 4;
+    } else {
+        c.out += starter;
+    }
+}
+
+// Text between quotes is copied as it stands; an open quote runs to the end.
+void AppendQuoted(FormatCursor& c, char quote) {
+    const std::size_t end = c.fmt.find(quote, c.i);
+    if (end == std::string_view::npos) {
+        c.out.append(c.fmt.substr(c.i));
+        c.i = c.fmt.size();
+    } else {
+        c.out.append(c.fmt.substr(c.i, end - c.i));
+        c.i = end + 1;
+    }
+}
+
+void AppendToken(FormatCursor& c, char token, char starter) {
+    switch (token) {
+        case 'Y':
+        case 'G':
+        case 'E':
+        case 'M':
+        case 'D':
+            AppendDateToken(c, token, c.Count(starter));
+            break;
+        case 'H':
+        case 'N':
+        case 'S':
+        case 'Z':
+        case 'T':
+            AppendTimeToken(c, token, c.Count(starter));
+            break;
+        case 'C':
+            c.Count(starter);
+            AppendDateAndTime(c);
+            break;
+        case 'A':
+            AppendAmPm(c, starter);
+            break;
+        case '\'':
+        case '"':
+            AppendQuoted(c, starter);
+            break;
+        default:
+            c.out += starter;
+            break;
+    }
+}
+
 void AppendFormat(std::string& out, std::string_view fmt, const FormatValue& v, int level) {
     if (level >= 3)
         return;  // the locale formats nest at most twice
+    FormatCursor c{out, fmt, v, level};
     char lastToken = ' ';
-    std::size_t i = 0;
-    while (i < fmt.size()) {
-        const char starter = fmt[i];
+    while (c.i < fmt.size()) {
+        const char starter = fmt[c.i];
         if (static_cast<unsigned char>(starter) >= 0x80) {
-            i = CopyMultiByte(fmt, i, out);
+            c.i = CopyMultiByte(fmt, c.i, out);
             lastToken = ' ';
             continue;
         }
-        ++i;
+        ++c.i;
         char token = AsciiUpper(starter);
         if (token >= 'A' && token <= 'Z') {
             if (token == 'M' && lastToken == 'H')
                 token = 'N';
             lastToken = token;
         }
-        auto getCount = [&] {
-            int count = 1;
-            while (i < fmt.size() && fmt[i] == starter) {
-                ++i;
-                ++count;
-            }
-            return count;
-        };
-        switch (token) {
-            case 'Y': {
-                const int count = getCount();
-                if (count <= 2) {
-                    AppendNumber(out, v.date.year % 100, 2);
-                } else {
-                    AppendNumber(out, v.date.year, 4);
-                }
-                break;
-            }
-            case 'G': {
-                const int count = getCount();
-                const TWarekiRec w = ToWareki(v.value);
-                out += count == 1 ? w.eraSign : w.eraName;
-                break;
-            }
-            case 'E': {
-                const int count = getCount();
-                AppendNumber(out, ToWareki(v.value).year, count >= 2 ? 2 : 1);
-                break;
-            }
-            case 'M': {
-                const int count = getCount();
-                if (count <= 2) {
-                    AppendNumber(out, v.date.month, count);
-                } else {
-                    out += std::to_string(v.date.month) + "月";
-                }
-                break;
-            }
-            case 'D': {
-                const int count = getCount();
-                if (count <= 2) {
-                    AppendNumber(out, v.date.day, count);
-                } else if (count <= 4) {
-                    // 30 December 1899 was a Saturday.
-                    std::int64_t day = 0, ms = 0;
-                    Split(v.value, day, ms);
-                    const auto dow = static_cast<std::size_t>(((day % 7) + 7 + 6) % 7);
-                    out += count == 3 ? kShortDayNames[dow] : kLongDayNames[dow];
-                } else if (count == 5) {
-                    AppendFormat(out, kShortDateFormat, v, level + 1);
-                } else {
-                    AppendFormat(out, kLongDateFormat, v, level + 1);
-                }
-                break;
-            }
-            case 'H': {
-                int count = getCount();
-                // A 12-hour marker later in the format (before the next hour) sets a 12-hour clock.
-                bool twelve = false;
-                bool quoted = false;
-                for (std::size_t p = i; p < fmt.size(); ++p) {
-                    const char c = fmt[p];
-                    if (c == 'A' || c == 'a') {
-                        if (quoted)
-                            continue;
-                        twelve = StartsWithNoCase(fmt, p, "am/pm") ||
-                                 StartsWithNoCase(fmt, p, "a/p") ||
-                                 StartsWithNoCase(fmt, p, "ampm");
-                        break;
-                    }
-                    if (c == 'H' || c == 'h')
-                        break;
-                    if (c == '\'' || c == '"')
-                        quoted = !quoted;
-                }
-                int h = v.time.hour;
-                if (twelve) {
-                    if (h == 0) {
-                        h = 12;
-                    } else if (h > 12) {
-                        h -= 12;
-                    }
-                }
-                AppendNumber(out, h, count > 2 ? 2 : count);
-                break;
-            }
-            case 'N': {
-                const int count = getCount();
-                AppendNumber(out, v.time.minute, count > 2 ? 2 : count);
-                break;
-            }
-            case 'S': {
-                const int count = getCount();
-                AppendNumber(out, v.time.second, count > 2 ? 2 : count);
-                break;
-            }
-            case 'T': {
-                const int count = getCount();
-                AppendFormat(out, count == 1 ? kShortTimeFormat : kLongTimeFormat, v, level + 1);
-                break;
-            }
-            case 'Z': {
-                const int count = getCount();
-                AppendNumber(out, v.time.msec, count > 3 ? 3 : count);
-                break;
-            }
-            case 'A': {
-                const bool pm = v.time.hour >= 12;
-                const std::size_t at = i - 1;
-                if (StartsWithNoCase(fmt, at, "am/pm")) {
-                    out.append(fmt.substr(pm ? at + 3 : at, 2));
-                    i = at + 5;
-                } else if (StartsWithNoCase(fmt, at, "a/p")) {
-                    out.append(fmt.substr(pm ? at + 2 : at, 1));
-                    i = at + 3;
-                } else if (StartsWithNoCase(fmt, at, "ampm")) {
-                    out += pm ? kTimePm : kTimeAm;
-                    i = at + 4;
-                } else {
-                    out += starter;
-                }
-                break;
-            }
-            case 'C': {
-                getCount();
-                AppendFormat(out, kShortDateFormat, v, level + 1);
-                if (v.time.hour != 0 || v.time.minute != 0 || v.time.second != 0) {
-                    out += ' ';
-                    AppendFormat(out, kLongTimeFormat, v, level + 1);
-                }
-                break;
-            }
-            case '\'':
-            case '"': {
-                const std::size_t end = fmt.find(starter, i);
-                if (end == std::string_view::npos) {
-                    out.append(fmt.substr(i));
-                    i = fmt.size();
-                } else {
-                    out.append(fmt.substr(i, end - i));
-                    i = end + 1;
-                }
-                break;
-            }
-            default:
-                out += starter;
-                break;
-        }
+        AppendToken(c, token, starter);
     }
 }
 
@@ -366,33 +409,43 @@ bool ScanDate(Scanner& sc, TDateTime& out) {
     return TryEncodeDate(y, m, d, out);
 }
 
-bool ScanTime(Scanner& sc, TDateTime& out) {
-    int baseHour = -1;
-    if (sc.Text(kTimeAm) || sc.Text("AM")) {
-        baseHour = 0;
-    } else if (sc.Text(kTimePm) || sc.Text("PM")) {
-        baseHour = 12;
-    }
-    int hour = 0, minute = 0, second = 0, msec = 0, digits = 0;
-    if (!sc.Number(hour, digits))
+// A morning or afternoon marker: the hour it adds (0 or 12), -1 when there is none.
+int ScanAmPm(Scanner& sc) {
+    if (sc.Text(kTimeAm) || sc.Text("AM"))
+        return 0;
+    if (sc.Text(kTimePm) || sc.Text("PM"))
+        return 12;
+    return -1;
+}
+
+struct ClockParts {
+    int hour = 0, minute = 0, second = 0, msec = 0;
+};
+
+// "h", "h:m", "h:m:s" or "h:m:s.z".
+bool ScanClock(Scanner& sc, ClockParts& t) {
+    int digits = 0;
+    if (!sc.Number(t.hour, digits))
         return false;
-    if (sc.Char(':')) {
-        if (!sc.Number(minute, digits))
-            return false;
-        if (sc.Char(':')) {
-            if (!sc.Number(second, digits))
-                return false;
-            if (sc.Char('.') && !sc.Number(msec, digits))
-                return false;
-        }
-    }
-    if (baseHour < 0) {
-        if (sc.Text(kTimeAm) || sc.Text("AM")) {
-            baseHour = 0;
-        } else if (sc.Text(kTimePm) || sc.Text("PM")) {
-            baseHour = 12;
-        }
-    }
+    if (!sc.Char(':'))
+        return true;
+    if (!sc.Number(t.minute, digits))
+        return false;
+    if (!sc.Char(':'))
+        return true;
+    if (!sc.Number(t.second, digits))
+        return false;
+    return !(sc.Char('.') && !sc.Number(t.msec, digits));
+}
+
+bool ScanTime(Scanner& sc, TDateTime& out) {
+    int baseHour = ScanAmPm(sc);
+    ClockParts t;
+    if (!ScanClock(sc, t))
+        return false;
+    if (baseHour < 0)
+        baseHour = ScanAmPm(sc);
+    int hour = t.hour;
     if (baseHour >= 0) {
         if (hour == 0 || hour > 12)
             return false;
@@ -401,7 +454,7 @@ bool ScanTime(Scanner& sc, TDateTime& out) {
         hour += baseHour;
     }
     sc.Blanks();
-    return TryEncodeTime(hour, minute, second, msec, out);
+    return TryEncodeTime(hour, t.minute, t.second, t.msec, out);
 }
 
 }  // namespace

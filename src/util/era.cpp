@@ -31,6 +31,24 @@ EraState& State() {
 
 std::atomic<bool> g_eraDisplay{false};
 
+// The number of a run of digits from j on (0 when there is none); j ends after it.
+int ReadPatternNumber(std::string_view pattern, std::size_t& j) {
+    int n = 0;
+    while (j < pattern.size() && pattern[j] >= '0' && pattern[j] <= '9') {
+        n = n * 10 + (pattern[j++] - '0');
+    }
+    return n;
+}
+
+// A number with at least `precision` digits (zero padded), its sign in front.
+std::string ZeroPadded(long long n, int precision) {
+    std::string digits = std::to_string(n < 0 ? -n : n);
+    if (precision > static_cast<int>(digits.size())) {
+        digits.insert(0, static_cast<std::size_t>(precision) - digits.size(), '0');
+    }
+    return (n < 0 ? "-" : "") + digits;
+}
+
 // printf-style patterns as the date texts use them: "%s" takes the text, each
 // "%d" with an optional width ("%2d", blank padded) or precision ("%.2d", zero
 // padded) takes the next number.
@@ -44,16 +62,11 @@ std::string FormatPattern(std::string_view pattern, std::string_view text,
             continue;
         }
         std::size_t j = i + 1;
-        int width = 0, precision = -1;
-        while (j < pattern.size() && pattern[j] >= '0' && pattern[j] <= '9') {
-            width = width * 10 + (pattern[j++] - '0');
-        }
+        const int width = ReadPatternNumber(pattern, j);
+        int precision = -1;
         if (j < pattern.size() && pattern[j] == '.') {
-            precision = 0;
             ++j;
-            while (j < pattern.size() && pattern[j] >= '0' && pattern[j] <= '9') {
-                precision = precision * 10 + (pattern[j++] - '0');
-            }
+            precision = ReadPatternNumber(pattern, j);
         }
         if (j >= pattern.size()) {
             out.append(pattern.substr(i));
@@ -64,11 +77,7 @@ std::string FormatPattern(std::string_view pattern, std::string_view text,
             piece = text;
         } else if (pattern[j] == 'd') {
             const long long n = next != numbers.end() ? *next++ : 0;
-            std::string digits = std::to_string(n < 0 ? -n : n);
-            if (precision > static_cast<int>(digits.size())) {
-                digits.insert(0, static_cast<std::size_t>(precision) - digits.size(), '0');
-            }
-            piece = (n < 0 ? "-" : "") + digits;
+            piece = ZeroPadded(n, precision);
         } else {
             piece = pattern.substr(i, j - i + 1);
         }

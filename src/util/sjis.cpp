@@ -94,6 +94,16 @@ struct Cp932Tables {
     Cp932Tables() {
         Iconv to("CP932", "UTF-8");
         Iconv from("UTF-8", "CP932");
+        FillEncode(to);
+        pair->fill(kNoPair);
+        FillDecode(from);
+        for (unsigned b = 0; b < 0x80; ++b) {
+            asciiSame = asciiSame && single[b] == b && encode[b].len == 1 && !encode[b].lossy &&
+                        static_cast<unsigned char>(encode[b].bytes[0]) == b;
+        }
+    }
+
+    void FillEncode(Iconv& to) {
         char buf[16];
         std::size_t n = 0;
         for (char32_t c = 0; c < 0x10000; ++c) {
@@ -111,7 +121,11 @@ struct Cp932Tables {
                 e.refused = 1;
             }
         }
-        pair->fill(kNoPair);
+    }
+
+    void FillDecode(Iconv& from) {
+        char buf[16];
+        std::size_t n = 0;
         for (unsigned b = 0; b < 256; ++b) {
             const char in[1] = {static_cast<char>(b)};
             char32_t code = 0;
@@ -119,22 +133,27 @@ struct Cp932Tables {
                 single[b] = code;
             } else {
                 // Refused alone: a lead byte when some pair starting with it converts.
-                bool lead = false;
-                for (unsigned trail = 0; trail < 256; ++trail) {
-                    const char two[2] = {static_cast<char>(b), static_cast<char>(trail)};
-                    if (from.Whole(two, 2, buf, sizeof buf, n) && DecodeOne(buf, n, code) &&
-                        code < kNoPair) {
-                        (*pair)[b << 8 | trail] = static_cast<char16_t>(code);
-                        lead = true;
-                    }
-                }
-                single[b] = lead ? kLead : RefusedByteCode(static_cast<unsigned char>(b));
+                single[b] =
+                    FillPairs(from, b) ? kLead : RefusedByteCode(static_cast<unsigned char>(b));
             }
         }
-        for (unsigned b = 0; b < 0x80; ++b) {
-            asciiSame = asciiSame && single[b] == b && encode[b].len == 1 && !encode[b].lossy &&
-                        static_cast<unsigned char>(encode[b].bytes[0]) == b;
+    }
+
+    // The pairs that start with lead byte b; true when any of them converts.
+    bool FillPairs(Iconv& from, unsigned b) {
+        char buf[16];
+        std::size_t n = 0;
+        char32_t code = 0;
+        bool lead = false;
+        for (unsigned trail = 0; trail < 256; ++trail) {
+            const char two[2] = {static_cast<char>(b), static_cast<char>(trail)};
+            if (from.Whole(two, 2, buf, sizeof buf, n) && DecodeOne(buf, n, code) &&
+                code < kNoPair) {
+                (*pair)[b << 8 | trail] = static_cast<char16_t>(code);
+                lead = true;
+            }
         }
+        return lead;
     }
 
     // True when the UTF-8 in buf is exactly one character (written by iconv, so valid).
@@ -159,6 +178,27 @@ const unsigned char* AsciiRunEnd(const unsigned char* p, const unsigned char* en
         ++p;
     }
     return p;
+}
+
+// A sequence the table does not hold (beyond U+FFFF, or not valid UTF-8) at p:
+// writes its replacement at out[length] (when out is not null) and answers the
+// bytes it takes.
+std::size_t EncodeRefused(const unsigned char* p, const unsigned char* end, char* out,
+                          std::size_t& length, bool& lossy) {
+    char32_t code = 0;
+    const std::size_t len = DecodeUtf8Lenient(
+        std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(end - p)),
+        code);
+    if (len == 4 && (code >> 7) == (0xE0000 >> 7)) {
+        // iconv drops the language tag characters U+E0000 to U+E007F.
+        return len;
+    }
+    const char replacement = RefusedReplacement(code, lossy);
+    if (out != nullptr) {
+        out[length] = replacement;
+    }
+    ++length;
+    return len;
 }
 
 // Writes the CP932 form of utf8 at out (when out is not null; never more bytes than
@@ -193,19 +233,7 @@ std::size_t Encode(std::string_view utf8, char* out, bool& lossy) {
             length += e.len;
             lossy = lossy || e.lossy != 0;
         } else {
-            len = DecodeUtf8Lenient(std::string_view(reinterpret_cast<const char*>(p),
-                                                     static_cast<std::size_t>(end - p)),
-                                    code);
-            if (len == 4 && (code >> 7) == (0xE0000 >> 7)) {
-                // iconv drops the language tag characters U+E0000 to U+E007F.
-                p += len;
-                continue;
-            }
-            const char replacement = RefusedReplacement(code, lossy);
-            if (out != nullptr) {
-                out[length] = replacement;
-            }
-            ++length;
+            len = EncodeRefused(p, end, out, length, lossy);
         }
         p += len;
     }

@@ -74,6 +74,30 @@ TEST_F(CallerTest, MissingOrDeadEndpointIsAFailure) {
     EXPECT_EQ(listener.Collect(300ms), std::vector<std::string>{"DISABLE"});
 }
 
+// Sends raw bytes to the listener's socket and closes the connection.
+void SendRaw(const std::string& socketPath, const std::string& bytes) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof addr.sun_path);
+    std::strcpy(addr.sun_path, socketPath.c_str());
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::send(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+}
+
+TEST_F(CallerTest, OnlyTheFirstWholeLineOfAConnectionCounts) {
+    CallerListener listener(5151);
+    ASSERT_TRUE(listener.Ok());
+    SendRaw(listener.SocketPath(), "ENABLE");                      // closed before its newline
+    SendRaw(listener.SocketPath(), std::string(5000, 'x'));        // longer than any line
+    SendRaw(listener.SocketPath(), "DISABLE\nPOST 1 2 3\n");       // one line per connection
+    SendRaw(listener.SocketPath(), std::string(600, 'y') + "\n");  // over several reads
+    EXPECT_EQ(listener.Collect(300ms),
+              (std::vector<std::string>{"DISABLE", std::string(600, 'y')}));
+}
+
 TEST_F(CallerTest, ListenerRemovesItsSocketAndLongPathsWork) {
     std::string deep = At(std::string(120, 'd'));
     ::setenv("RUVATO_ROOT", deep.c_str(), 1);
