@@ -385,13 +385,15 @@ struct TTally {
 };
 
 void Count(TTally& tally, const exportrun::TDatasetOutcome& outcome) {
-    if (!outcome.Opened || outcome.Run.Result == exportrun::kRunFailed) {
-        tally.failed = true;
-    } else if (exportrun::NothingToExport(outcome.Run)) {
+    const bool opened = outcome.Opened && outcome.Run.Result != exportrun::kRunFailed;
+    if (opened && exportrun::NothingToExport(outcome.Run)) {
         tally.nothing = true;
-    } else if (outcome.Run.Result != exportrun::kRunCreated) {
-        tally.failed = true;  // stopped for an amount out of range: not "nothing to export"
+        return;
     }
+    // A run stopped for an amount out of range counts as failed, not as
+    // "nothing to export".
+    if (!opened || outcome.Run.Result != exportrun::kRunCreated)
+        tally.failed = true;
 }
 
 // Exports every job in order until a stop signal or a lost connection.

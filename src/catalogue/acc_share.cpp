@@ -89,7 +89,7 @@ void RegisterShareRoot() {
         }
     }
     roots.push_back(root);
-    platform::SetDataRoots(std::move(roots));
+    platform::SetDataRoots(roots);
 }
 
 bool CheckSharePair(const std::string& sharePath, const std::string& localPath, bool quiet) {

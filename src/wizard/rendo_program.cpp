@@ -140,10 +140,10 @@ int RunRendo(application::TRunContext& context, const std::vector<std::string>& 
         bool ended = false;
         FillRendoHooks(context.Data.Hooks, verifier, usage, ended);
         context.RequireHooks();
-        TDataLayerSteps steps(dm, [](const std::string& name, bool modal,
-                                     const std::string& params) {
-            return datasel::StartRegisteredProcess(name, modal, params);
-        });
+        TDataLayerSteps steps(dm,
+                              [](const std::string& name, bool modal, const std::string& params) {
+                                  return datasel::StartRegisteredProcess(name, modal, params);
+                              });
 
         TWizardContext ctx;
         ctx.Export = run.Export();

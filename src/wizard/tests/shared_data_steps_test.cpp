@@ -8,8 +8,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "data/data_run.h"
 #include "catalogue/com_data_sentaku.h"
+#include "data/data_run.h"
 #include "data/operator_settings.h"
 #include "datasel/share_actions.h"
 #include "datasel/tests/catalogue_test_support.h"
@@ -195,7 +195,8 @@ TEST_F(SharedDataStepsTest, StoreThatIsRefused) {
     WriteBytes(SlotPath(1) + "/mracc.fbk", "not to be stored");
 
     // A damaged dataset is never stored.
-    data::CurrentDataRun().Hooks.VerifyDataset = [](const std::string&, const std::string&, int silent) {
+    data::CurrentDataRun().Hooks.VerifyDataset = [](const std::string&, const std::string&,
+                                                    int silent) {
         EXPECT_EQ(silent, 1);
         return 0;
     };

@@ -272,8 +272,7 @@ class WholeRoadTest : public ::testing::Test {
             });
         ASSERT_TRUE(run_->Guard());
         ASSERT_TRUE(run_->CreateMainForm(args, exeFolder_));
-        ASSERT_TRUE(
-            run_->InitializeApplication([this] { context_->Data.CreateDataModule(); }));
+        ASSERT_TRUE(run_->InitializeApplication([this] { context_->Data.CreateDataModule(); }));
         ASSERT_TRUE(data::DataModuleExists());
 
         const fs::path desc = root_ / "scratch" / "description.ini";
