@@ -2,22 +2,14 @@
 // What one run of a program shares in the catalogue layer: the values of the
 // dataset selection (SelectedDataset()).
 #include "catalogue/acc_classes.h"
+#include "util/bound_run.h"
 
 namespace ruvato::datasel {
 
-// Bound for its lifetime by a program's context (or a test); runs nest like the
-// platform and data runs. Create and end runs on one thread.
-class TCatalogueRun {
+// Bound for its lifetime by a program's context or a test (util::TBoundRun).
+class TCatalogueRun : public util::TBoundRun<TCatalogueRun> {
   public:
-    TCatalogueRun();
-    ~TCatalogueRun();
-    TCatalogueRun(const TCatalogueRun&) = delete;
-    TCatalogueRun& operator=(const TCatalogueRun&) = delete;
-
     TSelectedDataset Selected;
-
-  private:
-    TCatalogueRun* previous_;
 };
 
 // The bound run; std::logic_error when none is bound.

@@ -4,16 +4,9 @@
 
 namespace ruvato::data {
 
-namespace {
-std::atomic<TDataRun*> g_run{nullptr};
-}  // namespace
-
-TDataRun::TDataRun() : previous_(g_run.exchange(this, std::memory_order_acq_rel)) {}
-
 TDataRun::~TDataRun() {
     // The module's connections close while the run's records still stand.
     DestroyDataModule();
-    g_run.store(previous_, std::memory_order_release);
 }
 
 void TDataRun::CreateDataModule() {
@@ -45,7 +38,7 @@ std::vector<std::string> TDataRun::MissingHooks() const {
 }
 
 TDataRun& CurrentDataRun() {
-    TDataRun* run = g_run.load(std::memory_order_acquire);
+    TDataRun* run = TDataRun::Bound();
     if (run == nullptr)
         throw std::logic_error("no run: the data layer is used outside a program's run");
     return *run;
@@ -58,7 +51,7 @@ TDM& DM() {
 }
 
 bool DataModuleExists() noexcept {
-    const TDataRun* run = g_run.load(std::memory_order_acquire);
+    const TDataRun* run = TDataRun::Bound();
     return run != nullptr && run->HasDataModule();
 }
 
@@ -75,7 +68,7 @@ TOperatorLogon& LogonOperator() {
 }
 
 bool ConnectionLost() {
-    const TDataRun* run = g_run.load(std::memory_order_acquire);
+    const TDataRun* run = TDataRun::Bound();
     return run != nullptr && run->ConnectionLost.load();
 }
 

@@ -11,6 +11,7 @@
 #include "data/data_module.h"
 #include "data/db_error.h"
 #include "data/operator_settings.h"
+#include "util/bound_run.h"
 
 namespace ruvato::data {
 
@@ -28,16 +29,13 @@ struct TDataHooks {
     TerminateHook Terminate;
 };
 
-// A program's context creates one run and binds it for its lifetime (a test
-// does the same); the accessors DM(), CompanyInfo(), OperatorSettings(),
-// LogonOperator() and ConnectionLost() read the bound run. Runs nest like
-// platform runs. Create and end runs on one thread.
-class TDataRun {
+// A program's context creates one run, bound for its lifetime
+// (util::TBoundRun; a test does the same); the accessors DM(), CompanyInfo(),
+// OperatorSettings(), LogonOperator() and ConnectionLost() read the bound run.
+class TDataRun : public util::TBoundRun<TDataRun> {
   public:
-    TDataRun();
+    TDataRun() = default;
     ~TDataRun();
-    TDataRun(const TDataRun&) = delete;
-    TDataRun& operator=(const TDataRun&) = delete;
 
     TDataHooks Hooks;
     TACCINF Company;
@@ -59,7 +57,6 @@ class TDataRun {
 
   private:
     std::unique_ptr<TDM> dm_;
-    TDataRun* previous_;
 };
 
 // The bound run; std::logic_error when none is bound.

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <exception>
 
+#include "datasel/dialog_parts.h"
 #include "platform/app_settings.h"
 
 namespace ruvato::datasel {
@@ -53,23 +54,55 @@ TAppIniCreateBox::TAppIniCreateBox(QWidget* parent) : QDialog(parent) {
     setWindowTitle(Q(kAppIniCreateCaption));
     setObjectName("AppIniCreateBox");
 
-    auto* top = new QWidget(this);
-    top->setAutoFillBackground(true);
-    QPalette pal = top->palette();
-    pal.setColor(QPalette::Window, palette().color(QPalette::Base));
-    top->setPalette(pal);
-    auto* icon = new QLabel(top);
-    icon->setPixmap(style()->standardIcon(QStyle::SP_DriveNetIcon).pixmap(32, 32));
-    auto* line1 = new QLabel(Q("データサーバーを利用するための設定を行います。"), top);
-    auto* line2 = new QLabel(Q("データサーバーの情報を入力して下さい。"), top);
-    top->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    auto* topText = new QVBoxLayout;
-    topText->addWidget(line1);
-    topText->addWidget(line2);
-    auto* topRow = new QHBoxLayout(top);
-    topRow->addWidget(icon);
-    topRow->addLayout(topText, 1);
+    QWidget* top = BuildHeader();
+    QGroupBox* group = BuildServerGroup();
 
+    const TOkCancel okCancel = OkCancelRow(*this);
+    btnOK_ = okCancel.Ok;
+    btnCancel_ = okCancel.Cancel;
+    QHBoxLayout* buttons = okCancel.Row;
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 8);
+    layout->addWidget(top);
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(10, 0, 10, 0);
+    body->addWidget(group);
+    body->addStretch(1);
+    body->addLayout(buttons);
+    layout->addLayout(body);
+    setFixedSize(506, 233);
+
+    connect(btnOK_, &QPushButton::clicked, this, [this] { OkClicked(); });
+    connect(btnCancel_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnCompShow_, &QPushButton::clicked, this, [this] { BrowseComputers(); });
+
+    // The form sees the keys before its controls.
+    for (QWidget* w : findChildren<QWidget*>()) {
+        w->installEventFilter(this);
+    }
+
+    chooser_ = [this](const std::string& title) -> std::optional<std::string> {
+        bool ok = false;
+        const QString name =
+            QInputDialog::getItem(this, Q(kAppIniCreateCaption), QString::fromStdString(title),
+                                  KnownComputers(), 0, true, &ok);
+        if (!ok) {
+            return std::nullopt;
+        }
+        return name.toStdString();
+    };
+}
+
+QWidget* TAppIniCreateBox::BuildHeader() {
+    QWidget* top = HeaderStrip(*this, QStyle::SP_DriveNetIcon,
+                               new QLabel(Q("データサーバーを利用するための設定を行います。")),
+                               new QLabel(Q("データサーバーの情報を入力して下さい。")));
+    top->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    return top;
+}
+
+QGroupBox* TAppIniCreateBox::BuildServerGroup() {
     auto* group = new QGroupBox(Q("データサーバー"), this);
     txtHostName_ = new QLineEdit(group);
     txtHostName_->setObjectName("txtHostName");
@@ -122,48 +155,7 @@ TAppIniCreateBox::TAppIniCreateBox(QWidget* parent) : QDialog(parent) {
     groupLayout->addLayout(pathRow);
     groupLayout->addWidget(txtUserName_);
     groupLayout->addWidget(txtPassWord_);
-
-    btnOK_ = new QPushButton(Q("OK"), this);
-    btnOK_->setObjectName("btnOK");
-    btnOK_->setAutoDefault(true);
-    btnCancel_ = new QPushButton(Q("キャンセル"), this);
-    btnCancel_->setObjectName("btnCancel");
-    btnCancel_->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btnOK_);
-    buttons->addWidget(btnCancel_);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 8);
-    layout->addWidget(top);
-    auto* body = new QVBoxLayout;
-    body->setContentsMargins(10, 0, 10, 0);
-    body->addWidget(group);
-    body->addStretch(1);
-    body->addLayout(buttons);
-    layout->addLayout(body);
-    setFixedSize(506, 233);
-
-    connect(btnOK_, &QPushButton::clicked, this, [this] { OkClicked(); });
-    connect(btnCancel_, &QPushButton::clicked, this, &QDialog::reject);
-    connect(btnCompShow_, &QPushButton::clicked, this, [this] { BrowseComputers(); });
-
-    // The form sees the keys before its controls.
-    for (QWidget* w : findChildren<QWidget*>()) {
-        w->installEventFilter(this);
-    }
-
-    chooser_ = [this](const std::string& title) -> std::optional<std::string> {
-        bool ok = false;
-        const QString name =
-            QInputDialog::getItem(this, Q(kAppIniCreateCaption), QString::fromStdString(title),
-                                  KnownComputers(), 0, true, &ok);
-        if (!ok) {
-            return std::nullopt;
-        }
-        return name.toStdString();
-    };
+    return group;
 }
 
 void TAppIniCreateBox::showEvent(QShowEvent* event) {

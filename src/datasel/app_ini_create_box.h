@@ -9,6 +9,7 @@
 #include "datasel/app_ini_create_box_logic.h"
 
 class QComboBox;
+class QGroupBox;
 class QLineEdit;
 class QPushButton;
 
@@ -35,6 +36,9 @@ class TAppIniCreateBox : public QDialog {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // The white header with its two lines, and the data server's group.
+    QWidget* BuildHeader();
+    QGroupBox* BuildServerGroup();
     void BrowseComputers();
 
     QLineEdit* txtHostName_ = nullptr;

@@ -81,6 +81,29 @@ TDataSyosaiInfoBox::TDataSyosaiInfoBox(QWidget* parent) : QDialog(parent) {
     setObjectName("DataSyosaiInfoBox");
     resize(932, 457);
 
+    QGroupBox* kanri = BuildKanri();
+    QGroupBox* kihon = BuildKihon();
+    memoHint_ = new QPlainTextEdit(this);
+    memoHint_->setObjectName("memoHint");
+    memoHint_->setReadOnly(true);
+    memoHint_->setFocusPolicy(Qt::NoFocus);
+    memoHint_->setFixedHeight(3 * fontMetrics().lineSpacing() + 12);
+
+    QHBoxLayout* keys = BuildKeys();
+
+    auto* groups = new QHBoxLayout;
+    groups->addWidget(kanri, 1);
+    groups->addWidget(kihon, 1);
+    auto* main = new QVBoxLayout(this);
+    main->addLayout(groups, 1);
+    main->addWidget(memoHint_);
+    main->addLayout(keys);
+
+    SetHints();
+    UpdateFunctionKeys();
+}
+
+QGroupBox* TDataSyosaiInfoBox::BuildKanri() {
     auto* kanri = new QGroupBox(QString::fromUtf8("管理情報"), this);
     memoFolder_ = new QPlainTextEdit(kanri);
     memoFolder_->setObjectName("memoFolder");
@@ -123,7 +146,10 @@ TDataSyosaiInfoBox::TDataSyosaiInfoBox(QWidget* parent) : QDialog(parent) {
     restriction->addWidget(imgRestriction_);
     restriction->addWidget(lblRestriction_, 1);
     kg->addLayout(restriction, 6, 0, 1, 2);
+    return kanri;
+}
 
+QGroupBox* TDataSyosaiInfoBox::BuildKihon() {
     auto* kihon = new QGroupBox(QString::fromUtf8("基本情報"), this);
     lblCode_ = Value(kihon, "lblCode");
     lblKind_ = Value(kihon, "lblKind");
@@ -151,13 +177,10 @@ TDataSyosaiInfoBox::TDataSyosaiInfoBox(QWidget* parent) : QDialog(parent) {
         bg->addWidget(widget, r, 1);
         ++r;
     }
+    return kihon;
+}
 
-    memoHint_ = new QPlainTextEdit(this);
-    memoHint_->setObjectName("memoHint");
-    memoHint_->setReadOnly(true);
-    memoHint_->setFocusPolicy(Qt::NoFocus);
-    memoHint_->setFixedHeight(3 * fontMetrics().lineSpacing() + 12);
-
+QHBoxLayout* TDataSyosaiInfoBox::BuildKeys() {
     auto* keys = new QHBoxLayout;
     for (std::size_t i = 0; i < btnKeys_.size(); ++i) {
         btnKeys_[i] = new QPushButton(this);
@@ -179,15 +202,10 @@ TDataSyosaiInfoBox::TDataSyosaiInfoBox(QWidget* parent) : QDialog(parent) {
     keys->addStretch(1);
     keys->addWidget(btnOK_);
     keys->addWidget(btnCancel_);
+    return keys;
+}
 
-    auto* groups = new QHBoxLayout;
-    groups->addWidget(kanri, 1);
-    groups->addWidget(kihon, 1);
-    auto* main = new QVBoxLayout(this);
-    main->addLayout(groups, 1);
-    main->addWidget(memoHint_);
-    main->addLayout(keys);
-
+void TDataSyosaiInfoBox::SetHints() {
     SetHint(
         chkClear_,
         "データ状態を回復します。|"
@@ -209,7 +227,6 @@ TDataSyosaiInfoBox::TDataSyosaiInfoBox(QWidget* parent) : QDialog(parent) {
     for (QWidget* w : {static_cast<QWidget*>(memoFolder_), static_cast<QWidget*>(edtListName_)}) {
         w->installEventFilter(this);
     }
-    UpdateFunctionKeys();
 }
 
 TDataSyosaiInfoBox::~TDataSyosaiInfoBox() = default;

@@ -11,6 +11,8 @@
 #include "datasel/data_syosai_logic.h"
 
 class QCheckBox;
+class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -82,6 +84,12 @@ class TDataSyosaiInfoBox : public QDialog {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // The parts of the window: the management group, the basic group, the
+    // row of function keys and buttons, and the hints of the controls.
+    QGroupBox* BuildKanri();
+    QGroupBox* BuildKihon();
+    QHBoxLayout* BuildKeys();
+    void SetHints();
     void SetHint(QWidget* widget, const std::string& hint);
     void ShowHint(QWidget* widget);
     bool RunRebuild();

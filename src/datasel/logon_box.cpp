@@ -14,6 +14,7 @@
 #include <exception>
 
 #include "datasel/app_ini_create_box.h"
+#include "datasel/dialog_parts.h"
 
 namespace ruvato::datasel {
 
@@ -35,23 +36,12 @@ TLogonBox::TLogonBox(QWidget* parent) : QDialog(parent) {
     setWindowTitle(Q(kLogonCaption));
     setObjectName("LogonBox");
 
-    auto* header = new QWidget(this);
-    header->setAutoFillBackground(true);
-    QPalette pal = header->palette();
-    pal.setColor(QPalette::Window, palette().color(QPalette::Base));
-    header->setPalette(pal);
-    auto* icon = new QLabel(header);
-    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
-    lblHeader1_ = new QLabel(QString::fromStdString(TLogonLogic::HeaderLine()), header);
+    lblHeader1_ = new QLabel(QString::fromStdString(TLogonLogic::HeaderLine()));
     lblHeader1_->setObjectName("lblHeader1");
-    lblHeader2_ = new QLabel(Q(TLogonLogic::PromptLine()), header);
+    lblHeader2_ = new QLabel(Q(TLogonLogic::PromptLine()));
     lblHeader2_->setObjectName("lblHeader2");
-    auto* headerText = new QVBoxLayout;
-    headerText->addWidget(lblHeader1_);
-    headerText->addWidget(lblHeader2_);
-    auto* headerRow = new QHBoxLayout(header);
-    headerRow->addWidget(icon);
-    headerRow->addLayout(headerText, 1);
+    QWidget* header =
+        HeaderStrip(*this, QStyle::SP_MessageBoxInformation, lblHeader1_, lblHeader2_);
 
     auto* entry = new QGroupBox(this);
     edtCode_ = new QLineEdit(entry);
@@ -95,17 +85,10 @@ TLogonBox::TLogonBox(QWidget* parent) : QDialog(parent) {
     modeLayout->addStretch(1);
     modeLayout->addWidget(btnServer_);
 
-    btnOK_ = new QPushButton(Q("OK"), this);
-    btnOK_->setObjectName("btnOK");
-    // Enter presses OK only once the focus is on it.
-    btnOK_->setAutoDefault(true);
-    btnCancel_ = new QPushButton(Q("キャンセル"), this);
-    btnCancel_->setObjectName("btnCancel");
-    btnCancel_->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btnOK_);
-    buttons->addWidget(btnCancel_);
+    const TOkCancel okCancel = OkCancelRow(*this);
+    btnOK_ = okCancel.Ok;
+    btnCancel_ = okCancel.Cancel;
+    QHBoxLayout* buttons = okCancel.Row;
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 8);

@@ -1,6 +1,5 @@
 #include "platform/app_settings.h"
 
-#include <atomic>
 #include <stdexcept>
 
 namespace ruvato::platform {
@@ -13,25 +12,15 @@ std::string TAppInfoRec::Get(const std::string& section, const std::string& key)
     return k == s->second.end() ? std::string() : k->second;
 }
 
-namespace {
-std::atomic<TPlatformRun*> g_run{nullptr};
-}  // namespace
-
-TPlatformRun::TPlatformRun() : previous_(g_run.exchange(this, std::memory_order_acq_rel)) {}
-
-TPlatformRun::~TPlatformRun() {
-    g_run.store(previous_, std::memory_order_release);
-}
-
 TPlatformRun& CurrentPlatformRun() {
-    TPlatformRun* run = g_run.load(std::memory_order_acquire);
+    TPlatformRun* run = TPlatformRun::Bound();
     if (run == nullptr)
         throw std::logic_error("no run: the settings are read outside a program's run");
     return *run;
 }
 
 bool PlatformRunBound() noexcept {
-    return g_run.load(std::memory_order_acquire) != nullptr;
+    return TPlatformRun::Bound() != nullptr;
 }
 
 TSystemDef& AppSettings() {

@@ -6,6 +6,8 @@
 #include <map>
 #include <string>
 
+#include "util/bound_run.h"
+
 namespace ruvato::platform {
 
 class IMessageSink;
@@ -86,25 +88,16 @@ struct TPublishedInfo {
 
 // What one run of a program shares in this layer: the settings start-up
 // resolves, AppInfo.ini and the values published from it. A program's run
-// context creates one and binds it for its lifetime; a test does the same.
-// Runs nest: a run bound while another is bound gives the older one back when
-// it ends. Create and end runs on one thread; reading them is free.
-class TPlatformRun {
+// context creates one, bound for its lifetime (util::TBoundRun); a test does
+// the same.
+class TPlatformRun : public util::TBoundRun<TPlatformRun> {
   public:
-    TPlatformRun();
-    ~TPlatformRun();
-    TPlatformRun(const TPlatformRun&) = delete;
-    TPlatformRun& operator=(const TPlatformRun&) = delete;
-
     TSystemDef Settings;
     TAppInfoRec AppInfo;
     TPublishedInfo Published;
     // Where the run's messages go (Messages()); the console while it is null.
     // The run's owner keeps the sink alive while it is set.
     IMessageSink* Sink = nullptr;
-
-  private:
-    TPlatformRun* previous_;
 };
 
 // The records of the bound run; std::logic_error when no run is bound.
