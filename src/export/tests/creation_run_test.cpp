@@ -13,6 +13,7 @@
 #include "export/tests/export_test_support.h"
 #include "link/data_export_error.h"
 #include "link/xml_save_doc.h"
+#include "platform/app_settings.h"
 #include "platform/registry.h"
 
 namespace ruvato::exportrun::test {
@@ -41,6 +42,9 @@ class StubExport final : public link::TComDataExport {
 
 class CreationRunTest : public ::testing::Test {
   protected:
+    // The test's run, bound while the fixture exists.
+    platform::TPlatformRun run_;
+
     void SetUp() override {
         fs::create_directories(dir_ / "etc");
         WriteBytes(dir_ / "etc" / "registry.ini", "");

@@ -341,6 +341,7 @@ TEST_F(StartupTest, PlaceSettings) {
 }
 
 TEST(StartupMessages, VersionAndDisplayName) {
+    platform::TPlatformRun run;
     AppSettings().DisplayName = "";
     EXPECT_EQ(WithDisplayName(kInitFailedText),
               "アプリケーションの初期化に失敗しました。\rを終了します。");

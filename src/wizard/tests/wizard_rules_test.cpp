@@ -1,6 +1,7 @@
 // The wizard's rules without a window (the edition table, the file checks,
 // the summary sections), the choose-and-open loop of the dataset page and the
 // page container.
+#include "platform/app_settings.h"
 #include "wizard/tests/wizard_fixture.h"
 
 #include <sys/stat.h>
@@ -46,6 +47,7 @@ TEST(WizardRules, SelectionParametersPerKind) {
 }
 
 TEST(WizardRules, FilePageChecks) {
+    const platform::TPlatformRun run;
     struct Case {
         const char* text;
         const char* expected;  // nullptr: passes
@@ -79,6 +81,7 @@ TEST(WizardRules, FilePageChecks) {
 // The file page refuses what the file may not replace: the chosen dataset's
 // database and information file (by any name), a folder, a FIFO.
 TEST(WizardRules, FilePageRefusesOwnFilesAndWhatIsNoRegularFile) {
+    const platform::TPlatformRun run;
     const fs::path dir =
         fs::temp_directory_path() / ("wizard-file-page-" + std::to_string(::getpid()));
     fs::remove_all(dir);
