@@ -18,7 +18,11 @@ void Warn(std::string_view text);
 
 // A row without a dataset: no trade name and no period.
 bool IsFreeSlotRow(const TDataListRec& r);
-// The information of a dataset copied into its row.
+// The dataset's own values (code, names, period, kinds, version, sharing) copied
+// into its row; the row's list name, locks and shown name stay.
+void CopyDatasetValues(const TDataInformationRec& info, TDataListRec& r);
+// The information of a dataset copied into its row, the list name, locks and
+// shown name included.
 void CopyInformation(const TDataInformationRec& info, TDataListRec& r);
 // The slot number and the rest of a path under the data root ("<root>/0007/02"
 // gives 7 and "02"); nothing for a path outside the root.

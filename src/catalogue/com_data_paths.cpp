@@ -45,7 +45,7 @@ void MakeFreeSlot(TDataListRec& r) {
 
 }  // namespace
 
-void catalogue_detail::CopyInformation(const TDataInformationRec& info, TDataListRec& r) {
+void catalogue_detail::CopyDatasetValues(const TDataInformationRec& info, TDataListRec& r) {
     r.DataCode = info.Code;
     r.Shougou = info.Shougou;
     r.Nendo = info.Nendo;
@@ -59,9 +59,13 @@ void catalogue_detail::CopyInformation(const TDataInformationRec& info, TDataLis
     r.VerMinor1 = info.VerMinor1;
     r.VerMinor2 = info.VerMinor2;
     r.VerText = info.VerText;
-    r.UpdateLock = info.UpdateLock;
     r.Gassan = info.GassanKbn;
     r.Cloud = info.CloudShare;
+}
+
+void catalogue_detail::CopyInformation(const TDataInformationRec& info, TDataListRec& r) {
+    CopyDatasetValues(info, r);
+    r.UpdateLock = info.UpdateLock;
     r.ReadOnly = info.ReadOnly;
     r.EntText = info.DataListName;
     if (r.EntText.empty() || r.EntText == kFreeAreaName || r.EntText == kNewAreaName) {

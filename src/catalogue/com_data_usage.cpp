@@ -4,11 +4,10 @@
 
 #include <filesystem>
 
+#include "catalogue/catalogue_internal.h"
 #include "data/data_module.h"
 #include "data/operator_settings.h"
 #include "platform/app_settings.h"
-#include "util/date.h"
-#include "util/text.h"
 
 namespace ruvato::datasel {
 
@@ -83,21 +82,7 @@ void TDatasetUsageRecorder::DatasetReleasing(const std::string& folder, bool rec
     if (!ctl.GetDataListRecord(1, folder, row)) {
         return;
     }
-    row.DataCode = rec.Code;
-    row.Shougou = rec.Shougou;
-    row.Nendo = rec.Nendo;
-    row.Kishu = util::TextToDate(rec.Kishu);
-    row.Kimatu = util::TextToDate(rec.Kimatu);
-    row.KikanText = KikanText(row.Kishu, row.Kimatu);
-    row.DataType = rec.DataKbn;
-    row.CodeType = rec.CodeKbn;
-    row.Tantou = rec.Tanto;
-    row.VerMajor = rec.VerMajor;
-    row.VerMinor1 = rec.VerMinor1;
-    row.VerMinor2 = rec.VerMinor2;
-    row.VerText = rec.VerText;
-    row.Gassan = rec.GassanKbn;
-    row.Cloud = rec.CloudShare;
+    catalogue_detail::CopyDatasetValues(rec, row);
     ctl.UpdateDataListRecord(row);
 }
 
