@@ -45,7 +45,7 @@ std::vector<TDataPlaceRow> SeedDataPlaceRows(std::string_view systemDataFolder) 
             row.Name = StandardPlaceName(systemDataFolder);
             row.Path = std::string(systemDataFolder);
         } else {
-            char number[8];
+            char number[12];
             std::snprintf(number, sizeof number, "%.2d", rec);
             row.Path = std::string(systemDataFolder) + number;
         }

@@ -245,7 +245,7 @@ TEST_F(ListTest, ChildrenFollowTheirParent) {
 TEST_F(ListTest, AThousandRowsInOneListing) {
     std::vector<Row> rows;
     for (int rec = 1; rec <= 1000; ++rec) {
-        char folder[8];
+        char folder[12];
         std::snprintf(folder, sizeof folder, "%.4d", rec);
         if (rec % 10 == 0) {
             rows.push_back({rec, "", 0, 0, folder, 0, 0, 0, ""});
