@@ -1202,8 +1202,8 @@ class SentakuServerModeTest : public SentakuTest {
   protected:
     void SetUp() override {
         SentakuTest::SetUp();
-        // This computer: the datasets open by their paths.
-        platform::AppSettings().HostName = "127.0.0.1";
+        // No server named: the datasets open by their paths.
+        platform::AppSettings().HostName.clear();
         platform::AppSettings().PlaceKind = platform::kPlaceServer;
         AddDataset(Desc(1, "株式会社一葉", "001"));
         AddDataset(Desc(2, "株式会社二葉", "002"));
