@@ -158,9 +158,11 @@ void Reconnect() {
         failed = !dm.IBDatabaseDEF().Connected();
     }
     if (failed) {
+        // The user is told once; the dataset is not tried without its server.
         MarkConnectionLost();
         ShowNetworkLost();
         RequestTerminate();
+        return;
     }
 
     for (int i = 0; i < 5 && dm.IBDatabaseDAT().Connected(); ++i) {

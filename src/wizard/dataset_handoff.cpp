@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "data/db_error.h"
 #include "platform/app_settings.h"
 #include "util/version.h"
 
@@ -179,7 +180,9 @@ void TDatasetHandOff::ReleaseDataset() {
     if (!connected_ || folder.find_first_not_of(' ') == std::string::npos)
         return;
     const bool sent = steps_.CloudSend();
-    if (!steps_.IsConnected())
+    // After a lost connection nothing is connected again: the release does
+    // what it can without the server.
+    if (!steps_.IsConnected() && !data::ConnectionLost())
         steps_.Connect(folder, false);
     steps_.Disconnect(folder);
     connected_ = false;

@@ -5,12 +5,14 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWindow>
+#include <exception>
 #include <memory>
 
 #include "application/application.h"
 #include "application/run_context.h"
 #include "catalogue/com_data_sentaku.h"
 #include "data/data_module.h"
+#include "data/db_error.h"
 #include "datasel/data_password_box.h"
 #include "datasel/data_sentaku_box.h"
 #include "datasel/logon_box.h"
@@ -74,10 +76,15 @@ void ReleaseLogon() {
     if (!data::DataModuleExists())
         return;
     data::TDM& dm = data::DM();
-    if (dm.fnAccDefConnected(platform::AppSettings().HostName, 0)) {
-        dm.System().DeleteLogonInfo();
-        dm.IBDatabaseDEF().ForceClose();
+    // Called from the window's close: a server that is gone leaves the logon
+    // record to the server's end of the attachment, and nothing raises here.
+    try {
+        if (!data::ConnectionLost() && dm.fnAccDefConnected(platform::AppSettings().HostName, 0))
+            dm.System().DeleteLogonInfo();
+    } catch (const std::exception&) {
+        // The logon record stays; the next logon of the operator replaces it.
     }
+    dm.IBDatabaseDEF().ForceClose();
 }
 
 namespace {
@@ -169,6 +176,8 @@ int RunRendo(application::TRunContext& context, const std::vector<std::string>& 
         } else {
             window->hide();
         }
+        if (ended)
+            window->EndAfterLostConnection();
         sink.SetParent(nullptr);
         form.reset();
         context.Data.Hooks = {};
