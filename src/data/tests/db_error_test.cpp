@@ -237,5 +237,30 @@ TEST_F(ErrorReport, FailedReconnectEndsTheApplication) {
     EXPECT_EQ(LogLines().size(), 4u);
 }
 
+// A connection that broke (the server went away) is tried again whatever the
+// operation asked for: reattached silently, or the user told once and the end
+// asked for. No box of the broken statement itself.
+TEST_F(ErrorReport, BrokenConnectionIsTriedAgainWhateverTheFlag) {
+    MakeSystemDb();
+    TDM& dm = DM();
+    ASSERT_TRUE(dm.fnAccDefConnected("", 1));
+    int terminated = 0;
+    Run().Hooks.Terminate = [&] { ++terminated; };
+    ReportDatabaseError(335544726, -902, "Error reading data from the connection.", "TDM.X",
+                        "失敗しました。", false);
+    EXPECT_TRUE(Texts().empty());
+    EXPECT_FALSE(ConnectionLost());
+    EXPECT_TRUE(dm.IBDatabaseDEF().Connected());
+
+    fs::remove(SystemDbPath());
+    ReportDatabaseError(335544727, -902, "Error writing data to the connection.", "TDM.X",
+                        "失敗しました。", false);
+    EXPECT_TRUE(ConnectionLost());
+    EXPECT_EQ(terminated, 1);
+    const auto texts = Texts();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[1], std::string(kNetworkLost) + kShutdown + kNote);
+}
+
 }  // namespace
 }  // namespace ruvato::data::test
