@@ -148,6 +148,9 @@ bool TDatasetHandOff::SelectDataset(bool show, const std::string& parameters,
     bool leaveFirst = true;
     TAttempt attempt = TAttempt::GiveUp;
     for (;;) {
+        // Without the server nothing can be chosen or opened: the program ends.
+        if (data::ConnectionLost())
+            break;
         if (leaveFirst && wasOpened_) {
             if (connected_)
                 steps_.Disconnect(folder);

@@ -110,6 +110,19 @@ void EndAfterLostConnection(bool& ended) {
     QCoreApplication::exit(1);
 }
 
+// After a lost connection a window that still opens while the callers unwind
+// (a dialog they were about to show, a warning) closes at once, and the event
+// loops keep ending, until the program is out of them.
+void CloseWhatOpensAfterTheEnd() {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    }
+    QCoreApplication::exit(1);
+}
+
 }  // namespace
 
 void FillRendoHooks(data::TDataHooks& hooks, datasel::TDatasetVerifier& verifier,
@@ -146,6 +159,13 @@ int RunRendo(application::TRunContext& context, const std::vector<std::string>& 
         datasel::TDatasetUsageRecorder usage;
         bool ended = false;
         FillRendoHooks(context.Data.Hooks, verifier, usage, ended);
+        QTimer afterTheEnd;
+        afterTheEnd.setInterval(100);
+        QObject::connect(&afterTheEnd, &QTimer::timeout, [&ended] {
+            if (ended)
+                CloseWhatOpensAfterTheEnd();
+        });
+        afterTheEnd.start();
         context.RequireHooks();
         TDataLayerSteps steps(dm,
                               [](const std::string& name, bool modal, const std::string& params) {
