@@ -3,6 +3,7 @@
 // data module, and one export per dataset folder.
 #include <chrono>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -16,6 +17,7 @@
 #include "application/run_context.h"
 #include "catalogue/com_data_sentaku.h"
 #include "data/data_module.h"
+#include "data/data_run.h"
 #include "data/fb/engine_root.h"
 #include "export/dataset_export.h"
 #include "export/target_check.h"
@@ -373,9 +375,36 @@ void FillExportHooks(data::TDataHooks& hooks, data::IDatasetUsageRecorder& usage
         return std::nullopt;
     };
     hooks.Terminate = [] {
-        std::cerr << "ruvato-export: the connection to the database server was lost; the "
-                     "remaining datasets are not exported\n";
+        std::cerr << "ruvato-export: the connection to the database server was lost; this "
+                     "dataset is not exported\n";
     };
+}
+
+// After a lost connection the next dataset starts only when the database
+// server answers again: both connections are dropped and the system database
+// is attached once more. True (the lost mark cleared) when it answers.
+bool ServerAnswersAgain() {
+    data::TDataRun& run = data::CurrentDataRun();
+    if (!run.ConnectionLost)
+        return true;
+    data::TDM& dm = run.DataModule();
+    dm.IBDatabaseDAT().ForceClose();
+    dm.IBDatabaseDAT().Params.clear();
+    dm.IBDatabaseDEF().ForceClose();
+    bool answers = false;
+    try {
+        answers = dm.fnAccDefConnected(platform::AppSettings().HostName, 0);
+    } catch (const std::exception&) {
+        answers = false;
+    }
+    if (!answers) {
+        std::cerr << "ruvato-export: the database server does not answer; the remaining "
+                     "datasets are not exported\n";
+        return false;
+    }
+    run.ConnectionLost = false;
+    std::cerr << "ruvato-export: the database server answers again; going on\n";
+    return true;
 }
 
 // What the datasets' outcomes add up to.
@@ -396,7 +425,8 @@ void Count(TTally& tally, const exportrun::TDatasetOutcome& outcome) {
         tally.failed = true;
 }
 
-// Exports every job in order until a stop signal or a lost connection.
+// Exports every job in order until a stop signal or a lost connection whose
+// server does not answer again.
 TTally ExportJobs(link::THojinZeiGenkaDataExport& ex, const TCommand& cmd, std::vector<TJob> jobs,
                   platform::IMessageSink& console) {
     TTally tally;
@@ -405,8 +435,10 @@ TTally ExportJobs(link::THojinZeiGenkaDataExport& ex, const TCommand& cmd, std::
         jobs.clear();
     }
     for (std::size_t i = 0; i < jobs.size(); ++i) {
-        if (platform::StopRequested() || data::ConnectionLost()) {
-            tally.failed = tally.failed || data::ConnectionLost();
+        if (platform::StopRequested())
+            break;
+        if (!ServerAnswersAgain()) {
+            tally.failed = true;
             break;
         }
         const TJob& job = jobs[i];

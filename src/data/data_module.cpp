@@ -50,6 +50,19 @@ std::string HostOrDefault(const std::string& host) {
     return host.empty() ? platform::AppSettings().HostName : host;
 }
 
+// A path in the form two names of one file share: "." parts and doubled
+// slashes dropped. Letter case stays.
+std::string SamePathForm(const std::string& path) {
+    if (path.empty()) {
+        return path;
+    }
+    std::string normal = std::filesystem::path(path).lexically_normal().string();
+    if (normal.size() > 1 && normal.back() == '/') {
+        normal.pop_back();
+    }
+    return normal;
+}
+
 std::string FolderOrDataset(const std::string& folder) {
     return folder.empty() ? platform::AppSettings().DatasetFolder : folder;
 }
@@ -195,13 +208,20 @@ TDM::TDM()
 
 TDM::~TDM() = default;
 
+std::string TDM::ServerHost(const std::string& host) {
+    if (platform::AppSettings().PlaceKind == platform::kPlaceLocal) {
+        return {};
+    }
+    return HostOrDefault(host);
+}
+
 std::string TDM::DatabaseNameFor(const std::string& host, const std::string& folder,
                                  std::string_view file) const {
-    const std::string h = HostOrDefault(host);
-    if (platform::AppSettings().PlaceKind == platform::kPlaceLocal || h == "127.0.0.1") {
+    const std::string server = ServerHost(host);
+    if (server.empty()) {
         return folder + "/" + std::string(file);
     }
-    return h + ":" + folder + "/" + std::string(file);
+    return server + ":" + folder + "/" + std::string(file);
 }
 
 std::vector<std::string> TDM::ConnectionParams(bool withCharset) {
@@ -330,28 +350,31 @@ bool TDM::AccDatInConnection(int kind, const std::string& host, int keepOwn,
     static constexpr std::string_view kMessage = "データベースの使用情報の取得に失敗しました。";
     static constexpr std::string_view kPlace = "TDM.AccDatInConnection";
     const auto& app = platform::AppSettings();
-    const std::string h = HostOrDefault(host);
     const std::string file = kind == 0 ? SystemDbFileName() : DatasetDbFileName();
     TIBDatabase& own = kind == 0 ? defDb_ : datDb_;
     bool closed = false;
     bool inUse = false;
     try {
-        const std::string target = util::AsciiLower(
-            places_.DataShortFileName(util::AsciiLower(folder + "/" + file), app.PlaceKind));
+        // Paths compare as the server's file system does: byte for byte (Linux
+        // has case-sensitive names and no short names). The target passes the
+        // server's own conversion; an attached name is taken as the server
+        // reports it, since one outside the data roots (another program's
+        // database) cannot be converted and is simply not ours.
+        const std::string target = SamePathForm(
+            places_.DataShortFileName(SamePathForm(folder + "/" + file), app.PlaceKind));
         if (keepOwn == 0 && own.Connected()) {
             closed = true;
             own.Close();
         }
-        const bool tcp = app.PlaceKind != platform::kPlaceLocal && h != "127.0.0.1";
+        const std::string server = ServerHost(host);
         fb::AttachOptions options;
-        options.user(app.DatabaseUser).password(app.DatabasePassword).embedded(!tcp);
+        options.user(app.DatabaseUser).password(app.DatabasePassword).embedded(server.empty());
         try {
-            fb::Service service = fb::AttachService(tcp ? h : std::string(), options);
+            fb::Service service = fb::AttachService(server, options);
             const fb::AttachedDatabases attached = service.attachedDatabases();
             service.detach();
             for (const auto& path : attached.paths) {
-                if (util::AsciiLower(places_.DataShortFileName(util::AsciiLower(path),
-                                                               app.PlaceKind)) == target) {
+                if (!target.empty() && SamePathForm(path) == target) {
                     inUse = true;
                 }
             }

@@ -94,8 +94,13 @@ class TDM final {
     TDatasetQueries& Dataset() noexcept { return dataset_; }
     TDataPlaces& Places() noexcept { return places_; }
 
-    // The database name rule: "folder/file" when PlaceKind is 0 or the host is
-    // "127.0.0.1", else "host:folder/file". An empty host means HostName.
+    // The server a connection goes through: empty in the local place, else the
+    // host (an empty host means HostName). Every host counts, this machine's
+    // own ("127.0.0.1", "localhost") included: a server holds its databases
+    // open, so the embedded engine must never open them beside it.
+    static std::string ServerHost(const std::string& host);
+    // The database name rule: "folder/file" without a server (ServerHost), else
+    // "server:folder/file".
     std::string DatabaseNameFor(const std::string& host, const std::string& folder,
                                 std::string_view file) const;
     // The parameter lines of every connection and service.

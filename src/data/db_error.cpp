@@ -158,9 +158,11 @@ void Reconnect() {
         failed = !dm.IBDatabaseDEF().Connected();
     }
     if (failed) {
+        // The user is told once; the dataset is not tried without its server.
         MarkConnectionLost();
         ShowNetworkLost();
         RequestTerminate();
+        return;
     }
 
     for (int i = 0; i < 5 && dm.IBDatabaseDAT().Connected(); ++i) {
@@ -224,7 +226,7 @@ void ReportDatabaseError(std::int64_t gdsCode, int sqlCode, std::string_view err
         if (!message.empty()) {
             if (ConnectionLost()) {
                 ShowBox(platform::MsgKind::Error, WithPlaceNote(message));
-            } else if (gdsCode != kNetworkRequestFailed) {
+            } else if (!fb::gds::IsConnectionLost(gdsCode)) {
                 const std::string detail = "IBXエラーコード:" + std::to_string(gdsCode) + "\r" +
                                            BoxLines(errorText) + "\r" + explanation;
                 ShowErrorWithDetail(message, detail, platform::MsgKind::Error);
@@ -234,7 +236,12 @@ void ReportDatabaseError(std::int64_t gdsCode, int sqlCode, std::string_view err
             RequestTerminate();
             return;
         }
-        if (reconnect && gdsCode == kNetworkRequestFailed) {
+        // A connection that broke (the server went away: its read, write or
+        // shutdown error comes first) is tried again whatever the operation
+        // asked for: left alone, every later statement would fail with its own
+        // box and the program would never end.
+        const bool broken = gdsCode != kNetworkRequestFailed && fb::gds::IsConnectionLost(gdsCode);
+        if ((reconnect && gdsCode == kNetworkRequestFailed) || broken) {
             Reconnect();
         }
     } catch (...) {
@@ -244,7 +251,9 @@ void ReportDatabaseError(std::int64_t gdsCode, int sqlCode, std::string_view err
 
 void ShowErrorWithDetail(std::string_view message, std::string_view detail,
                          platform::MsgKind kind) {
-    if (message.empty() && detail.empty()) {
+    // Once the connection is lost the user has been told that the program
+    // ends; what fails after it (without the server) is no news.
+    if ((message.empty() && detail.empty()) || ConnectionLost()) {
         return;
     }
     std::string text(message);

@@ -36,7 +36,8 @@ void ReportDatabaseError(std::int64_t gdsCode, int sqlCode, std::string_view err
                          std::string_view place, std::string_view userMessage, bool reconnect);
 
 // Shows `message`, followed by "\r\r[詳細情報]\r" and `detail` when a detail is
-// given, with a single OK button. Nothing when both are empty.
+// given, with a single OK button. Nothing when both are empty, nor once the
+// connection to the server counts as lost (the user was told the program ends).
 void ShowErrorWithDetail(std::string_view message, std::string_view detail,
                          platform::MsgKind kind = platform::MsgKind::Error);
 

@@ -1,6 +1,5 @@
 #include "datasel/app_ini_create_box.h"
 
-#include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -50,6 +49,21 @@ QStringList KnownComputers() {
 
 }  // namespace
 
+std::optional<std::string> ChooseComputer(QWidget* parent, const std::string& title) {
+    QInputDialog chooser(parent);
+    chooser.setObjectName("ComputerChooser");
+    chooser.setWindowTitle(Q(kAppIniCreateCaption));
+    chooser.setLabelText(QString::fromStdString(title));
+    chooser.setComboBoxItems(KnownComputers());
+    chooser.setComboBoxEditable(true);
+    chooser.setOkButtonText(Q("OK"));
+    chooser.setCancelButtonText(Q("キャンセル"));
+    if (chooser.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    return chooser.textValue().trimmed().toStdString();
+}
+
 TAppIniCreateBox::TAppIniCreateBox(QWidget* parent) : QDialog(parent) {
     setWindowTitle(Q(kAppIniCreateCaption));
     setObjectName("AppIniCreateBox");
@@ -82,16 +96,7 @@ TAppIniCreateBox::TAppIniCreateBox(QWidget* parent) : QDialog(parent) {
         w->installEventFilter(this);
     }
 
-    chooser_ = [this](const std::string& title) -> std::optional<std::string> {
-        bool ok = false;
-        const QString name =
-            QInputDialog::getItem(this, Q(kAppIniCreateCaption), QString::fromStdString(title),
-                                  KnownComputers(), 0, true, &ok);
-        if (!ok) {
-            return std::nullopt;
-        }
-        return name.toStdString();
-    };
+    chooser_ = [this](const std::string& title) { return ChooseComputer(this, title); };
 }
 
 QWidget* TAppIniCreateBox::BuildHeader() {
@@ -111,19 +116,12 @@ QGroupBox* TAppIniCreateBox::BuildServerGroup() {
     btnCompShow_->setObjectName("btnCompShow");
     btnCompShow_->setToolTip(Q("ネットワークに接続されているコンピュータを表示します。"));
     btnCompShow_->setAutoDefault(false);
-    cmbDrive_ = new QComboBox(group);
-    cmbDrive_->setObjectName("cmbDrive");
-    for (const auto& d : TAppIniCreateLogic::Drives()) {
-        cmbDrive_->addItem(Q(d));
-    }
-    cmbDrive_->setCurrentIndex(0);
-    cmbDrive_->setToolTip(Q("データを置いてあるドライブを選択して下さい。"));
+    // The data folder is a path on the server (a drive means nothing there);
+    // the server set-up prints it.
     txtDataPath_ = new QLineEdit(group);
     txtDataPath_->setObjectName("txtDataPath");
-    txtDataPath_->setReadOnly(true);
-    txtDataPath_->setEnabled(false);
-    txtDataPath_->setToolTip(Q("データパス名を入力して下さい。"));
-    txtDataPath_->setText(Q(logic_.DataPath()));
+    txtDataPath_->setToolTip(Q(kDataPathHint));
+    txtDataPath_->setPlaceholderText(Q("/srv/ruvato/") + Q(logic_.DataPath()));
     // The database account stays hidden and disabled; the password is never
     // put into a control.
     txtUserName_ = new QLineEdit(group);
@@ -148,7 +146,6 @@ QGroupBox* TAppIniCreateBox::BuildServerGroup() {
     auto* pathLabel = new QLabel(Q("データの場所:"), group);
     pathLabel->setMinimumWidth(96);
     pathRow->addWidget(pathLabel);
-    pathRow->addWidget(cmbDrive_);
     pathRow->addWidget(txtDataPath_, 1);
     auto* groupLayout = new QVBoxLayout(group);
     groupLayout->addLayout(hostRow);
@@ -166,7 +163,7 @@ void TAppIniCreateBox::showEvent(QShowEvent* event) {
     try {
         const auto shown = logic_.Show();
         txtHostName_->setText(QString::fromStdString(shown.hostName));
-        cmbDrive_->setCurrentIndex(shown.driveIndex);
+        txtDataPath_->setText(QString::fromStdString(shown.dataPath));
         txtUserName_->setText(Q(logic_.DatabaseUser()));
     } catch (const std::exception&) {
         // An unreadable product ini shows empty entries.
@@ -196,7 +193,7 @@ bool TAppIniCreateBox::eventFilter(QObject* watched, QEvent* event) {
 void TAppIniCreateBox::OkClicked() {
     bool stored = false;
     try {
-        stored = logic_.Ok(txtHostName_->text().toStdString(), cmbDrive_->currentIndex());
+        stored = logic_.Ok(txtHostName_->text().toStdString(), txtDataPath_->text().toStdString());
     } catch (const std::exception&) {
         stored = false;
     }

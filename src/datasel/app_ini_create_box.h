@@ -8,7 +8,6 @@
 
 #include "datasel/app_ini_create_box_logic.h"
 
-class QComboBox;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
@@ -17,6 +16,10 @@ namespace ruvato::datasel {
 
 // The network computer chooser: the chosen name, or nothing when cancelled.
 using ComputerChooser = std::function<std::optional<std::string>(const std::string& title)>;
+
+// The default chooser: an editable list of the names this computer knows
+// (itself and /etc/hosts) under `title`, with Japanese buttons.
+std::optional<std::string> ChooseComputer(QWidget* parent, const std::string& title);
 
 class TAppIniCreateBox : public QDialog {
     Q_OBJECT
@@ -43,7 +46,6 @@ class TAppIniCreateBox : public QDialog {
 
     QLineEdit* txtHostName_ = nullptr;
     QPushButton* btnCompShow_ = nullptr;
-    QComboBox* cmbDrive_ = nullptr;
     QLineEdit* txtDataPath_ = nullptr;
     QLineEdit* txtUserName_ = nullptr;
     QLineEdit* txtPassWord_ = nullptr;

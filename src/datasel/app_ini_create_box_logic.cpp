@@ -25,7 +25,44 @@ void Refuse(std::string_view text) {
     platform::Messages().Show(platform::MsgKind::Error, text, platform::MsgButtons::Yes);
 }
 
+// The computer name and data folder of a server place; false after the
+// refusal's message.
+bool ServerEntriesAccepted(int placeKind, const std::string& host, std::string_view path) {
+    if (placeKind == platform::kPlaceLocal) {
+        return true;
+    }
+    if (host.empty()) {
+        Refuse(placeKind == platform::kPlaceServer ? kMsgNoComputerName : kMsgNoComputerNameShared);
+        return false;
+    }
+    if (!IsServerHostName(host, true)) {
+        Refuse(kMsgBadComputerName);
+        return false;
+    }
+    if (path.empty()) {
+        Refuse(kMsgNoDataPath);
+        return false;
+    }
+    if (!IsServerDataPath(path)) {
+        Refuse(std::string(kMsgBadDataPath) + std::string(path));
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+bool IsServerDataPath(std::string_view folder) {
+    if (folder.empty() || folder.front() != '/') {
+        return false;
+    }
+    for (const unsigned char c : folder) {
+        if (c < ' ' || c == 0x7F || c == '\\') {
+            return false;
+        }
+    }
+    return true;
+}
 
 TAppIniCreateLogic::TAppIniCreateLogic()
     : section_("SERVER"),
@@ -35,50 +72,21 @@ TAppIniCreateLogic::TAppIniCreateLogic()
     ready_ = true;
 }
 
-const std::vector<std::string>& TAppIniCreateLogic::Drives() {
-    static const std::vector<std::string> drives = [] {
-        std::vector<std::string> d;
-        for (char c = 'C'; c <= 'Z'; ++c) {
-            d.push_back(std::string(1, c) + ":");
-        }
-        return d;
-    }();
-    return drives;
-}
-
-int TAppIniCreateLogic::DriveIndexOf(std::string_view folder) {
-    const std::string drive = util::AsciiUpper(folder.substr(0, 2));
-    const auto& drives = Drives();
-    for (std::size_t i = 0; i < drives.size(); ++i) {
-        if (drives[i] == drive) {
-            return static_cast<int>(i);
-        }
-    }
-    return 0;
-}
-
 TAppIniCreateLogic::Shown TAppIniCreateLogic::Show() {
     startup::ReadPlaceSettings(platform::kPlaceServer);
     const auto& app = AppSettings();
     user_ = app.DatabaseUser;
     password_ = app.DatabasePassword;
-    return Shown{app.HostName, DriveIndexOf(app.SystemDataFolder)};
+    return Shown{app.HostName, app.SystemDataFolder};
 }
 
-bool TAppIniCreateLogic::Ok(std::string_view hostText, int driveIndex) {
+bool TAppIniCreateLogic::Ok(std::string_view hostText, std::string_view pathText) {
     auto& app = AppSettings();
     const int placeKind = app.PlaceKind;
     const std::string host = util::AsciiLower(Trim(hostText));
-    if (placeKind != platform::kPlaceLocal) {
-        if (host.empty()) {
-            Refuse(placeKind == platform::kPlaceServer ? kMsgNoComputerName
-                                                       : kMsgNoComputerNameShared);
-            return false;
-        }
-        if (!IsServerHostName(host, false)) {
-            Refuse(kMsgBadComputerName);
-            return false;
-        }
+    const std::string path(Trim(pathText));
+    if (!ServerEntriesAccepted(placeKind, host, path)) {
+        return false;
     }
     const std::string user = util::AsciiUpper(user_);
     const std::string password = util::AsciiLower(password_);
@@ -90,16 +98,12 @@ bool TAppIniCreateLogic::Ok(std::string_view hostText, int driveIndex) {
         Refuse(kMsgNoDatabasePassword);
         return false;
     }
-    const auto& drives = Drives();
-    const std::size_t index =
-        driveIndex >= 0 && static_cast<std::size_t>(driveIndex) < drives.size()
-            ? static_cast<std::size_t>(driveIndex)
-            : 0;
 
     app.HostName = placeKind == platform::kPlaceLocal ? std::string() : host;
-    // The folder keeps the case of the published path: folders on the server
-    // may be case-sensitive.
-    app.SystemDataFolder = util::AsciiLower(drives[index]) + dataPath_;
+    // The folder keeps its case: the server's file system tells names apart by it.
+    if (placeKind != platform::kPlaceLocal) {
+        app.SystemDataFolder = path;
+    }
     app.DatabaseUser = user;
     app.DatabasePassword = password;
     app.GoGlobal = placeKind == platform::kPlaceSharedServer;

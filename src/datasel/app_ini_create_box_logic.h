@@ -5,7 +5,6 @@
 // platform::Messages().
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace ruvato::datasel {
 
@@ -16,6 +15,16 @@ inline constexpr std::string_view kMsgNoComputerNameShared =
     "コンピュータ名が指定されていません。\r";
 inline constexpr std::string_view kMsgBadComputerName =
     "コンピュータ名に使用できない文字(: / \\ 空白)が含まれています。\r入力してください。";
+inline constexpr std::string_view kMsgNoDataPath =
+    "データの場所が指定されていません。\r入力してください。";
+// A drive letter, a relative folder or a control character: the server's data
+// folder is an absolute path on the server.
+inline constexpr std::string_view kMsgBadDataPath =
+    "データの場所が正しくありません。\rサーバー上のデータのフォルダを「/"
+    "」から始まるパスで入力して下"
+    "さい。\r";
+inline constexpr std::string_view kDataPathHint =
+    "サーバー上のデータのフォルダを「/」から始まるパスで入力して下さい。";
 inline constexpr std::string_view kMsgNoDatabaseUser =
     "データベースのユーザーが指定されていません。\r入力してください。";
 inline constexpr std::string_view kMsgNoDatabasePassword =
@@ -26,10 +35,15 @@ inline constexpr std::string_view kComputerBrowserTitle =
     "サーバーのコンピュータを選択して下さい。サーバーのコンピュータがリストに無い場合は、[ｷｬﾝｾﾙ]を"
     "押してコンピュータ名を入力して下さい。";
 
+// The server's data folder as a connection can name it: an absolute path on the
+// server without control characters. A drive-letter folder of an older product
+// ini ("d:data", "D:\\data") is none.
+bool IsServerDataPath(std::string_view folder);
+
 class TAppIniCreateLogic {
   public:
-    // Creation: section SERVER, the data path published from AppInfo.ini
-    // (ServerDir), the database account of AppSettings; then ready.
+    // Creation: section SERVER, the server folder name published from
+    // AppInfo.ini (ServerDir), the database account of AppSettings; then ready.
     TAppIniCreateLogic();
 
     bool Ready() const noexcept { return ready_; }
@@ -38,14 +52,9 @@ class TAppIniCreateLogic {
     const std::string& DataPath() const noexcept { return dataPath_; }
     const std::string& DatabaseUser() const noexcept { return user_; }
 
-    // "C:" to "Z:".
-    static const std::vector<std::string>& Drives();
-    // The entry of the upper-cased drive that starts `folder`; 0 when none.
-    static int DriveIndexOf(std::string_view folder);
-
     struct Shown {
         std::string hostName;
-        int driveIndex = 0;
+        std::string dataPath;  // as stored, also a value that OK refuses
     };
     // Opening: reads section SERVER into AppSettings (even when the dialog is
     // then cancelled) and gives what the controls show.
@@ -53,7 +62,9 @@ class TAppIniCreateLogic {
 
     // OK: checks the entries for the current place kind, sets AppSettings and
     // writes the place settings. False (and nothing written) when refused.
-    bool Ok(std::string_view hostText, int driveIndex);
+    // `pathText` is the server's data folder (the system database's folder),
+    // stored as typed less surrounding blanks; the local place keeps its own.
+    bool Ok(std::string_view hostText, std::string_view pathText);
 
   private:
     bool ready_ = false;

@@ -380,9 +380,8 @@ bool RunBackupRestore(const TBackupRestoreParams& params, const std::function<vo
     if (pump) {
         maintenance.SetProgress([&pump](std::string_view) { pump(); });
     }
-    const bool tcp = !params.Host.empty() && params.Host != "127.0.0.1";
-    const data::TProtocol protocol = tcp ? data::TProtocol::Tcp : data::TProtocol::Local;
-    const std::string server = tcp ? params.Host : std::string();
+    const std::string server = data::TDM::ServerHost(params.Host);
+    const data::TProtocol protocol = server.empty() ? data::TProtocol::Local : data::TProtocol::Tcp;
     // The new backup is always written beside the backup file (keep in place):
     // beside the database it would have to cross file systems to reach it.
     if (!maintenance.BackupFDB(protocol, server, 1, params.BackupFile, params.DatabaseFile)) {

@@ -121,8 +121,8 @@ struct TBackupRestoreParams {
     std::string BackupFile;
     int Indexes = 1;
 };
-// The worker's operation on the calling thread: backup then restore (TCP when
-// a host other than "127.0.0.1" is set). True when both succeeded. `pump` is
+// The worker's operation on the calling thread: backup then restore (TCP
+// through data::TDM::ServerHost(Host) outside the local place). True when both succeeded. `pump` is
 // called with each line the services report (the user interface lets its
 // pending events run there).
 bool RunBackupRestore(const TBackupRestoreParams& params, const std::function<void()>& pump = {});

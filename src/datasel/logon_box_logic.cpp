@@ -1,5 +1,7 @@
 #include "datasel/logon_box_logic.h"
 
+#include "datasel/app_ini_create_box_logic.h"
+
 #include <cstdint>
 #include <exception>
 #include <optional>
@@ -199,6 +201,10 @@ TLogonLogic::Answer TLogonLogic::Logon(std::string_view codeText, std::string_vi
         }
         if (app.SystemDataFolder.empty()) {
             ShowError(kMsgNoServerPath);
+            return {};
+        }
+        if (!IsServerDataPath(app.SystemDataFolder)) {
+            ShowError(std::string(kMsgBadServerPath) + app.SystemDataFolder);
             return {};
         }
     }

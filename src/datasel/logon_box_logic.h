@@ -27,6 +27,11 @@ inline constexpr std::string_view kMsgBadServerHost =
 inline constexpr std::string_view kMsgNoServerPath =
     "データサーバー上のデータパスが設定されていません。\r[サーバー設定]ボタンを押して正しい情報を入"
     "力して下さい。";
+// A drive-letter folder of an older product ini is never sent to the server.
+inline constexpr std::string_view kMsgBadServerPath =
+    "データサーバー上のデータパスが正しくありません。\r[サーバー設定]"
+    "ボタンを押して、サーバー上のフォ"
+    "ルダを「/」から始まるパスで入力して下さい。\r";
 inline constexpr std::string_view kMsgAlreadyLoggedOn =
     "指定したユーザーは既にシステムへログインしているため、ログインできませんでした。";
 

@@ -106,10 +106,10 @@ void TDatasetVerifier::SetProgress(data::ProgressCallback progress) {
 
 int TDatasetVerifier::Verify(const std::string& host, const std::string& folder, int silent) {
     SelectedDataset().DataBrokenFlag = 0;
-    const bool tcp = !host.empty() && host != "127.0.0.1";
+    const std::string server = data::TDM::ServerHost(host);
     const std::string file = folder + "/" + data::DatasetDbFileName();
-    last_ = maintenance_.fnValidateDatabase(tcp ? data::TProtocol::Tcp : data::TProtocol::Local,
-                                            tcp ? host : std::string(), file);
+    last_ = maintenance_.fnValidateDatabase(
+        server.empty() ? data::TProtocol::Local : data::TProtocol::Tcp, server, file);
     switch (last_.outcome) {
         case data::ValidationOutcome::Sound:
             return kVerifySound;

@@ -77,8 +77,8 @@ class TDatasetVerifier {
     // Called with each line of the validation service and about every 100 ms.
     void SetProgress(data::ProgressCallback progress);
 
-    // Validates folder/mracc.fdb (over TCP with `host` unless it is empty or
-    // "127.0.0.1"). Damaged: DataBrokenFlag 1, the error box unless silent, the
+    // Validates folder/mracc.fdb (over TCP through data::TDM::ServerHost(host)
+    // outside the local place). Damaged: DataBrokenFlag 1, the error box unless silent, the
     // catalogue row's DATA_STATUS 1 and status 10 in mracc.ini (stand-alone);
     // failures of the marks are ignored. Only corruption counts as damage; an
     // error that kept the validation from running marks nothing.

@@ -73,7 +73,8 @@ TShareButtons ShareButtonsFor(const TDataListRec* row, bool autoShare, TShareBut
         }
         return b;
     }
-    b.Take = row->DispName.empty();
+    // A free local slot would take a shared dataset through the communication
+    // subsystem's server data dialog, which this program does not have.
     return b;
 }
 
@@ -125,7 +126,7 @@ int TShareActions::Take(TDataSentakuRecArray& rows, std::size_t index, bool quie
                                       MsgButtons::Ok);
             return kShareFailed;
         }
-        return ServerDataDialog ? ServerDataDialog(rows, index) : kShareFailed;
+        return kShareFailed;
     }
     if (!quiet && !Ask("共有データの取得を行います。よろしいですか？")) {
         return kShareFailed;

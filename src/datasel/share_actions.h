@@ -5,7 +5,6 @@
 // the list controller and its result applied to the row. The dialog owns the
 // buttons and the progress window; it hands both in here.
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -64,7 +63,9 @@ struct TShareButtons {
 // With automatic sharing on the buttons keep `current`. A named shared-server
 // row (display name not empty, "空き領域" nor "新しい領域"): take while its
 // KYOYULOCK is 0, store while it is 1 and the row is not marked damaged. A
-// row used in place: take only for a free slot, never store. No row: both off.
+// row used in place: neither (registering a shared dataset into a free slot is
+// the communication subsystem's server data dialog, not this program's). No
+// row: both off.
 TShareButtons ShareButtonsFor(const TDataListRec* row, bool autoShare, TShareButtons current);
 
 // Whether a row counts as a named shared-server row for the buttons.
@@ -83,12 +84,8 @@ class TShareActions {
     TShareActions(TDataSentakuListCtl& list, TDataInformation& info,
                   IShareProgress* progress = nullptr);
 
-    // Registers a dataset of the shared server into a free local slot (the
-    // server data dialog of the communication subsystem). Not part of this
-    // program: without a hook a take on a free local slot does nothing (0).
-    std::function<int(TDataSentakuRecArray& rows, std::size_t index)> ServerDataDialog;
-
-    // "共有取得" on parent row `index` of `rows` (the list's parents). Quiet
+    // "共有取得" on parent row `index` of `rows` (the list's parents); on a row
+    // used in place it does nothing (0; the button is off there). Quiet
     // (automatic transfer): no question and no warnings of the copy; the state
     // box of a refused take (damaged, in use elsewhere) shows in any case. Result 1:
     // the row and its children are marked taken and the row is refreshed from

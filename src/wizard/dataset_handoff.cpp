@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "data/db_error.h"
 #include "platform/app_settings.h"
 #include "util/version.h"
 
@@ -147,6 +148,9 @@ bool TDatasetHandOff::SelectDataset(bool show, const std::string& parameters,
     bool leaveFirst = true;
     TAttempt attempt = TAttempt::GiveUp;
     for (;;) {
+        // Without the server nothing can be chosen or opened: the program ends.
+        if (data::ConnectionLost())
+            break;
         if (leaveFirst && wasOpened_) {
             if (connected_)
                 steps_.Disconnect(folder);
@@ -179,7 +183,9 @@ void TDatasetHandOff::ReleaseDataset() {
     if (!connected_ || folder.find_first_not_of(' ') == std::string::npos)
         return;
     const bool sent = steps_.CloudSend();
-    if (!steps_.IsConnected())
+    // After a lost connection nothing is connected again: the release does
+    // what it can without the server.
+    if (!steps_.IsConnected() && !data::ConnectionLost())
         steps_.Connect(folder, false);
     steps_.Disconnect(folder);
     connected_ = false;

@@ -289,6 +289,13 @@ void TLinkWizard::showEvent(QShowEvent* event) {
         CloseBySelf();
 }
 
+void TLinkWizard::EndAfterLostConnection() {
+    if (closed_)
+        return;
+    LinkResult = exportrun::kLinkFailed;
+    CloseBySelf();
+}
+
 void TLinkWizard::CloseBySelf() {
     closingBySelf_ = true;
     close();

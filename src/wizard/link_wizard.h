@@ -84,6 +84,9 @@ class TLinkWizard : public QWidget {
     void Cancel();
     // The creation run of the finish button; the result of CreateLinkFile.
     int CreateLinkFileRun();
+    // The connection to the server is lost (the user was told): the window
+    // closes with LinkResult 2 and releases what it still can.
+    void EndAfterLostConnection();
 
   protected:
     void showEvent(QShowEvent* event) override;

@@ -5,12 +5,14 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWindow>
+#include <exception>
 #include <memory>
 
 #include "application/application.h"
 #include "application/run_context.h"
 #include "catalogue/com_data_sentaku.h"
 #include "data/data_module.h"
+#include "data/db_error.h"
 #include "datasel/data_password_box.h"
 #include "datasel/data_sentaku_box.h"
 #include "datasel/logon_box.h"
@@ -74,10 +76,15 @@ void ReleaseLogon() {
     if (!data::DataModuleExists())
         return;
     data::TDM& dm = data::DM();
-    if (dm.fnAccDefConnected(platform::AppSettings().HostName, 0)) {
-        dm.System().DeleteLogonInfo();
-        dm.IBDatabaseDEF().ForceClose();
+    // Called from the window's close: a server that is gone leaves the logon
+    // record to the server's end of the attachment, and nothing raises here.
+    try {
+        if (!data::ConnectionLost() && dm.fnAccDefConnected(platform::AppSettings().HostName, 0))
+            dm.System().DeleteLogonInfo();
+    } catch (const std::exception&) {
+        // The logon record stays; the next logon of the operator replaces it.
     }
+    dm.IBDatabaseDEF().ForceClose();
 }
 
 namespace {
@@ -100,6 +107,19 @@ class SinkInstalled {
 // the run releases what it holds and tells the caller, as a close does.
 void EndAfterLostConnection(bool& ended) {
     ended = true;
+    QCoreApplication::exit(1);
+}
+
+// After a lost connection a window that still opens while the callers unwind
+// (a dialog they were about to show, a warning) closes at once, and the event
+// loops keep ending, until the program is out of them.
+void CloseWhatOpensAfterTheEnd() {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    }
     QCoreApplication::exit(1);
 }
 
@@ -139,6 +159,13 @@ int RunRendo(application::TRunContext& context, const std::vector<std::string>& 
         datasel::TDatasetUsageRecorder usage;
         bool ended = false;
         FillRendoHooks(context.Data.Hooks, verifier, usage, ended);
+        QTimer afterTheEnd;
+        afterTheEnd.setInterval(100);
+        QObject::connect(&afterTheEnd, &QTimer::timeout, [&ended] {
+            if (ended)
+                CloseWhatOpensAfterTheEnd();
+        });
+        afterTheEnd.start();
         context.RequireHooks();
         TDataLayerSteps steps(dm,
                               [](const std::string& name, bool modal, const std::string& params) {
@@ -169,6 +196,8 @@ int RunRendo(application::TRunContext& context, const std::vector<std::string>& 
         } else {
             window->hide();
         }
+        if (ended)
+            window->EndAfterLostConnection();
         sink.SetParent(nullptr);
         form.reset();
         context.Data.Hooks = {};

@@ -43,8 +43,14 @@ TEST_F(DataModule, DatabaseNameRule) {
         {0, "srv", "other", "/d/mracc.fdb"},
         {1, "srv", "", "srv:/d/mracc.fdb"},
         {1, "srv", "other", "other:/d/mracc.fdb"},
-        {1, "srv", "127.0.0.1", "/d/mracc.fdb"},
-        {2, "127.0.0.1", "", "/d/mracc.fdb"},
+        // This machine's own server is a server like any other.
+        {1, "srv", "127.0.0.1", "127.0.0.1:/d/mracc.fdb"},
+        {1, "localhost", "", "localhost:/d/mracc.fdb"},
+        {2, "127.0.0.1", "", "127.0.0.1:/d/mracc.fdb"},
+        {0, "127.0.0.1", "", "/d/mracc.fdb"},
+        // No server named (the logon refuses that; tests of the server
+        // place's rules use it to stay on the embedded engine).
+        {1, "", "", "/d/mracc.fdb"},
         {2, "srv/3051", "", "srv/3051:/d/mracc.fdb"},
     };
     for (const auto& c : cases) {
@@ -104,7 +110,7 @@ TEST_F(DataModule, DatasetConnectFailures) {
     const std::string folder = Root() + "/junk";
     fs::create_directories(folder);
     std::ofstream(folder + "/mracc.fdb") << std::string(20000, 'x');
-    platform::AppSettings().HostName = "127.0.0.1";
+    platform::AppSettings().HostName.clear();
     EXPECT_FALSE(dm.fnAccDatConnected("", folder, 0));
     ASSERT_EQ(Texts().size(), 2u);
     EXPECT_EQ(Texts()[1].rfind(kDatConnectFailed, 0), 0u);
@@ -148,7 +154,7 @@ TEST_F(DataModule, DatasetConnectAndDisconnectRecordTheUse) {
 
     // In a server place the opening is not recorded and the record flag is dropped.
     platform::AppSettings().PlaceKind = platform::kPlaceServer;
-    platform::AppSettings().HostName = "127.0.0.1";
+    platform::AppSettings().HostName.clear();
     ASSERT_TRUE(dm.fnAccDatConnected("", folder, 1));
     dm.AccDatDisconnect(folder, 1, 1);
     dm.AccDatDisconnect(folder, 0, 0);
@@ -303,7 +309,7 @@ TEST_F(DataModule, CatalogueRowOfAFolder) {
          {"INSERT INTO DATALIST (REC,GROUPID,PASNAME) VALUES (42,10000,'/Srv/Data/x')",
           "INSERT INTO DATALIST (REC,GROUPID,PASNAME) VALUES (43,20000,'/srv/data/x')"});
     platform::AppSettings().PlaceKind = platform::kPlaceServer;
-    platform::AppSettings().HostName = "127.0.0.1";
+    platform::AppSettings().HostName.clear();
     ASSERT_TRUE(dm.fnAccDefConnected("", 1));
     const TDataListPos pos = dm.System().FindDataListRec("/srv/data/X");
     EXPECT_EQ(pos.Rec, 42);
@@ -463,7 +469,7 @@ TEST_F(DataModule, FileOperationsOfTheLocalPlace) {
     EXPECT_FALSE(dm.IBDatabaseDEF().Connected());
     EXPECT_TRUE(Texts().empty());
     // Without a reachable server the existence is unknown, never "missing".
-    platform::AppSettings().HostName = "127.0.0.1";
+    platform::AppSettings().HostName.clear();
     EXPECT_EQ(dm.Places().DataFileExistence(dir + "/b.txt", 1), FileState::Unknown);
 }
 

@@ -222,20 +222,44 @@ TEST_F(ErrorReport, FailedReconnectEndsTheApplication) {
     fs::remove(SystemDbPath());  // the open attachment keeps working; a new one fails
     ReportDatabaseError(335544721, -902, "network", "TDM.X", "失敗しました。", true);
     EXPECT_TRUE(ConnectionLost());
-    // The failure carries over to the dataset step, which shows the message and
-    // asks for the end once more.
-    EXPECT_EQ(terminated, 2);
+    // The user is told once and the end asked for once: the dataset is not
+    // tried without its server.
+    EXPECT_EQ(terminated, 1);
     const auto texts = Texts();
-    ASSERT_EQ(texts.size(), 3u);
+    ASSERT_EQ(texts.size(), 2u);
     EXPECT_EQ(texts[0].rfind("システムデータベースの接続処理に失敗しました。\r\r[詳細情報]\r"
                              "IBXエラーコード:335544344\r",
                              0),
               0u)
         << texts[0];
     EXPECT_EQ(texts[1], std::string(kNetworkLost) + kShutdown + kNote);
-    EXPECT_EQ(texts[2], texts[1]);
     // The network error and the failed reattachment are both logged.
     EXPECT_EQ(LogLines().size(), 4u);
+}
+
+// A connection that broke (the server went away) is tried again whatever the
+// operation asked for: reattached silently, or the user told once and the end
+// asked for. No box of the broken statement itself.
+TEST_F(ErrorReport, BrokenConnectionIsTriedAgainWhateverTheFlag) {
+    MakeSystemDb();
+    TDM& dm = DM();
+    ASSERT_TRUE(dm.fnAccDefConnected("", 1));
+    int terminated = 0;
+    Run().Hooks.Terminate = [&] { ++terminated; };
+    ReportDatabaseError(335544726, -902, "Error reading data from the connection.", "TDM.X",
+                        "失敗しました。", false);
+    EXPECT_TRUE(Texts().empty());
+    EXPECT_FALSE(ConnectionLost());
+    EXPECT_TRUE(dm.IBDatabaseDEF().Connected());
+
+    fs::remove(SystemDbPath());
+    ReportDatabaseError(335544727, -902, "Error writing data to the connection.", "TDM.X",
+                        "失敗しました。", false);
+    EXPECT_TRUE(ConnectionLost());
+    EXPECT_EQ(terminated, 1);
+    const auto texts = Texts();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[1], std::string(kNetworkLost) + kShutdown + kNote);
 }
 
 }  // namespace

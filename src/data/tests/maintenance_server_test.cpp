@@ -382,5 +382,29 @@ TEST_F(TdmOnServer, RoutedFileOperationsUseTheServerRoutines) {
     EXPECT_FALSE(fs::exists(dir + "/DATA"));
 }
 
+// The in-use check compares names as the server's file system does: a folder
+// with capitals and a blank is found, and a database attached outside the data
+// roots (another program's) is not ours and raises nothing.
+TEST_F(TdmOnServer, InUseCheckComparesNamesAsTheServerDoes) {
+    const std::string folder = dir + "/Kaisha Data/0001";
+    fs::create_directories(folder);
+    CreateFixtureDb("dataset", folder + "/mracc.fdb");
+    const std::string foreign = server.dir + "/foreign-" + std::to_string(getpid()) + ".fdb";
+    fs::remove(foreign);
+    CreateFixtureDb("dataset", foreign);
+    const fb::AttachOptions account = fb::AttachOptions().user("MARLO").password("qilbon");
+    fb::Attachment other = fb::Attach(server.Host() + ":" + foreign, account);
+
+    EXPECT_FALSE(DM().AccDatInConnection(1, "", 1, folder));
+    EXPECT_TRUE(Texts().empty()) << Texts()[0];
+    fb::Attachment user = fb::Attach(server.Host() + ":" + folder + "/mracc.fdb", account);
+    EXPECT_TRUE(DM().AccDatInConnection(1, "", 1, folder));
+    EXPECT_TRUE(DM().AccDatInConnection(1, "", 1, folder + "/"));
+    EXPECT_TRUE(Texts().empty()) << Texts()[0];
+    user.detach();
+    other.detach();
+    fs::remove(foreign);
+}
+
 }  // namespace
 }  // namespace ruvato::data

@@ -34,37 +34,39 @@ TEST_F(ServerSettings, CreationTakesThePublishedServerFolder) {
     EXPECT_EQ(logic.Section(), "SERVER");
     EXPECT_EQ(logic.DataPath(), "\\MarloData\\Data");
     EXPECT_EQ(logic.DatabaseUser(), "MARLO");
-    ASSERT_EQ(TAppIniCreateLogic::Drives().size(), 24u);
-    EXPECT_EQ(TAppIniCreateLogic::Drives().front(), "C:");
-    EXPECT_EQ(TAppIniCreateLogic::Drives().back(), "Z:");
 }
 
 TEST_F(ServerSettings, OpeningReplacesTheSettingsWithSectionServer) {
     TAppIniCreateLogic logic;
     const auto shown = logic.Show();
     EXPECT_EQ(shown.hostName, "FileSrv");
-    EXPECT_EQ(shown.driveIndex, 2);  // E:
+    // An older product ini's drive-letter folder is shown as it is stored.
+    EXPECT_EQ(shown.dataPath, "E:data");
     const auto& app = platform::AppSettings();
     EXPECT_EQ(app.HostName, "FileSrv");
     EXPECT_EQ(app.SystemDataFolder, "E:data");
 
     struct Case {
         const char* folder;
-        int index;
-    } cases[] = {{"e:data", 2}, {"Z:", 23}, {"A:data", 0}, {"/srv/data", 0}, {"", 0}};
+        bool accepted;
+    } cases[] = {{"/srv/Ruvato Data", true}, {"/", true},         {"e:data", false},
+                 {"D:\\data", false},        {"srv/data", false}, {"", false},
+                 {"/srv/a\rb", false},       {"/srv/a\\b", false}};
     for (const auto& c : cases) {
-        EXPECT_EQ(TAppIniCreateLogic::DriveIndexOf(c.folder), c.index) << c.folder;
+        EXPECT_EQ(IsServerDataPath(c.folder), c.accepted) << c.folder;
     }
 }
 
 TEST_F(ServerSettings, OkWritesTheServerSection) {
     TAppIniCreateLogic logic;
     logic.Show();
-    ASSERT_TRUE(logic.Ok("  FileServer01 ", 1));
+    ASSERT_TRUE(logic.Ok("  FileServer01/3051 ", " /srv/Ruvato Data/data "));
     EXPECT_TRUE(Texts().empty());
     const auto ini = Ini();
-    EXPECT_EQ(ini.ReadString("SERVER", "HOSTNAME"), "fileserver01");
-    EXPECT_EQ(ini.ReadString("SERVER", "SYSDIR"), "d:data");
+    EXPECT_EQ(ini.ReadString("SERVER", "HOSTNAME"), "fileserver01/3051");
+    // The server's folder keeps its case and blanks.
+    EXPECT_EQ(ini.ReadString("SERVER", "SYSDIR"), "/srv/Ruvato Data/data");
+    EXPECT_EQ(platform::AppSettings().SystemDataFolder, "/srv/Ruvato Data/data");
     EXPECT_EQ(ini.ReadString("SERVER", "USER"), "MARLO");
     EXPECT_EQ(ini.ReadString("SERVER", "PASSWORD"), "qilbon");
     EXPECT_EQ(ini.ReadString("SERVER", "GOGLOBAL"), "NO");
@@ -79,22 +81,27 @@ TEST_F(ServerSettings, RefusalsKeepTheFileAsItWas) {
     struct Case {
         int placeKind;
         const char* host;
-        std::string_view message;
+        const char* path;
+        std::string message;
     } cases[] = {
-        {platform::kPlaceServer, "", kMsgNoComputerName},
-        {platform::kPlaceServer, "   ", kMsgNoComputerName},
-        {platform::kPlaceSharedServer, "", kMsgNoComputerNameShared},
-        {platform::kPlaceServer, "srv:/etc/passwd", kMsgBadComputerName},
-        {platform::kPlaceServer, "srv/3050", kMsgBadComputerName},
-        {platform::kPlaceServer, "srv\\x", kMsgBadComputerName},
-        {platform::kPlaceServer, "file server", kMsgBadComputerName},
+        {platform::kPlaceServer, "", "/srv/data", std::string(kMsgNoComputerName)},
+        {platform::kPlaceServer, "   ", "/srv/data", std::string(kMsgNoComputerName)},
+        {platform::kPlaceSharedServer, "", "/srv/data", std::string(kMsgNoComputerNameShared)},
+        {platform::kPlaceServer, "srv:/etc/passwd", "/srv/data", std::string(kMsgBadComputerName)},
+        {platform::kPlaceServer, "srv/30x", "/srv/data", std::string(kMsgBadComputerName)},
+        {platform::kPlaceServer, "srv\\x", "/srv/data", std::string(kMsgBadComputerName)},
+        {platform::kPlaceServer, "file server", "/srv/data", std::string(kMsgBadComputerName)},
+        {platform::kPlaceServer, "srv", "  ", std::string(kMsgNoDataPath)},
+        // The drive-letter folder of an older product ini, shown and refused.
+        {platform::kPlaceServer, "srv", "E:data", std::string(kMsgBadDataPath) + "E:data"},
+        {platform::kPlaceServer, "srv", "data", std::string(kMsgBadDataPath) + "data"},
     };
     for (const auto& c : cases) {
         sink_.Clear();
         platform::AppSettings().PlaceKind = static_cast<std::uint8_t>(c.placeKind);
         TAppIniCreateLogic logic;
         logic.Show();
-        EXPECT_FALSE(logic.Ok(c.host, 0)) << c.host;
+        EXPECT_FALSE(logic.Ok(c.host, c.path)) << c.host;
         const auto entries = sink_.Entries();
         ASSERT_EQ(entries.size(), 1u) << c.host;
         EXPECT_EQ(entries[0].text, c.message) << c.host;
@@ -111,7 +118,7 @@ TEST_F(ServerSettings, BlankDatabaseAccountIsRefused) {
     const std::string before = IniBytes();
     TAppIniCreateLogic logic;
     logic.Show();
-    EXPECT_FALSE(logic.Ok("srv", 0));
+    EXPECT_FALSE(logic.Ok("srv", "/srv/data"));
     EXPECT_EQ(Texts(), std::vector<std::string>{std::string(kMsgNoDatabaseUser)});
     EXPECT_EQ(IniBytes(), before);
 
@@ -123,7 +130,7 @@ TEST_F(ServerSettings, BlankDatabaseAccountIsRefused) {
     sink_.Clear();
     TAppIniCreateLogic logic2;
     logic2.Show();
-    EXPECT_FALSE(logic2.Ok("srv", 0));
+    EXPECT_FALSE(logic2.Ok("srv", "/srv/data"));
     EXPECT_EQ(Texts(), std::vector<std::string>{std::string(kMsgNoDatabasePassword)});
     EXPECT_EQ(IniBytes(), before2);
 }
@@ -132,14 +139,14 @@ TEST_F(ServerSettings, SharedServerSetsGoGlobalAndLocalClearsTheHost) {
     platform::AppSettings().PlaceKind = platform::kPlaceSharedServer;
     TAppIniCreateLogic shared;
     shared.Show();
-    ASSERT_TRUE(shared.Ok("sbc01", 0));
+    ASSERT_TRUE(shared.Ok("sbc01", "/srv/data"));
     EXPECT_EQ(Ini().ReadString("SBC", "HOSTNAME"), "sbc01");
     EXPECT_EQ(Ini().ReadString("SBC", "GOGLOBAL"), "YES");
 
     platform::AppSettings().PlaceKind = platform::kPlaceLocal;
     TAppIniCreateLogic local;
     local.Show();
-    ASSERT_TRUE(local.Ok("typed-anyway", 0));
+    ASSERT_TRUE(local.Ok("typed-anyway", ""));
     EXPECT_EQ(Ini().ReadString("LOCAL", "HOSTNAME", "<none>"), "");
     EXPECT_EQ(platform::AppSettings().HostName, "");
 }
@@ -152,9 +159,9 @@ TEST_F(ServerSettings, GarbageIniReadsAsDefaults) {
     TAppIniCreateLogic logic;
     const auto shown = logic.Show();
     EXPECT_EQ(shown.hostName, "");
-    EXPECT_EQ(shown.driveIndex, 0);
+    EXPECT_EQ(shown.dataPath, "");
     EXPECT_EQ(logic.DatabaseUser(), "MARLO");
-    ASSERT_TRUE(logic.Ok("srv", 0));
+    ASSERT_TRUE(logic.Ok("srv", "/srv/data"));
     EXPECT_EQ(Ini().ReadString("SERVER", "HOSTNAME"), "srv");
 }
 
@@ -163,7 +170,7 @@ TEST_F(ServerSettings, UnwritableIniIsReportedAndStays) {
     fs::create_directories(platform::AppSettings().ProductIniPath);
     TAppIniCreateLogic logic;
     logic.Show();
-    EXPECT_FALSE(logic.Ok("srv", 0));
+    EXPECT_FALSE(logic.Ok("srv", "/srv/data"));
     ASSERT_EQ(Texts().size(), 1u);
     EXPECT_EQ(Texts()[0].rfind(std::string(kMsgSettingsNotSaved), 0), 0u);
     EXPECT_TRUE(fs::is_directory(platform::AppSettings().ProductIniPath));

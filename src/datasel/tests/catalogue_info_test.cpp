@@ -261,7 +261,7 @@ TEST_F(InfoTest, ClientServerLockedRowReadsAsLocked) {
     Exec(SystemDb(), {"UPDATE DATALIST SET DATALOCK=1005 WHERE REC=1"});
     auto& app = platform::AppSettings();
     app.PlaceKind = platform::kPlaceServer;
-    app.HostName = "127.0.0.1";
+    app.HostName.clear();
     TDataInformation info;
     ASSERT_EQ(info.PlaceKind, platform::kPlaceServer);
     TDataInformationRec rec;
@@ -387,7 +387,7 @@ TEST_F(InfoTest, UnknownExistenceLeavesCatalogueAndFilesAlone) {
     std::filesystem::remove(TDataInformation::DbPath(SlotPath(1)));
     auto& app = platform::AppSettings();
     app.PlaceKind = platform::kPlaceServer;
-    app.HostName = "127.0.0.1";
+    app.HostName.clear();
     // The system database here has no server file routines: the server cannot
     // be asked whether the database exists.
     TDataSentakuListCtl list;

@@ -1043,8 +1043,9 @@ TEST_F(SentakuTest, TheAutomaticSharingBoxSetsTheOperatorSetting) {
 }
 
 // The share buttons in stand-alone mode (the wizard's selection keeps them):
-// take a shared-server dataset not yet taken or a free slot, store a taken
-// one; both ask first.
+// take a shared-server dataset not yet taken, store a taken one; both ask
+// first. A free local slot offers neither: nothing here registers a shared
+// dataset into it.
 TEST_F(SentakuTest, TheShareButtonsFollowTheFocusedRowAndAskFirst) {
     AddDataset(Desc(1, "株式会社一葉", "001"));
     AddFreeSlot(2);
@@ -1065,7 +1066,7 @@ TEST_F(SentakuTest, TheShareButtonsFollowTheFocusedRowAndAskFirst) {
     const struct {
         int row;
         bool take, store;
-    } cases[] = {{0, false, false}, {1, true, false}, {2, true, false}, {3, false, true}};
+    } cases[] = {{0, false, false}, {1, false, false}, {2, true, false}, {3, false, true}};
     for (const auto& c : cases) {
         box->FocusRow(c.row);
         EXPECT_EQ(box->ShareTakeButton()->isEnabled(), c.take) << c.row;
@@ -1202,8 +1203,8 @@ class SentakuServerModeTest : public SentakuTest {
   protected:
     void SetUp() override {
         SentakuTest::SetUp();
-        // This computer: the datasets open by their paths.
-        platform::AppSettings().HostName = "127.0.0.1";
+        // No server named: the datasets open by their paths.
+        platform::AppSettings().HostName.clear();
         platform::AppSettings().PlaceKind = platform::kPlaceServer;
         AddDataset(Desc(1, "株式会社一葉", "001"));
         AddDataset(Desc(2, "株式会社二葉", "002"));

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QComboBox>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -133,19 +133,20 @@ TEST_F(Dialogs, ServerSettingsFromTheLogon) {
     Child<QRadioButton>(box, "rbClientServer")->click();
     auto* settings = Child<TAppIniCreateBox>(box, "AppIniCreateBox");
     EXPECT_EQ(settings->windowTitle(), QString::fromUtf8("データサーバーの設定"));
-    EXPECT_EQ(Child<QLineEdit>(*settings, "txtDataPath")->text(), QString("data"));
-    EXPECT_FALSE(Child<QLineEdit>(*settings, "txtDataPath")->isEnabled());
+    EXPECT_TRUE(Child<QLineEdit>(*settings, "txtDataPath")->isEnabled());
     EXPECT_TRUE(Child<QLineEdit>(*settings, "txtPassWord")->text().isEmpty());
-    EXPECT_EQ(Child<QComboBox>(*settings, "cmbDrive")->count(), 24);
 
     // Shown modally from the button; the test answers inside the dialog.
     bool checked = false;
     QTimer::singleShot(0, settings, [&] {
         checked = true;
         EXPECT_EQ(Child<QLineEdit>(*settings, "txtHostName")->text(), QString("FileSrv"));
-        EXPECT_EQ(Child<QComboBox>(*settings, "cmbDrive")->currentText(), QString("E:"));
+        // The older drive-letter folder is shown, and refused until replaced.
+        EXPECT_EQ(Child<QLineEdit>(*settings, "txtDataPath")->text(), QString("E:data"));
         Child<QLineEdit>(*settings, "txtHostName")->setText("NewServer");
-        Child<QComboBox>(*settings, "cmbDrive")->setCurrentIndex(1);
+        QTest::keyRelease(Child<QLineEdit>(*settings, "txtHostName"), Qt::Key_F12);
+        EXPECT_EQ(Texts(), std::vector<std::string>{std::string(kMsgBadDataPath) + "E:data"});
+        Child<QLineEdit>(*settings, "txtDataPath")->setText(QString::fromUtf8("/srv/Marlo Data"));
         QTest::keyRelease(Child<QLineEdit>(*settings, "txtHostName"), Qt::Key_F12);
     });
     // A safety net so that a missed answer cannot hang the run.
@@ -155,7 +156,7 @@ TEST_F(Dialogs, ServerSettingsFromTheLogon) {
     EXPECT_EQ(settings->result(), QDialog::Accepted);
     util::IniFile ini(platform::AppSettings().ProductIniPath);
     EXPECT_EQ(ini.ReadString("SERVER", "HOSTNAME"), "newserver");
-    EXPECT_EQ(ini.ReadString("SERVER", "SYSDIR"), "d:data");
+    EXPECT_EQ(ini.ReadString("SERVER", "SYSDIR"), "/srv/Marlo Data");
 }
 
 TEST_F(Dialogs, ServerSettingsEscapeAndRefusals) {
@@ -184,6 +185,22 @@ TEST_F(Dialogs, ServerSettingsEscapeAndRefusals) {
 
 TEST_F(Dialogs, ComputerBrowserFillsTheName) {
     TAppIniCreateBox box;
+    // The default chooser speaks Japanese and takes a typed name.
+    QStringList buttons;
+    QTimer::singleShot(0, &box, [&] {
+        auto* chooser = box.findChild<QInputDialog*>("ComputerChooser");
+        ASSERT_NE(chooser, nullptr);
+        for (const auto* b : chooser->findChildren<QPushButton*>()) {
+            buttons << b->text();
+        }
+        chooser->setTextValue(" fileserver02 ");
+        chooser->accept();
+    });
+    Child<QPushButton>(box, "btnCompShow")->click();
+    buttons.sort();
+    EXPECT_EQ(buttons, QStringList({"OK", QString::fromUtf8("キャンセル")}));
+    EXPECT_EQ(Child<QLineEdit>(box, "txtHostName")->text(), QString("fileserver02"));
+
     std::string title;
     box.SetComputerChooser([&](const std::string& t) -> std::optional<std::string> {
         title = t;

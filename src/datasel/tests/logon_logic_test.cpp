@@ -189,14 +189,18 @@ TEST_F(Logon, ClientServerSettingsAreCheckedBeforeConnecting) {
     struct Case {
         std::string host;
         std::string dir;
-        std::string_view message;
+        std::string message;
     } cases[] = {
-        {"", "/srv/data", kMsgNoServerHost},
-        {"fileserver", "", kMsgNoServerPath},
-        {"evil:/etc", "/srv/data", kMsgBadServerHost},
-        {"a/b", "/srv/data", kMsgBadServerHost},
-        {"a b", "/srv/data", kMsgBadServerHost},
-        {"host/70000x", "/srv/data", kMsgBadServerHost},
+        {"", "/srv/data", std::string(kMsgNoServerHost)},
+        {"fileserver", "", std::string(kMsgNoServerPath)},
+        {"evil:/etc", "/srv/data", std::string(kMsgBadServerHost)},
+        {"a/b", "/srv/data", std::string(kMsgBadServerHost)},
+        {"a b", "/srv/data", std::string(kMsgBadServerHost)},
+        {"host/70000x", "/srv/data", std::string(kMsgBadServerHost)},
+        // An older product ini's drive letter is never sent to the server.
+        {"fileserver", "d:data", std::string(kMsgBadServerPath) + "d:data"},
+        {"fileserver", "D:\\Marlo\\data", std::string(kMsgBadServerPath) + "D:\\Marlo\\data"},
+        {"fileserver", "srv/data", std::string(kMsgBadServerPath) + "srv/data"},
     };
     for (const auto& c : cases) {
         WriteProductIni(1, sysDir_.string(), c.host, c.dir);
@@ -207,7 +211,7 @@ TEST_F(Logon, ClientServerSettingsAreCheckedBeforeConnecting) {
         const auto answer = logic.Logon("123", "Pass-123");
         EXPECT_EQ(answer.outcome, Outcome::Stay) << c.host;
         EXPECT_FALSE(answer.focusCode) << c.host;
-        EXPECT_EQ(Texts(), std::vector<std::string>{std::string(c.message)}) << c.host;
+        EXPECT_EQ(Texts(), std::vector<std::string>{c.message}) << c.host;
         EXPECT_FALSE(data::DM().IBDatabaseDEF().Connected());
         EXPECT_EQ(IniBytes(), before);
     }

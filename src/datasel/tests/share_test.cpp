@@ -500,7 +500,8 @@ TEST(ShareButtons, EnableRule) {
         {"shared, taken, damaged", 1, "さくら", 1, 1, {false, false}},
         {"shared, free area", 1, "空き領域", 0, 0, {false, false}},
         {"shared, new area", 1, "新しい領域", 1, 0, {false, false}},
-        {"local, free slot", 0, "", 0, 0, {true, false}},
+        // Nothing in this program registers a shared dataset into a free slot.
+        {"local, free slot", 0, "", 0, 0, {false, false}},
         {"local, named", 0, "さくら", 0, 0, {false, false}},
     };
     for (const Case& c : cases) {
@@ -633,10 +634,6 @@ TEST_F(ShareActionsTest, TakeOnALocalRow) {
     sink_.Clear();
     EXPECT_EQ(actions_->Take(rows, 1, false), 0);
     EXPECT_TRUE(Texts().empty());
-    actions_->ServerDataDialog = [](TDataSentakuRecArray&, std::size_t index) {
-        return static_cast<int>(index);
-    };
-    EXPECT_EQ(actions_->Take(rows, 1, false), 1);
 }
 
 }  // namespace

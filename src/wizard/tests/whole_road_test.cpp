@@ -26,6 +26,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -43,6 +44,7 @@
 #include "data/db_error.h"
 #include "data/fb/fb.h"
 #include "data/tests/maintenance_support.h"
+#include "datasel/app_ini_create_box.h"
 #include "datasel/data_sentaku_box.h"
 #include "datasel/logon_box.h"
 #include "datasel/logon_box_logic.h"
@@ -193,10 +195,10 @@ struct ProgramRun {
     std::string output;
 };
 
-// ruvato-export of this build, on this test's machine (RUVATO_ROOT and
-// FIREBIRD_LOCK are inherited).
-ProgramRun RunExport(const std::vector<std::string>& args, const fs::path& scratch) {
-    const std::string program = std::string(RUVATO_BINARY_DIR) + "/bin/ruvato-export";
+// `program` with `args`, its standard output and error gathered (RUVATO_ROOT
+// and FIREBIRD_LOCK are inherited).
+ProgramRun RunCommand(const std::string& program, const std::vector<std::string>& args,
+                      const fs::path& scratch) {
     std::vector<std::string> text{program};
     text.insert(text.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -219,6 +221,18 @@ ProgramRun RunExport(const std::vector<std::string>& args, const fs::path& scrat
         run.status = WEXITSTATUS(status);
     run.output = ReadAll(out);
     return run;
+}
+
+// ruvato-export of this build, on this test's machine.
+ProgramRun RunExport(const std::vector<std::string>& args, const fs::path& scratch) {
+    return RunCommand(std::string(RUVATO_BINARY_DIR) + "/bin/ruvato-export", args, scratch);
+}
+
+// The port of the server that the set-up script puts up for the road
+// (RUVATO_SETUP_FB_PORT, else 3162); never the machine's own instance.
+int SetupServerPort() {
+    const char* port = std::getenv("RUVATO_SETUP_FB_PORT");
+    return port != nullptr && *port != '\0' ? std::atoi(port) : 3162;
 }
 
 class WholeRoadTest : public ::testing::Test {
@@ -249,6 +263,7 @@ class WholeRoadTest : public ::testing::Test {
         context_->Platform.Sink = &sink_;
     }
     void TearDown() override {
+        StopServer();
         form_.reset();
         steps_.reset();
         context_->Data.Hooks = {};
@@ -337,31 +352,39 @@ class WholeRoadTest : public ::testing::Test {
             serverHost_ = serverHost;
             serverFolder_ = serverFolder;
             dataFolder_ = serverFolder;
-            util::IniFile ini(platform::AppSettings().ProductIniPath);
-            ini.WriteString("APPLICATION", "CONNECT", "0");
-            ini.WriteString("SERVER", "HOSTNAME", serverHost);
-            ini.WriteString("SERVER", "GOGLOBAL", "NO");
-            ini.WriteString("SERVER", "GROUP", "NO");
-            ini.WriteString("SERVER", "SYSDIR", serverFolder.string());
-            ini.WriteString("SERVER", "USER", "MARLO");
-            ini.WriteString("SERVER", "PASSWORD", "qilbon");
-            ASSERT_TRUE(ini.Save());
         }
         const fs::path desc = root_ / "scratch" / "description.ini";
         std::ofstream(desc, std::ios::binary) << kDescription;
         fixture::BuildEnvironment(dataFolder_, fixture::LoadEnvironmentDesc(desc));
-        if (!serverHost.empty())
-            LoadServerRoutines();
         platform::AppSettings() = {};
     }
 
-    // The server file routines (schema/server_routines.sql) in the system
-    // database, declared through the server by the database owner.
-    void LoadServerRoutines() {
-        data::fb::Attachment att =
-            data::fb::Attach(serverHost_ + ":" + SystemDb().string(),
-                             data::fb::AttachOptions().user("MARLO").password("qilbon"));
-        data::test::LoadServerRoutines(att);
+    // The office's server as scripts/server-setup.sh puts it up: a private
+    // instance in `instance` on loopback `port` whose data folder is
+    // `serverFolder` (the system database and datasets built there already are
+    // kept, the server routines declared in it). The settings it prints are
+    // what the user types into "サーバー設定".
+    void SetUpServer(const fs::path& instance, int port) {
+        const ProgramRun setup = RunCommand(
+            std::string(RUVATO_SOURCE_DIR) + "/scripts/server-setup.sh",
+            {"--instance", instance.string(), "--port", std::to_string(port), "--data",
+             serverFolder_.string(), "--account", (root_ / "bin" / "DbAccount.ini").string(),
+             "--module", std::string(RUVATO_BINARY_DIR) + "/udr/libruvato_fileops.so"},
+            root_ / "scratch");
+        instance_ = instance;
+        ASSERT_EQ(setup.status, 0) << setup.output;
+        EXPECT_NE(setup.output.find("コンピュータ名: 127.0.0.1/" + std::to_string(port)),
+                  std::string::npos)
+            << setup.output;
+        EXPECT_NE(setup.output.find("データの場所:   " + serverFolder_.string()), std::string::npos)
+            << setup.output;
+    }
+    void StopServer() {
+        if (instance_.empty())
+            return;
+        RunCommand(std::string(RUVATO_SOURCE_DIR) + "/scripts/fbserver.sh",
+                   {"stop", instance_.string()}, root_ / "scratch");
+        instance_.clear();
     }
 
     // ruvato-rendo with `args`, answered by `script`; its exit status.
@@ -421,8 +444,12 @@ class WholeRoadTest : public ::testing::Test {
             if (box == nullptr)
                 return false;
             EXPECT_EQ(FromQString(box->windowTitle()), "ログイン");
-            EXPECT_TRUE(Child<QRadioButton>(*box, "rbStandAlone")->isChecked());
-            EXPECT_FALSE(Child<QPushButton>(*box, "btnServer")->isEnabled());
+            if (std::string_view(how) == "C/S chosen") {
+                EXPECT_TRUE(Child<QRadioButton>(*box, "rbClientServer")->isChecked());
+            } else {
+                EXPECT_TRUE(Child<QRadioButton>(*box, "rbStandAlone")->isChecked());
+                EXPECT_FALSE(Child<QPushButton>(*box, "btnServer")->isEnabled());
+            }
             if (std::string_view(how) == "C/S OK") {
                 Child<QRadioButton>(*box, "rbClientServer")->click();
                 EXPECT_TRUE(Child<QPushButton>(*box, "btnServer")->isEnabled());
@@ -442,6 +469,47 @@ class WholeRoadTest : public ::testing::Test {
                                ? Child<QPushButton>(*box, "btnCancel")
                                : Child<QPushButton>(*box, "btnOK"));
             }
+            return true;
+        };
+    }
+    // The logon dialog: "クライアント(C/S)" chosen and "サーバー設定" pressed.
+    static TDialogScript::Step OpenServerSettings() {
+        return [](QWidget* modal) {
+            auto* box = qobject_cast<datasel::TLogonBox*>(modal);
+            if (box == nullptr)
+                return false;
+            EXPECT_TRUE(Child<QRadioButton>(*box, "rbStandAlone")->isChecked());
+            Child<QRadioButton>(*box, "rbClientServer")->click();
+            ClickLater(Child<QPushButton>(*box, "btnServer"));
+            return true;
+        };
+    }
+    // "データサーバーの設定": the computer name and the server's data folder
+    // typed as the set-up printed them, then OK.
+    static TDialogScript::Step ServerSettings(std::string host, std::string folder) {
+        return [host = std::move(host), folder = std::move(folder)](QWidget* modal) {
+            auto* box = qobject_cast<datasel::TAppIniCreateBox*>(modal);
+            if (box == nullptr)
+                return false;
+            EXPECT_EQ(FromQString(box->windowTitle()), "データサーバーの設定");
+            auto* hostEdit = Child<QLineEdit>(*box, "txtHostName");
+            hostEdit->clear();
+            QTest::keyClicks(hostEdit, ToQString(host));
+            auto* pathEdit = Child<QLineEdit>(*box, "txtDataPath");
+            pathEdit->clear();
+            QTest::keyClicks(pathEdit, ToQString(folder));
+            ClickLater(Child<QPushButton>(*box, "btnOK"));
+            return true;
+        };
+    }
+    // A message box whose text starts with `start`, answered by OK.
+    static TDialogScript::Step BoxStarting(std::string start) {
+        return [start = std::move(start)](QWidget* modal) {
+            if (qobject_cast<QMessageBox*>(modal) == nullptr)
+                return false;
+            const std::string text = BoxText(modal);
+            EXPECT_EQ(text.rfind(start, 0), 0u) << text;
+            EXPECT_TRUE(AnswerBox(modal, QStringLiteral("OK")));
             return true;
         };
     }
@@ -677,7 +745,8 @@ class WholeRoadTest : public ::testing::Test {
     fs::path dataFolder_;
     fs::path documents_;
     std::string serverHost_;  // "127.0.0.1/port" in the client/server place
-    fs::path serverFolder_;   // the machine's folder below the server's data root
+    fs::path serverFolder_;   // the server's data folder (a data root of its routines)
+    fs::path instance_;       // the private server instance, while it runs
     std::string exeFolder_;
     platform::RecordingMessageSink sink_;
     // The run of the test's program; declared first among the run's parts so
@@ -726,30 +795,35 @@ TEST_F(WholeRoadTest, AloneThroughTheRealDialogsToTheFileThatRuvatoExportWrites)
     EXPECT_TRUE(mine == ReadAll(exported)) << "the wizard's file differs from ruvato-export's";
 }
 
-// The same road in the client/server place against a private Firebird server
-// (scripts/fbserver.sh; RUVATO_FB_SERVER_DIR and RUVATO_FB_PORT): the system
-// database and the dataset are reached through the server only.
+// The same road in the client/server place against a server that
+// scripts/server-setup.sh put up (a private instance on loopback), set up
+// through the logon's "サーバー設定" as a user enters what the set-up printed;
+// the server's data folder holds capitals and blanks. Then the server dies
+// while the wizard, started by a calling program, holds the dataset: the user
+// is told once, the caller hears 2 and the program ends by itself.
 TEST_F(WholeRoadTest, ClientServerThroughTheRealDialogs) {
-    const char* serverDir = std::getenv("RUVATO_FB_SERVER_DIR");
-    const char* port = std::getenv("RUVATO_FB_PORT");
-    if (serverDir == nullptr || *serverDir == '\0' || port == nullptr || *port == '\0')
-        GTEST_SKIP() << "no private Firebird server (RUVATO_FB_SERVER_DIR, RUVATO_FB_PORT)";
-    const fs::path serverFolder =
-        fs::path(serverDir) / "data" / ("road-" + std::to_string(getpid()));
-    fs::remove_all(serverFolder);
-    BuildMachine(std::string("127.0.0.1/") + port, serverFolder);
+    if (!fs::exists("/usr/sbin/firebird"))
+        GTEST_SKIP() << "no Firebird server installed (firebird3.0-server)";
+    const int port = SetupServerPort();
+    const std::string host = "127.0.0.1/" + std::to_string(port);
+    const fs::path serverFolder = root_ / "Server Files" / "Marlo Data";
+    BuildMachine(host, serverFolder);
+    SetUpServer(root_ / "fbsetup", port);
     const fs::path created = documents_ / "road.xml";
 
     TDialogScript script;
-    script.Then("logon in the client/server mode", Logon("10", "kanri10", "C/S OK"));
+    script.Then("the server settings from the logon", OpenServerSettings())
+        .Then("サーバー設定", ServerSettings(host, serverFolder.string()))
+        .Then("logon in the client/server mode", Logon("10", "kanri10", "C/S chosen"));
     RoadAfterLogon(script, created);
     const int status = RunProgram(script);
     EXPECT_TRUE(script.Done()) << "waiting for: " << script.Waiting();
     EXPECT_EQ(status, 0);
     EXPECT_EQ(LogonRows(), 0);
-    EXPECT_EQ(
-        util::IniFile(platform::AppSettings().ProductIniPath).ReadString("APPLICATION", "CONNECT"),
-        "1");  // the place kind of this logon is kept for the next
+    const util::IniFile ini(platform::AppSettings().ProductIniPath);
+    EXPECT_EQ(ini.ReadString("SERVER", "HOSTNAME"), host);
+    EXPECT_EQ(ini.ReadString("SERVER", "SYSDIR"), serverFolder.string());
+    EXPECT_EQ(ini.ReadString("APPLICATION", "CONNECT"), "1");  // kept for the next logon
     const std::string mine = ReadAll(created);
     EXPECT_GT(mine.size(), 1000u);
 
@@ -759,6 +833,49 @@ TEST_F(WholeRoadTest, ClientServerThroughTheRealDialogs) {
         RunExport({"--out", exported.string(), Slot(1).string()}, root_ / "scratch");
     ASSERT_EQ(exp.status, 0) << exp.output;
     EXPECT_TRUE(mine == ReadAll(exported)) << "the wizard's file differs from ruvato-export's";
+
+    const std::uint64_t handle = 900000u + static_cast<std::uint64_t>(getpid());
+    platform::CallerListener caller(handle);
+    ASSERT_TRUE(caller.Ok());
+    const fs::path target = root_ / "caller out" / "lost.xml";
+    fs::create_directories(target.parent_path());
+    TDialogScript lost;
+    lost.Then("logon in the client/server mode kept", Logon("10", "kanri10", "C/S chosen"))
+        .Then("page1",
+              [](QWidget* modal) {
+                  TLinkWizard* form = OnPage(modal, "page1");
+                  if (form != nullptr)
+                      ClickLater(ButtonOf(form, "nextButton"));
+                  return form != nullptr;
+              })
+        .Then("open the selection",
+              [](QWidget* modal) {
+                  TLinkWizard* form = OnPage(modal, "page2");
+                  if (form != nullptr)
+                      ClickLater(ButtonOf(form, "chooseDatasetButton"));
+                  return form != nullptr;
+              })
+        .Then("the selection dialog", Choose(1))
+        .Then("the server dies while the dataset is held",
+              [this](QWidget* modal) {
+                  TLinkWizard* form = OnPage(modal, "page2");
+                  if (form == nullptr || form->DatasetPage()->InfoRows().empty())
+                      return false;
+                  const std::string pid = ReadAll(instance_ / "server.pid");
+                  EXPECT_EQ(::kill(std::atoi(pid.c_str()), SIGKILL), 0) << pid;
+                  ClickLater(ButtonOf(form, "chooseDatasetButton"));
+                  return true;
+              })
+        .Then("told once", BoxStarting("何らかの原因でネットワークが物理的に切断されている"));
+    const int lostStatus =
+        RunProgram(lost, {std::to_string(handle) + ",1100,5," + target.string()});
+    EXPECT_TRUE(lost.Done()) << "waiting for: " << lost.Waiting();
+    EXPECT_EQ(lostStatus, 1);
+    EXPECT_EQ(Window(), nullptr);
+    EXPECT_FALSE(fs::exists(target));
+    const std::vector<std::string> posted = caller.Collect(300ms);
+    ASSERT_FALSE(posted.empty());
+    EXPECT_EQ(posted.back(), "POST 1100 5 2");
 }
 
 // Cancelling the logon, also after a refusal, ends the program at once: no
