@@ -8,8 +8,8 @@
 #include <QTimer>
 
 #include "catalogue/com_data_sentaku.h"
-#include "export/target_check.h"
 #include "datasel/open_dataset.h"
+#include "export/target_check.h"
 #include "wizard/rendo_program.h"
 
 namespace ruvato::wizard::test {
