@@ -11,7 +11,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "export_password.h"
 
 #include "application/application.h"
 #include "application/run_context.h"
@@ -40,6 +43,7 @@ constexpr int kExitFailed = 2;   // anything failed (also a bad command line)
 constexpr const char* kUsage =
     "usage: ruvato-export --out FILE DATASET_FOLDER\n"
     "       ruvato-export --out-dir DIR DATASET_FOLDER...\n"
+    "       (both take --data-password-file FILE)\n"
     "       ruvato-export --help\n"
     "       ruvato-export --version\n";
 
@@ -58,11 +62,16 @@ constexpr const char* kHelp =
     "      progress line per dataset (control characters and backslashes in names\n"
     "      are shown as escapes: \\n, \\x1b, \\\\). DIR must exist. Two folders of\n"
     "      the same name are refused before anything is exported.\n"
+    "  --data-password-file FILE\n"
+    "      the data password of protected datasets: the first line of FILE (a\n"
+    "      regular file; keep it private). Without it the password is asked on the\n"
+    "      terminal (not echoed) when standard input is one.\n"
     "\n"
     "A dataset is opened as the wizard opens it: connected through the data module\n"
     "(recorded as in use while it is exported), its basic settings loaded, its data\n"
     "version checked against the version this program needs; a dataset protected by\n"
-    "a data password is refused (there is nobody to type it). The file is written to\n"
+    "a data password opens with the password given (one attempt from a file, three\n"
+    "on the terminal) and is refused without one. The file is written to\n"
     "a file without a name beside FILE (a short temporary name where the file system\n"
     "has none) and put in FILE's place at the end: a failed or killed export leaves\n"
     "no file and an existing FILE untouched. A new FILE gets the mode 0666 less the\n"
@@ -107,8 +116,9 @@ constexpr const char* kHelp =
     "     bad command line or start-up settings\n";
 
 struct TCommand {
-    std::string out;     // --out FILE
-    std::string outDir;  // --out-dir DIR
+    std::string out;           // --out FILE
+    std::string outDir;        // --out-dir DIR
+    std::string passwordFile;  // --data-password-file FILE
     std::vector<std::string> folders;
     bool help = false;
     bool version = false;
@@ -132,6 +142,21 @@ bool TakeOutputValue(const std::string& a, int argc, char** argv, int& i, TComma
         error = a + " needs a value";
         return false;
     }
+    return true;
+}
+
+// Takes the value of --data-password-file from argv[i + 1] and moves i past it.
+// False: the error was set.
+bool TakePasswordFile(int argc, char** argv, int& i, TCommand& cmd, std::string& error) {
+    if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+        error = "--data-password-file needs a value";
+        return false;
+    }
+    if (!cmd.passwordFile.empty()) {
+        error = "--data-password-file given twice";
+        return false;
+    }
+    cmd.passwordFile = argv[++i];
     return true;
 }
 
@@ -167,6 +192,10 @@ bool ParseCommand(int argc, char** argv, TCommand& cmd, std::string& error) {
         }
         if (a == "--out" || a == "--out-dir") {
             if (!TakeOutputValue(a, argc, argv, i, cmd, error)) {
+                return false;
+            }
+        } else if (a == "--data-password-file") {
+            if (!TakePasswordFile(argc, argv, i, cmd, error)) {
                 return false;
             }
         } else if (a == "--") {
@@ -365,15 +394,14 @@ bool PlanJobs(const TCommand& cmd, std::vector<TJob>& jobs) {
 
 // The data hooks of the export. The usage marks go through `usage`. The damage
 // check with its progress and repair dialogs belongs to the wizard: the export
-// only reads, and a dataset it cannot read fails with the reason. Nobody is
-// there to type a data password, so a dataset that has one is refused as a
-// cancelled entry is. A lost connection ends the run after the dataset at hand.
-void FillExportHooks(data::TDataHooks& hooks, data::IDatasetUsageRecorder& usage) {
+// only reads, and a dataset it cannot read fails with the reason. A data
+// password comes from `prompt` (exportcmd::PasswordPrompt). A lost connection
+// ends the run after the dataset at hand.
+void FillExportHooks(data::TDataHooks& hooks, data::IDatasetUsageRecorder& usage,
+                     data::DataPasswordPrompt prompt) {
     hooks.VerifyDataset = [](const std::string&, const std::string&, int) { return 1; };
     hooks.UsageRecorder = &usage;
-    hooks.PasswordPrompt = [](const data::TPasswordPromptText&) -> std::optional<std::string> {
-        return std::nullopt;
-    };
+    hooks.PasswordPrompt = std::move(prompt);
     hooks.Terminate = [] {
         std::cerr << "ruvato-export: the connection to the database server was lost; this "
                      "dataset is not exported\n";
@@ -454,7 +482,7 @@ TTally ExportJobs(link::THojinZeiGenkaDataExport& ex, const TCommand& cmd, std::
 
 // The run from the start-up checks to the result told: the exit status.
 int RunExport(application::TRunContext& context, platform::ConsoleMessageSink& console,
-              const TCommand& cmd, std::vector<TJob> jobs) {
+              const TCommand& cmd, std::vector<TJob> jobs, std::string password) {
     // The caller's file and EXPORTFILE of Ruvato.ini belong to the wizard: this
     // command names its files itself, as a called program would.
     application::TApplicationRun run(console, [](std::int32_t mode, bool, std::string file) {
@@ -469,7 +497,7 @@ int RunExport(application::TRunContext& context, platform::ConsoleMessageSink& c
     // Each dataset is recorded as in use in its mracc.ini and catalogue row while
     // it is exported, as the wizard does, so that other programs leave it alone.
     datasel::TDatasetUsageRecorder usage;
-    FillExportHooks(context.Data.Hooks, usage);
+    FillExportHooks(context.Data.Hooks, usage, exportcmd::PasswordPrompt(std::move(password)));
     context.RequireHooks();
     auto* ex = static_cast<link::THojinZeiGenkaDataExport*>(run.Export());
     // The wizard remembers the company it last worked on; leave that as it was.
@@ -513,6 +541,13 @@ int main(int argc, char** argv) {
     if (!PlanJobs(cmd, jobs)) {
         return kExitFailed;
     }
+    std::string password;
+    if (!cmd.passwordFile.empty() &&
+        !exportcmd::ReadPasswordFile(cmd.passwordFile, password, error)) {
+        std::cerr << "ruvato-export: cannot read the data password file "
+                  << Printable(cmd.passwordFile) << ": " << error << "\n";
+        return kExitFailed;
+    }
 
     const std::unique_ptr<platform::TStopSignals> stopSignals = CatchStopSignals();
     platform::ConsoleMessageSink console;
@@ -520,7 +555,7 @@ int main(int argc, char** argv) {
     {
         application::TRunContext context;
         context.Platform.Sink = &console;
-        status = RunExport(context, console, cmd, std::move(jobs));
+        status = RunExport(context, console, cmd, std::move(jobs), std::move(password));
     }
     if (platform::StopRequested()) {
         ReportStop();

@@ -9,8 +9,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QIcon>
-#include <QLibraryInfo>
-#include <QTranslator>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +20,7 @@
 #include "application/run_context.h"
 #include "platform/folders.h"
 #include "platform/message_sink.h"
+#include "widgets/qt_texts.h"
 #include "wizard/rendo_program.h"
 
 using namespace ruvato;
@@ -106,10 +105,7 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("ruvato-rendo")));
     // Qt's own dialogs (the save dialog, input dialogs) speak Japanese like the
     // rest of the program, whatever the machine's locale.
-    QTranslator qtTexts;
-    if (qtTexts.load(QStringLiteral("qtbase_ja"),
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTexts);
+    widgets::InstallJapaneseQtTexts(app);
 
     wizard::TRendoOptions options;
     if (const char* probe = std::getenv("RUVATO_STARTUP_PROBE"); probe != nullptr) {

@@ -203,6 +203,30 @@ bool MatchesConditions(const TDataListRec& row, const TDataKensakuRec& cond) {
     return MatchesVersion(row, cond) && MatchesCodePrefix(row, cond);
 }
 
+THiddenDatasets CountHidden(const TDataSentakuRecArray& rows, const TDataKensakuRec& cond) {
+    THiddenDatasets hidden;
+    const auto dot = cond.DataVer.find('.');
+    const int major = util::ToIntDef(cond.DataVer.substr(0, dot), 0);
+    const int minor =
+        dot == std::string::npos ? 0 : util::ToIntDef(cond.DataVer.substr(dot + 1), 0);
+    for (const TDataListRec& row : rows) {
+        const bool freeSlot = row.Kishu == 0 && row.Kimatu == 0;
+        if (freeSlot || MatchesConditions(row, cond)) {
+            continue;
+        }
+        if (!MatchesType(row, cond)) {
+            ++hidden.OtherKind;
+        } else if (!MatchesVersion(row, cond)) {
+            const bool older =
+                std::make_tuple(row.VerMajor, row.VerMinor1) < std::make_tuple(major, minor);
+            ++(older ? hidden.NeedsUpdate : hidden.OtherVersion);
+        } else {
+            ++hidden.Search;
+        }
+    }
+    return hidden;
+}
+
 TDataSentakuRecDispArray FilterRows(const TDataSentakuRecArray& rows, const TDataKensakuRec& cond) {
     TDataSentakuRecDispArray shown;
     for (std::size_t i = 0; i < rows.size(); ++i) {

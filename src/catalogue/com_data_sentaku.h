@@ -70,6 +70,17 @@ inline constexpr TDataKindChoice kDataKindChoices[] = {
 bool MatchesConditions(const TDataListRec& row, const TDataKensakuRec& cond);
 // Indexes of the parent rows that pass.
 TDataSentakuRecDispArray FilterRows(const TDataSentakuRecArray& rows, const TDataKensakuRec& cond);
+// The datasets of a list that the conditions leave out, by the first condition
+// each one fails. Free slots (no period) hold no dataset and are not counted.
+struct THiddenDatasets {
+    int OtherKind = 0;     // another data kind than the conditions ask for
+    int NeedsUpdate = 0;   // an older data version, which the accounting product updates first
+    int OtherVersion = 0;  // a newer or other data version
+    int Search = 0;        // left out by the search conditions (name, person in charge, code)
+    int Total() const { return OtherKind + NeedsUpdate + OtherVersion + Search; }
+};
+THiddenDatasets CountHidden(const TDataSentakuRecArray& rows, const TDataKensakuRec& cond);
+
 // Half-width letters, digits, signs, spaces and katakana as full-width characters,
 // and Latin letters in upper case: the form in which names are compared.
 std::string ToFullWidthUpper(std::string_view utf8);

@@ -1,10 +1,12 @@
 #include "datasel/data_password_box.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 namespace ruvato::datasel {
@@ -35,6 +37,21 @@ TDataPasswordBox::TDataPasswordBox(const data::TPasswordPromptText& text, QWidge
     password_->setEchoMode(QLineEdit::Password);
     // Masked with "*", as the logon dialog does.
     password_->setStyleSheet("lineedit-password-character: 42;");
+    // Letters A to Z, a to z and digits only, typed without the input method:
+    // a password holds no other character, so nothing else can be typed.
+    password_->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[A-Za-z0-9]*")), password_));
+    password_->setAttribute(Qt::WA_InputMethodEnabled, false);
+    password_->setInputMethodHints(Qt::ImhLatinOnly | Qt::ImhNoPredictiveText |
+                                   Qt::ImhSensitiveData);
+    auto* unmasked = new QCheckBox(Q("伏字にせず入力"), this);
+    unmasked->setObjectName("chkUnmasked");
+    connect(unmasked, &QCheckBox::toggled, this, [this](bool plain) {
+        password_->setEchoMode(plain ? QLineEdit::Normal : QLineEdit::Password);
+        // Qt gives a plain field its input method back.
+        password_->setAttribute(Qt::WA_InputMethodEnabled, false);
+        password_->setFocus();
+    });
 
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* ok = buttons->addButton(Q("OK"), QDialogButtonBox::AcceptRole);
@@ -48,6 +65,7 @@ TDataPasswordBox::TDataPasswordBox(const data::TPasswordPromptText& text, QWidge
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(message_);
     layout->addWidget(password_);
+    layout->addWidget(unmasked);
     layout->addWidget(hint);
     layout->addWidget(buttons);
     setMinimumWidth(360);

@@ -249,7 +249,14 @@ void TDataSentakuBox::BuildGrid(QVBoxLayout* layout, bool server) {
             grid_->setColumnWidth(c, widths[c]);
         }
     }
+    // Tab leaves the list for the buttons and the check box.
+    grid_->setTabKeyNavigation(false);
     layout->addWidget(grid_, 1);
+    hiddenNote_ = new QLabel(this);
+    hiddenNote_->setObjectName("lblHidden");
+    hiddenNote_->setWordWrap(true);
+    hiddenNote_->hide();
+    layout->addWidget(hiddenNote_);
     connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int column) { SortByColumn(column); });
     connect(grid_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
@@ -585,11 +592,39 @@ void TDataSentakuBox::FillGrid() {
         }
     }
     model_->SetRows(std::move(rows));
+    const std::string note = HiddenText(CountHidden(parents, cond_));
+    hiddenNote_->setText(widgets::ToQString(note));
+    hiddenNote_->setVisible(!note.empty());
     if (focused >= 0 && focused < model_->rowCount()) {
         FocusRow(focused);
     } else {
         UpdateFunctionKeys();
     }
+}
+
+std::string TDataSentakuBox::HiddenText(const THiddenDatasets& hidden) {
+    if (hidden.Total() == 0) {
+        return {};
+    }
+    const std::pair<int, std::string_view> parts[] = {
+        {hidden.OtherKind, "データ区分が異なるもの"},
+        {hidden.NeedsUpdate, "データの更新が必要なもの"},
+        {hidden.OtherVersion, "データバージョンが異なるもの"},
+        {hidden.Search, "検索条件に合わないもの"},
+    };
+    std::string why;
+    for (const auto& [count, text] : parts) {
+        if (count > 0) {
+            why +=
+                (why.empty() ? "" : "、") + std::string(text) + " " + std::to_string(count) + " 件";
+        }
+    }
+    std::string note = "このほかに表示されていないデータが " + std::to_string(hidden.Total()) +
+                       " 件あります（" + why + "）。";
+    if (hidden.NeedsUpdate > 0) {
+        note += "データの更新が必要なものは、会計ソフトで開いて更新してから選択して下さい。";
+    }
+    return note;
 }
 
 TDataListRec* TDataSentakuBox::RowRecord(int row) {

@@ -165,6 +165,9 @@ class TDataSentakuBox final : public QDialog, public IProcessForm {
     QPushButton* ShareTakeButton() const { return shareTakeButton_; }
     QPushButton* ShareStoreButton() const { return shareStoreButton_; }
     QCheckBox* AutoShareBox() const { return autoShare_; }
+    // The note under the list of the datasets it leaves out and why ("" when
+    // none is left out).
+    static std::string HiddenText(const THiddenDatasets& hidden);
     // The hint memo under the list ("HintArea"): the hint of the focused control.
     QLabel* HintArea() const { return hint_; }
     // The hint a control shows in the hint memo ("" for none).
@@ -314,6 +317,7 @@ class TDataSentakuBox final : public QDialog, public IProcessForm {
     TDataSentakuModel* model_ = nullptr;
     QTableView* grid_ = nullptr;
     QLabel* searchBox_ = nullptr;
+    QLabel* hiddenNote_ = nullptr;
     QTimer* searchTimer_ = nullptr;
     QString searchText_;
     std::array<QPushButton*, 13> keys_{};

@@ -19,6 +19,19 @@ MsgResult IMessageSink::ShowLines(MsgKind kind, std::string_view,
     return Show(kind, text, MsgButtons::Ok);
 }
 
+void IMessageSink::ShowFileCreated(std::string_view text, const std::string& file) {
+    Show(MsgKind::Information, FileCreatedText(text, file), MsgButtons::Ok);
+}
+
+std::string FileCreatedText(std::string_view text, const std::string& file) {
+    std::string out(text);
+    if (!out.empty() && out.back() != '\r')
+        out += '\r';
+    out += file;
+    out += '\r';
+    return out;
+}
+
 MsgResult DefaultAnswer(MsgButtons buttons) {
     switch (buttons) {
         case MsgButtons::Ok:

@@ -34,7 +34,14 @@ class IMessageSink {
     // lines joined with "\r" through Show.
     virtual MsgResult ShowLines(MsgKind kind, std::string_view caption,
                                 const std::vector<TMessageLine>& lines);
+    // The information that a file was created: `text`, then the file's full
+    // path on a line of its own. A sink with windows offers to open the
+    // file's folder beside OK; the others show the text through Show.
+    virtual void ShowFileCreated(std::string_view text, const std::string& file);
 };
+
+// The text of ShowFileCreated: `text` (ending in "\r") followed by the path and "\r".
+std::string FileCreatedText(std::string_view text, const std::string& file);
 
 // The answer of the first (default) button of a button set: Ok for Ok and
 // OkCancel, Yes for the sets that start with Yes.

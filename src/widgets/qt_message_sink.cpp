@@ -2,10 +2,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QPushButton>
 #include <QThread>
+#include <QUrl>
+#include <filesystem>
 #include <utility>
 #include <vector>
 
@@ -128,12 +131,46 @@ platform::MsgResult QtMessageSink::ShowLines(platform::MsgKind kind, std::string
     info.caption = std::string(caption);
     for (const platform::TMessageLine& line : lines)
         info.Add(line.text, line.color);
-    return ShowMessageBox2(info, parent_.data());
+    return ShowMessageBox2(info, BoxParent());
+}
+
+QWidget* QtMessageSink::BoxParent() const {
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    if (QWidget* active = QApplication::activeWindow(); active != nullptr && active->isVisible())
+        return active;
+    return parent_.data();
+}
+
+void QtMessageSink::ShowFileCreated(std::string_view text, const std::string& file) {
+    const std::string all = platform::FileCreatedText(text, file);
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr ||
+        QThread::currentThread() != QCoreApplication::instance()->thread()) {
+        Show(platform::MsgKind::Information, all, platform::MsgButtons::Ok);
+        return;
+    }
+    QMessageBox box(BoxParent());
+    box.setIcon(QMessageBox::Information);
+    box.setWindowTitle(ToQString(platform::KindTitle(platform::MsgKind::Information)));
+    box.setTextFormat(Qt::PlainText);
+    box.setText(DisplayText(all));
+    QPushButton* ok = box.addButton(ButtonText(platform::MsgResult::Ok), QMessageBox::AcceptRole);
+    QPushButton* open =
+        box.addButton(QString::fromUtf8("フォルダを開く(&O)"), QMessageBox::ActionRole);
+    open->setObjectName(QStringLiteral("btnOpenFolder"));
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+    box.exec();
+    if (box.clickedButton() == open) {
+        const QString folder =
+            QString::fromStdString(std::filesystem::path(file).parent_path().string());
+        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    }
 }
 
 platform::MsgResult QtMessageSink::ShowHere(platform::MsgKind kind, std::string_view text,
                                             platform::MsgButtons buttons) {
-    QMessageBox box(parent_.data());
+    QMessageBox box(BoxParent());
     box.setIcon(KindIcon(kind));
     box.setWindowTitle(ToQString(platform::KindTitle(kind)));
     box.setTextFormat(Qt::PlainText);

@@ -31,10 +31,18 @@ class QtMessageSink final : public platform::IMessageSink {
     platform::MsgResult ShowLines(platform::MsgKind kind, std::string_view caption,
                                   const std::vector<platform::TMessageLine>& lines) override;
 
+    // The information box with the created file's path, its OK button and
+    // "フォルダを開く", which shows the file's folder in the desktop's file
+    // manager (QDesktopServices) and closes the box as OK does.
+    void ShowFileCreated(std::string_view text, const std::string& file) override;
+
     // The platform's caption of a button: "OK", "キャンセル", "はい(&Y)", "いいえ(&N)".
     static QString ButtonText(platform::MsgResult button);
 
   private:
+    // The window the user works in (a modal dialog in front of the main
+    // window included), else the parent.
+    QWidget* BoxParent() const;
     platform::MsgResult ShowHere(platform::MsgKind kind, std::string_view text,
                                  platform::MsgButtons buttons);
 

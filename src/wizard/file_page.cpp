@@ -130,6 +130,7 @@ std::string TFilePage::File() const {
 
 void TFilePage::SetFile(const std::string& file) {
     fileEdit_->setText(Q(file));
+    confirmedFile_.clear();
 }
 
 void TFilePage::Browse() {
@@ -147,15 +148,32 @@ void TFilePage::Browse() {
     }
     const std::optional<std::string> chosen =
         saveDialog_ ? saveDialog_(request) : QtSaveDialog(window(), request);
-    if (chosen)
+    if (chosen) {
         SetFile(*chosen);
+        // The save dialog has asked before an existing file is replaced.
+        confirmedFile_ = ResolveFile(*chosen, ctx_.DocumentsFolder);
+    }
 }
 
 bool TFilePage::ValidatePage() {
-    if (const auto warning =
-            CheckFilePage(File(), ctx_.DocumentsFolder, ctx_.SystemDrive, ctx_.WindowsMajor)) {
+    const std::string typed = WithXmlExtension(File(), ctx_.DocumentsFolder);
+    std::optional<std::string> warning =
+        CheckFilePage(typed, ctx_.DocumentsFolder, ctx_.SystemDrive, ctx_.WindowsMajor);
+    const std::string resolved = ResolveFile(typed, ctx_.DocumentsFolder);
+    if (!warning)
+        warning = CheckFileFolder(resolved);
+    if (warning) {
         ctx_.Messages.Show(MsgKind::Warning, *warning, MsgButtons::Ok);
         return false;
+    }
+    if (typed != File())
+        SetFile(typed);
+    std::error_code ec;
+    if (resolved != confirmedFile_ && std::filesystem::exists(resolved, ec)) {
+        if (ctx_.Messages.Show(MsgKind::Confirmation, OverwriteQuestion(resolved),
+                               MsgButtons::YesNo) != platform::MsgResult::Yes)
+            return false;
+        confirmedFile_ = resolved;
     }
     return true;
 }

@@ -4,9 +4,14 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <filesystem>
+#include <functional>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "data/data_module.h"
 #include "export/creation_run.h"
@@ -28,6 +33,38 @@ namespace {
 
 inline constexpr int kClientWidth = 771;
 inline constexpr int kClientHeight = 543;
+
+// The boxes of the creation run: the progress window and the hourglass go
+// before the first box, so that no box stands behind them; the success box
+// names the file that was created.
+class TRunBoxes final : public platform::IMessageSink {
+  public:
+    TRunBoxes(platform::IMessageSink& boxes, std::function<void()> beforeBox, std::string file)
+        : boxes_(boxes), beforeBox_(std::move(beforeBox)), file_(std::move(file)) {}
+
+    MsgResult Show(MsgKind kind, std::string_view text, MsgButtons buttons) override {
+        beforeBox_();
+        if (kind == MsgKind::Information && text == exportrun::kCreatedText) {
+            boxes_.ShowFileCreated(text, file_);
+            return MsgResult::Ok;
+        }
+        return boxes_.Show(kind, text, buttons);
+    }
+    MsgResult ShowLines(MsgKind kind, std::string_view caption,
+                        const std::vector<platform::TMessageLine>& lines) override {
+        beforeBox_();
+        return boxes_.ShowLines(kind, caption, lines);
+    }
+    void ShowFileCreated(std::string_view text, const std::string& file) override {
+        beforeBox_();
+        boxes_.ShowFileCreated(text, file);
+    }
+
+  private:
+    platform::IMessageSink& boxes_;
+    std::function<void()> beforeBox_;
+    std::string file_;
+};
 
 const TEdition& EditionOf(const TWizardContext& context) {
     if (context.Export == nullptr)
@@ -111,6 +148,8 @@ void TLinkWizard::BuildFrame() {
     }
     buttons->insertSpacing(3, 10);
     outer->addLayout(buttons);
+    // Drawn as the default button; Enter reaches it through keyPressEvent.
+    nextButton_->setDefault(true);
 
     wizard_->SetNextButton(nextButton_);
     wizard_->SetBackButton(backButton_);
@@ -226,6 +265,16 @@ int TLinkWizard::CreateLinkFileRun() {
     ShowProgress(QStringLiteral("連動データの作成中"), QStringLiteral("連動データの作成中です…"));
     progress_->SetAnimeActive(true);
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    bool busy = true;
+    auto endBusy = [this, &busy] {
+        if (!busy)
+            return;
+        busy = false;
+        progress_->Close();
+        QApplication::restoreOverrideCursor();
+    };
+    const std::filesystem::path file = exportrun::ResolveExportFile(target, ctx_.DocumentsFolder);
+    TRunBoxes boxes(messages, endBusy, file.string());
 
     // The asset register is read through the chosen dataset's connection, as
     // ruvato-export reads it; the export object holds the source for this run
@@ -239,8 +288,8 @@ int TLinkWizard::CreateLinkFileRun() {
     }
     if (source) {
         assetExport->SetAssetSource(source.get());
-        assetExport->SetErrorBox([&messages](const std::string& text) {
-            messages.Show(MsgKind::Error, text, MsgButtons::Ok);
+        assetExport->SetErrorBox([&boxes](const std::string& text) {
+            boxes.Show(MsgKind::Error, text, MsgButtons::Ok);
         });
     }
     struct Detach {
@@ -254,15 +303,13 @@ int TLinkWizard::CreateLinkFileRun() {
     } detach{source ? assetExport : nullptr};
 
     const exportrun::TCreationOutcome outcome =
-        exportrun::RunCreation(ex, exportrun::ResolveExportFile(target, ctx_.DocumentsFolder),
-                               ctx_.Called, messages, [this](exportrun::TRunPhase phase) {
-                                   if (phase == exportrun::TRunPhase::Stopped)
-                                       progress_->SetAnimeActive(false);
-                                   QApplication::processEvents();
-                               });
+        exportrun::RunCreation(ex, file, ctx_.Called, boxes, [this](exportrun::TRunPhase phase) {
+            if (phase == exportrun::TRunPhase::Stopped)
+                progress_->SetAnimeActive(false);
+            QApplication::processEvents();
+        });
 
-    progress_->Close();
-    QApplication::restoreOverrideCursor();
+    endBusy();
     LinkResult = outcome.LinkResult;
     if (outcome.Result != exportrun::kRunStopped)
         CloseBySelf();
@@ -294,6 +341,19 @@ void TLinkWizard::EndAfterLostConnection() {
         return;
     LinkResult = exportrun::kLinkFailed;
     CloseBySelf();
+}
+
+void TLinkWizard::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!enter || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
+    QPushButton* target = focused != nullptr && isAncestorOf(focused) ? focused : nextButton_;
+    if (target->isVisible() && target->isEnabled())
+        target->click();
+    event->accept();
 }
 
 void TLinkWizard::CloseBySelf() {

@@ -91,6 +91,9 @@ class TLinkWizard : public QWidget {
   protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // Enter: the focused push button, else "次へ" / "完了" (the default button
+    // of every page). Fields, lists and other controls pass Enter up to here.
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void BuildFrame();

@@ -211,6 +211,9 @@ class TFilePage final : public TWizardPage {
     const TPageContext& ctx_;
     SaveDialogHook saveDialog_;
     QLineEdit* fileEdit_;
+    // The resolved file whose replacement the user has agreed to (in the save
+    // dialog or on leaving the page); a changed name asks again.
+    std::string confirmedFile_;
 };
 
 // "page5": the summary of what the finish button will do.

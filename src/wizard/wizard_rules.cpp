@@ -5,6 +5,7 @@
 #include "export/creation_run.h"
 #include "export/dataset_export.h"
 #include "export/target_check.h"
+#include "platform/replace_file.h"
 #include "util/era.h"
 
 namespace ruvato::wizard {
@@ -45,6 +46,55 @@ std::optional<std::string> CheckFilePage(const std::string& text,
             return SystemDriveText(systemDrive);
     }
     return exportrun::FilePageWarning(ResolveFile(text, documentsFolder));
+}
+
+std::string NoFolderText(std::string_view folder) {
+    std::string text = "指定されたﾌｫﾙﾀﾞ(";
+    text += folder;
+    text += ")が見つかりません。\r";
+    text += kAskAnotherFolderText;
+    return text;
+}
+
+std::string ReadOnlyFolderText(std::string_view folder) {
+    std::string text = "ﾌｫﾙﾀﾞ(";
+    text += folder;
+    text += ")にﾌｧｲﾙを作成できません。\r";
+    text += kAskAnotherFolderText;
+    return text;
+}
+
+std::string OverwriteQuestion(std::string_view file) {
+    std::string text = "中間ﾌｧｲﾙ(";
+    text += file;
+    text += ")は既に存在します。\r上書きしてもよろしいですか？\r";
+    return text;
+}
+
+std::optional<std::string> CheckFileFolder(const std::string& resolvedFile) {
+    const fs::path target(resolvedFile);
+    const fs::path folder = target.parent_path();
+    const platform::TPathKind kind = platform::PathKind(folder);
+    if (kind == platform::TPathKind::Missing || kind == platform::TPathKind::Regular ||
+        kind == platform::TPathKind::Other)
+        return NoFolderText(folder.string());
+    try {
+        // The file the creation run would write, discarded unnamed.
+        platform::TReplacingFile probe(target);
+        probe.Discard();
+    } catch (const platform::EReplaceFileError&) {
+        return ReadOnlyFolderText(folder.string());
+    }
+    return std::nullopt;
+}
+
+std::string WithXmlExtension(const std::string& text, const std::string& documentsFolder) {
+    const fs::path typed(text);
+    if (!typed.has_filename() || typed.has_extension())
+        return text;
+    if (platform::PathKind(ResolveFile(text, documentsFolder)) == platform::TPathKind::Folder)
+        return text;
+    return text + ".xml";
 }
 
 void TakeDataset(link::TComDataExport& ex, const std::string& folder, const data::TACCINF& company,

@@ -43,6 +43,26 @@ std::optional<std::string> CheckFilePage(const std::string& text,
                                          const std::string& documentsFolder,
                                          const std::string& systemDrive, int windowsMajor = 6);
 
+// The checks of the file page beyond CheckFilePage, on the resolved file: its
+// folder exists, is a folder, and a file can be created in it (tried the way
+// the creation run writes, nothing is left behind). The warning to show, or
+// nothing. The creation run of a calling program's file does not ask these: a
+// save that fails there is reported as the run's failure.
+std::optional<std::string> CheckFileFolder(const std::string& resolvedFile);
+// Format("指定されたﾌｫﾙﾀﾞ(%s)が見つかりません。", folder) + "\r" + kAskAnotherFolderText.
+std::string NoFolderText(std::string_view folder);
+// Format("ﾌｫﾙﾀﾞ(%s)にﾌｧｲﾙを作成できません。", folder) + "\r" + kAskAnotherFolderText.
+std::string ReadOnlyFolderText(std::string_view folder);
+inline constexpr std::string_view kAskAnotherFolderText =
+    "別のﾌｫﾙﾀﾞを指定してから[次へ]をｸﾘｯｸしてください。\r";
+// Format("中間ﾌｧｲﾙ(%s)は既に存在します。", file) + "\r" + "上書きしてもよろしいですか？\r".
+std::string OverwriteQuestion(std::string_view file);
+
+// The typed name with ".xml" added when its file name has no extension, as the
+// save dialog adds it; a name that is an existing folder stays as it is (the
+// checks refuse it).
+std::string WithXmlExtension(const std::string& text, const std::string& documentsFolder);
+
 // The chosen calculation conditions of the codes with the calculation-conditions
 // page: the dates of the chosen period's first and last cell.
 struct TSummaryConditions {

@@ -3,9 +3,13 @@
 // stays closed when the user cancels.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <string>
 #include <vector>
 
@@ -102,6 +106,45 @@ TEST_F(DataPasswordBoxTest, CancelRefusesTheDataset) {
     EXPECT_FALSE(opener.Open("", SlotPath(2)).Opened());
     EXPECT_EQ(shown_.size(), 1u);
     EXPECT_FALSE(data::DM().IBDatabaseDAT().Connected());
+}
+
+// What the keyboard can put into the field: letters and digits only (a space,
+// a sign or a full-width character is not taken), never through the input
+// method, shown in the clear while "伏字にせず入力" is checked.
+TEST_F(DataPasswordBoxTest, TheFieldTakesLettersAndDigitsAndShowsThemOnRequest) {
+    data::TPasswordPromptText text;
+    text.Message = data::kPasswordMessageFirst;
+    TDataPasswordBox box(text);
+    auto* field = box.findChild<QLineEdit*>("edtPassword");
+    auto* unmasked = box.findChild<QCheckBox*>("chkUnmasked");
+    auto* hint = box.findChild<QLabel*>("lblHint");
+    ASSERT_NE(field, nullptr);
+    ASSERT_NE(unmasked, nullptr);
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(unmasked->text().toStdString(), "伏字にせず入力");
+    EXPECT_FALSE(unmasked->isChecked());
+    EXPECT_EQ(hint->text().toStdString(),
+              "パスワード(英数字8文字以内)を入力し、[OK]ボタンを押して下さい。3回続けて失敗すると"
+              "「データ選択」画面に戻ります。");
+
+    // Typed key by key; a full-width character comes as the text of a key event.
+    for (const QChar c : QString::fromUtf8("aB 3-x？９Zq1w2")) {
+        if (c.unicode() < 0x80) {
+            QTest::keyClick(field, c.toLatin1());
+        } else {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(field, &press);
+        }
+    }
+    EXPECT_EQ(field->text().toStdString(), "aB3xZq1w");  // at most 8
+    EXPECT_FALSE(field->testAttribute(Qt::WA_InputMethodEnabled));
+
+    unmasked->click();
+    EXPECT_EQ(field->echoMode(), QLineEdit::Normal);
+    EXPECT_FALSE(field->testAttribute(Qt::WA_InputMethodEnabled));
+    unmasked->click();
+    EXPECT_EQ(field->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(box.TakeEntry(), "aB3xZq1w");
 }
 
 }  // namespace

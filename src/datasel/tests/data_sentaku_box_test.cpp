@@ -204,6 +204,40 @@ TEST_F(SentakuTest, TheWizardLinesListOnlyCorporateDatasetsOfTheRequiredMajor) {
     EXPECT_EQ(box->windowTitle(), widgets::ToQString("データ選択"));
 }
 
+// The note under the list says how many datasets the wizard's lines leave out
+// and why; Tab leaves the list for the buttons and the check box.
+TEST_F(SentakuTest, TheNoteUnderTheListSaysWhatIsLeftOutAndTabLeavesTheList) {
+    AddDataset(Versioned(1, "001", {16, 0, 0}, fixture::kIndividual));
+    AddDataset(Versioned(2, "002", {16, 1, 0}));
+    AddDataset(Versioned(3, "003", {15, 5, 0}));
+    AddDataset(Versioned(4, "004", {11, 0, 0}));
+    AddDataset(Versioned(5, "005", {17, 0, 0}));
+    AddFreeSlot(6);
+    auto box = Open(WizardLines("16"));
+    EXPECT_EQ(Column(*box, kColCode), (std::vector<std::string>{"002"}));
+    auto* note = Child<QLabel>(*box, "lblHidden");
+    EXPECT_FALSE(note->isHidden());
+    EXPECT_EQ(widgets::FromQString(note->text()),
+              "このほかに表示されていないデータが 4 件あります（データ区分が異なるもの 1 件、"
+              "データの更新が必要なもの 2 件、データバージョンが異なるもの 1 件）。"
+              "データの更新が必要なものは、会計ソフトで開いて更新してから選択して下さい。");
+    THiddenDatasets searched;
+    searched.Search = 3;
+    EXPECT_EQ(TDataSentakuBox::HiddenText(searched),
+              "このほかに表示されていないデータが 3 件あります（検索条件に合わないもの 3 件）。");
+    EXPECT_EQ(TDataSentakuBox::HiddenText({}), "");
+
+    box->show();
+    box->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(box.get()));
+    auto* grid = box->findChild<QTableView*>();
+    ASSERT_NE(grid, nullptr);
+    grid->setFocus();
+    ASSERT_TRUE(grid->hasFocus());
+    QTest::keyClick(grid, Qt::Key_Tab);
+    EXPECT_FALSE(grid->hasFocus());
+}
+
 TEST_F(SentakuTest, ParametersTheLastVersionKeyCountsAndTypeSixIsRefused) {
     TDataSentakuBox box;
     box.SetParameters({"SyoriType=3", "DataVerMore=15.1", "DataVer=16.0", "JyokenSet=1"});

@@ -10,9 +10,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "data/fb/fb.h"
@@ -767,6 +769,67 @@ TEST_F(ExportCommandTest, DatasetThatDoesNotOpen) {
               "[エラー] このプログラムで処理できるデータバージョンに達していません。\n"
               "データバージョン:16.0.0以降のデータを選択して下さい。\n");
     EXPECT_FALSE(fs::exists(out));
+}
+
+// A dataset with a data password: refused without a password, opened with the
+// first line of a password file (one attempt) or with what is typed on the
+// terminal, which is not echoed.
+TEST_F(ExportCommandTest, DataPasswordFromAFileOrTheTerminal) {
+    DemoMachine m(dir_.path(),
+                  SystemSection() + FullCompany(1, "試験商事") + "datapassword = Pw123\n");
+    const fs::path out = dir_ / "out.xml";
+    const std::string refused = "このデータに設定されている「パスワード」と一致しませんでした。\n";
+    WriteBytes(dir_ / "wrong", "Pw1234\nPw123\n");
+    WriteBytes(dir_ / "right", "Pw123\r\nanything\n");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err;  // a part of standard error
+    };
+    const Case cases[] = {
+        {{}, 2, refused},
+        {{"--data-password-file", (dir_ / "wrong").string()}, 2, refused},
+        {{"--data-password-file", (dir_ / "missing").string()},
+         2,
+         "ruvato-export: cannot read the data password file " + (dir_ / "missing").string() + ": "},
+        {{"--data-password-file", dir_.path().string()}, 2, ": not a regular file\n"},
+        {{"--data-password-file", (dir_ / "right").string()}, 0, kCreated},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--out", out.string(), m.Dataset(1).string()});
+        const ProgramRun run = m.Export(args);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_TRUE(Contains(run.err, c.err)) << run.err;
+        EXPECT_EQ(fs::exists(out), c.status == 0);
+    }
+    fs::remove(out);
+
+    // The terminal: the prompt, then the entry typed after it.
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const std::string slave = ::ptsname(master);
+    const fs::path errFile = m.ErrorFile();
+    fs::remove(errFile);
+    std::thread typist([master, errFile] {
+        for (int i = 0; i < 2000 && !Contains(ReadBytes(errFile), "入力して下さい。 "); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const std::string typed = "Pw123\n";
+        EXPECT_EQ(::write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    });
+    const ProgramRun run = m.Export({"--out", out.string(), m.Dataset(1).string()}, slave);
+    typist.join();
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Contains(run.err, "パスワードを入力して下さい。 ")) << run.err;
+    EXPECT_TRUE(fs::exists(out));
+    std::string shown(4096, '\0');
+    ::fcntl(master, F_SETFL, O_NONBLOCK);
+    const ssize_t n = ::read(master, shown.data(), shown.size());
+    shown.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    EXPECT_FALSE(Contains(shown, "Pw123")) << shown;
+    ::close(master);
 }
 
 // Sets the state part of a dataset's mracc.ini as another program would.

@@ -18,7 +18,7 @@ namespace ruvato::exportrun::test {
 namespace fs = std::filesystem;
 
 ProgramRun RunProgram(const std::string& name, const std::vector<std::string>& args,
-                      const fs::path& root, const fs::path& scratch) {
+                      const fs::path& root, const fs::path& scratch, const fs::path& input) {
     const std::string program = std::string(RUVATO_BINARY_DIR) + "/bin/" + name;
     std::vector<std::string> argvText{program};
     argvText.insert(argvText.end(), args.begin(), args.end());
@@ -46,6 +46,7 @@ ProgramRun RunProgram(const std::string& name, const std::vector<std::string>& a
     const fs::path errFile = scratch / "stderr";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDWR, 0);
     posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
     posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
@@ -94,8 +95,8 @@ fs::path DemoMachine::Dataset(int slot) const {
     throw std::runtime_error(std::string("no dataset folder ") + name);
 }
 
-ProgramRun DemoMachine::Export(const std::vector<std::string>& args) const {
-    return RunProgram("ruvato-export", args, root_, scratch_);
+ProgramRun DemoMachine::Export(const std::vector<std::string>& args, const fs::path& input) const {
+    return RunProgram("ruvato-export", args, root_, scratch_, input);
 }
 
 std::string SystemSection() {

@@ -24,9 +24,10 @@ struct ProgramRun {
 };
 
 // Runs a program of the build (bin/<name>) with `args`, RUVATO_ROOT set to `root`
-// and the rest of the environment inherited.
+// and the rest of the environment inherited; standard input is `input`.
 ProgramRun RunProgram(const std::string& name, const std::vector<std::string>& args,
-                      const std::filesystem::path& root, const std::filesystem::path& scratch);
+                      const std::filesystem::path& root, const std::filesystem::path& scratch,
+                      const std::filesystem::path& input = "/dev/null");
 
 // A demo machine under `root`: ruvato-demo with the description `description`
 // (UTF-8 ini text). The datasets are in DataFolder()/"%.4d".
@@ -35,8 +36,11 @@ class DemoMachine final {
     DemoMachine(const std::filesystem::path& root, const std::string& description);
     const std::filesystem::path& Root() const { return root_; }
     std::filesystem::path Dataset(int slot) const;
-    // ruvato-export with these arguments on this machine.
-    ProgramRun Export(const std::vector<std::string>& args) const;
+    // ruvato-export with these arguments on this machine, standard input `input`.
+    ProgramRun Export(const std::vector<std::string>& args,
+                      const std::filesystem::path& input = "/dev/null") const;
+    // Where Export's standard error goes while it runs.
+    std::filesystem::path ErrorFile() const { return scratch_ / "stderr"; }
 
   private:
     std::filesystem::path root_;

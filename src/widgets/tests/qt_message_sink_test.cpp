@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QDesktopServices>
+#include <QDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QUrl>
 #include <atomic>
 #include <thread>
 
@@ -245,5 +248,66 @@ TEST(QtMessageSinkTest, CallFromAnotherThreadIsShownOnTheUserInterfaceThread) {
     EXPECT_EQ(shown.text, Q("再構築しますか？"));
 }
 
+// A box shown while a dialog is in front of the main window stands over that
+// dialog, so the dialog the user works in does not vanish behind the main window.
+TEST(QtMessageSinkTest, BoxesStandOverTheDialogInFront) {
+    QWidget main;
+    main.show();
+    QtMessageSink sink(&main);
+    QDialog dialog(&main);
+    dialog.setModal(true);
+    dialog.show();
+    ASSERT_TRUE(PumpUntil([&] { return QApplication::activeModalWidget() == &dialog; }));
+    QWidget* parent = nullptr;
+    WhenModal([&parent](QWidget* w) {
+        parent = w->parentWidget();
+        static_cast<QDialog*>(w)->accept();
+    });
+    sink.Show(MsgKind::Error, "再構築に失敗しました。", MsgButtons::Ok);
+    EXPECT_EQ(parent, &dialog);
+    WhenModal([&parent](QWidget* w) {
+        parent = w->parentWidget();
+        static_cast<QDialog*>(w)->accept();
+    });
+    sink.ShowLines(MsgKind::Information, "", {{"一行目", clWindowText}});
+    EXPECT_EQ(parent, &dialog);
+}
+
+// Receives the URLs the desktop would open (QDesktopServices' handler of a scheme).
+class UrlCatcher : public QObject {
+    Q_OBJECT
+  public:
+    QList<QUrl> urls;
+  public Q_SLOTS:
+    void Open(const QUrl& url) { urls << url; }
+};
+
+// The success box names the file and opens its folder on request; either
+// button closes it.
+TEST(QtMessageSinkTest, FileCreatedBoxNamesTheFileAndOpensItsFolder) {
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "Open");
+    QtMessageSink sink;
+    for (const char* press : {"OK", "フォルダを開く(&O)"}) {
+        SCOPED_TRACE(press);
+        Shown shown;
+        RecordAndPress(shown, Q(press));
+        sink.ShowFileCreated("中間ファイルが作成されました。\r", "/home/u/書類/link.xml");
+        EXPECT_EQ(shown.title, Q("情報"));
+        EXPECT_EQ(shown.text, Q("中間ファイルが作成されました。\n/home/u/書類/link.xml"));
+        EXPECT_EQ(shown.buttons, (QStringList{"OK", Q("フォルダを開く(&O)")}));
+        EXPECT_EQ(shown.defaultButton, Q("OK"));
+    }
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    EXPECT_EQ(catcher.urls, (QList<QUrl>{QUrl::fromLocalFile(Q("/home/u/書類"))}));
+    // Without windows the text and the path go through Show.
+    platform::RecordingMessageSink recording;
+    recording.ShowFileCreated("中間ファイルが作成されました。\r", "/tmp/link.xml");
+    ASSERT_EQ(recording.Count(), 1u);
+    EXPECT_EQ(recording.Entries()[0].text, "中間ファイルが作成されました。\r/tmp/link.xml\r");
+}
+
 }  // namespace
 }  // namespace ruvato::widgets
+
+#include "qt_message_sink_test.moc"

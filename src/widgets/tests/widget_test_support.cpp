@@ -21,6 +21,7 @@
 
 #include "widgets/message_box2.h"
 #include "widgets/qt_convert.h"
+#include "widgets/qt_texts.h"
 
 namespace ruvato::widgets::testing {
 
@@ -33,6 +34,8 @@ class QtEnvironment final : public ::testing::Environment {
         static char name[] = "wizard_widgets_tests";
         static char* argv[] = {name, nullptr};
         app_ = std::make_unique<QApplication>(argc, argv);
+        // Qt's texts as ruvato-rendo shows them.
+        InstallJapaneseQtTexts(*app_);
     }
     void TearDown() override { app_.reset(); }
 

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -45,6 +46,7 @@
 #include "data/fb/fb.h"
 #include "data/tests/maintenance_support.h"
 #include "datasel/app_ini_create_box.h"
+#include "datasel/data_password_box.h"
 #include "datasel/data_sentaku_box.h"
 #include "datasel/logon_box.h"
 #include "datasel/logon_box_logic.h"
@@ -113,6 +115,7 @@ constexpr const char* kDescription =
     "nendo = 35\n"
     "period = 2024/04/01 - 2025/03/31\n"
     "closing = 99\n"
+    "datapassword = Sakura1\n"
     "assets = 24\n"
     "seed = 101\n"
     "asset.1 = 1 | A-0001 | 1510 | 本社工場 | 2003/05/20 | 38 | 185000000\n"
@@ -208,6 +211,7 @@ ProgramRun RunCommand(const std::string& program, const std::vector<std::string>
     const fs::path out = scratch / "export-output";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     ProgramRun run;
@@ -417,6 +421,12 @@ class WholeRoadTest : public ::testing::Test {
         }
         return nullptr;
     }
+    // The data password of slot 1 in a file, for ruvato-export.
+    fs::path PasswordFile() const {
+        const fs::path file = root_ / "scratch" / "data-password";
+        std::ofstream(file) << "Sakura1\n";
+        return file;
+    }
     // The main window on `page` with no modal window over it.
     static TLinkWizard* OnPage(QWidget* modal, const char* page) {
         TLinkWizard* form = Window();
@@ -515,6 +525,28 @@ class WholeRoadTest : public ::testing::Test {
     }
     // The data selection dialog: the row of the dataset in `slot` focused and
     // taken with F12. The dialog offers both corporate datasets.
+    // The data password dialog: `typed` entered key by key and Enter pressed;
+    // `retry`: the dialog asks again, in red.
+    static TDialogScript::Step Password(const char* typed, bool retry) {
+        return [typed, retry](QWidget* modal) {
+            auto* box = qobject_cast<datasel::TDataPasswordBox*>(modal);
+            if (box == nullptr)
+                return false;
+            EXPECT_EQ(FromQString(box->windowTitle()), "パスワードの確認");
+            auto* message = Child<QLabel>(*box, "lblMessage");
+            EXPECT_EQ(FromQString(message->text()), retry ? "正しいパスワードを入力して下さい。"
+                                                          : "パスワードを入力して下さい。");
+            EXPECT_EQ(message->styleSheet().contains(QStringLiteral("red")), retry);
+            QPointer<QLineEdit> field = Child<QLineEdit>(*box, "edtPassword");
+            EXPECT_TRUE(field->text().isEmpty());
+            QTest::keyClicks(field, QString::fromUtf8(typed));
+            Later([field] {
+                if (field != nullptr)
+                    QTest::keyClick(field, Qt::Key_Return);
+            });
+            return true;
+        };
+    }
     static TDialogScript::Step Choose(int slot) {
         return [slot](QWidget* modal) {
             auto* box = qobject_cast<datasel::TDataSentakuBox*>(modal);
@@ -598,6 +630,8 @@ class WholeRoadTest : public ::testing::Test {
                       return true;
                   })
             .Then("the selection dialog", Choose(1))
+            .Then("a wrong data password", Password("sakura1", false))
+            .Then("the data password", Password("Sakura1", true))
             .Then("page2 with the dataset",
                   [this, created](QWidget* modal) {
                       TLinkWizard* form = OnPage(modal, "page2");
@@ -687,7 +721,9 @@ class WholeRoadTest : public ::testing::Test {
                       ClickLater(ButtonOf(form, "nextButton"));
                       return true;
                   })
-            .Then("the success message", Box("情報", exportrun::kCreatedText, "OK"));
+            .Then("the success message",
+                  Box("情報", platform::FileCreatedText(exportrun::kCreatedText, created.string()),
+                      "OK"));
     }
 
     // LOGONUSERLIST rows of the system database, through the server in the
@@ -787,8 +823,9 @@ TEST_F(WholeRoadTest, AloneThroughTheRealDialogsToTheFileThatRuvatoExportWrites)
     EXPECT_EQ(IniStatus(1), freeStatus);
     EXPECT_EQ(CountRows(SystemDb(), "LOGONUSERLIST"), 0);
     const fs::path exported = root_ / "scratch" / "export.xml";
-    const ProgramRun exp =
-        RunExport({"--out", exported.string(), Slot(1).string()}, root_ / "scratch");
+    const ProgramRun exp = RunExport({"--data-password-file", PasswordFile().string(), "--out",
+                                      exported.string(), Slot(1).string()},
+                                     root_ / "scratch");
     ASSERT_EQ(exp.status, 0) << exp.output;
     const std::string mine = ReadAll(created);
     EXPECT_GT(mine.size(), 1000u);
@@ -829,8 +866,9 @@ TEST_F(WholeRoadTest, ClientServerThroughTheRealDialogs) {
 
     // The same dataset exported with the embedded engine once the server let it go.
     const fs::path exported = root_ / "scratch" / "export.xml";
-    const ProgramRun exp =
-        RunExport({"--out", exported.string(), Slot(1).string()}, root_ / "scratch");
+    const ProgramRun exp = RunExport({"--data-password-file", PasswordFile().string(), "--out",
+                                      exported.string(), Slot(1).string()},
+                                     root_ / "scratch");
     ASSERT_EQ(exp.status, 0) << exp.output;
     EXPECT_TRUE(mine == ReadAll(exported)) << "the wizard's file differs from ruvato-export's";
 
@@ -856,6 +894,7 @@ TEST_F(WholeRoadTest, ClientServerThroughTheRealDialogs) {
                   return form != nullptr;
               })
         .Then("the selection dialog", Choose(1))
+        .Then("the data password", Password("Sakura1", false))
         .Then("the server dies while the dataset is held",
               [this](QWidget* modal) {
                   TLinkWizard* form = OnPage(modal, "page2");

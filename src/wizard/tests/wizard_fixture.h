@@ -214,7 +214,7 @@ class WizardTest : public ::testing::Test {
         ctx.Called = called;
         ctx.DocumentsFolder = docs_.string();
         ctx.SystemDrive = "/";
-        ctx.Messages = &sink_;
+        ctx.Messages = messages_ != nullptr ? messages_ : &sink_;
         ctx.Datasets = &steps_;
         ctx.Confirm = [this](const widgets::TMessage2InfoRec& info) {
             std::vector<std::string> lines;
@@ -281,6 +281,7 @@ class WizardTest : public ::testing::Test {
     std::unique_ptr<platform::Registry> registry_;
     link::TExportEnvironment env_;
     platform::RecordingMessageSink sink_;
+    platform::IMessageSink* messages_ = nullptr;  // null: sink_
     FakeSteps steps_;
     std::deque<bool> confirmAnswers_;
     std::vector<std::vector<std::string>> confirms_;

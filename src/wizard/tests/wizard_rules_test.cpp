@@ -123,6 +123,28 @@ TEST(WizardRules, FilePageRefusesOwnFilesAndWhatIsNoRegularFile) {
     fs::remove_all(dir);
 }
 
+// ".xml" goes to a name without an extension, as in the save dialog; a folder
+// keeps its name so that the checks refuse it.
+TEST(WizardRules, NamesWithoutAnExtensionGetXml) {
+    const fs::path dir =
+        fs::temp_directory_path() / ("wizard-xml-name-" + std::to_string(::getpid()));
+    fs::create_directories(dir / "sub");
+    const std::pair<const char*, const char*> cases[] = {
+        {"report", "report.xml"},
+        {"sub/report", "sub/report.xml"},
+        {"report.txt", "report.txt"},
+        {"report.", "report."},
+        {".hidden", ".hidden.xml"},
+        {"sub", "sub"},
+        {"sub/", "sub/"},
+        {"", ""},
+        {"/tmp/レポート", "/tmp/レポート.xml"},
+    };
+    for (const auto& [typed, expected] : cases)
+        EXPECT_EQ(WithXmlExtension(typed, dir.string()), expected) << typed;
+    fs::remove_all(dir);
+}
+
 TEST(WizardRules, RelativePathsResolveAgainstTheDocumentsFolder) {
     EXPECT_EQ(ResolveFile("link.xml", "/home/u/Documents"), "/home/u/Documents/link.xml");
     EXPECT_EQ(ResolveFile("sub/link.xml", "/home/u/Documents"), "/home/u/Documents/sub/link.xml");

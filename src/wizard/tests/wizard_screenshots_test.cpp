@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <QDialog>
 #include <QDir>
 #include <QLineEdit>
 #include <QTest>
@@ -11,10 +12,14 @@
 #include <filesystem>
 #include <fstream>
 
+#include "datasel/data_password_box.h"
+#include "export/creation_run.h"
 #include "platform/app_settings.h"
 #include "platform/registry.h"
+#include "widgets/qt_message_sink.h"
 #include "widgets/tests/widget_test_support.h"
 #include "wizard/link_wizard.h"
+#include "wizard/wizard_rules.h"
 
 namespace ruvato::wizard {
 namespace {
@@ -85,7 +90,10 @@ TEST(WizardScreenshots, WritePagePictures) {
     platform::RecordingMessageSink sink;
     TWizardContext ctx;
     ctx.Export = &ex;
-    ctx.DocumentsFolder = "/home/keiri/Documents";
+    // The file page lets only a file in an existing folder pass.
+    const fs::path documents = fs::temp_directory_path() / "keiri" / "Documents";
+    fs::create_directories(documents);
+    ctx.DocumentsFolder = documents.string();
     ctx.Messages = &sink;
     ctx.Datasets = &steps;
     TLinkWizard form(std::move(ctx));
@@ -101,10 +109,41 @@ TEST(WizardScreenshots, WritePagePictures) {
     form.Next();
     form.FilePage()->SetFile("グループ通算連動.xml");
     save("wizard-page4.png");
+    // The boxes the page and the run show, as the wizard's own boxes show them.
+    widgets::QtMessageSink boxes(&form);
+    auto picture = [&dir](const char* name) {
+        widgets::testing::WhenModal([&dir, name](QWidget* box) {
+            QTest::qWait(50);
+            EXPECT_TRUE(widgets::testing::SaveWindowPicture(*box, dir, name));
+            static_cast<QDialog*>(box)->accept();
+        });
+    };
+    picture("wizard-page4-warning.png");
+    boxes.Show(platform::MsgKind::Warning, NoFolderText("/home/keiri/報告書"),
+               platform::MsgButtons::Ok);
     form.Next();
     save("wizard-page5.png");
+    picture("message-box-created.png");
+    boxes.ShowFileCreated(exportrun::kCreatedText, "/home/keiri/Documents/グループ通算連動.xml");
     EXPECT_TRUE(sink.Entries().empty());
     fs::remove_all(tmp);
+    fs::remove_all(documents.parent_path());
+}
+
+TEST(WizardScreenshots, WriteDataPasswordPicture) {
+    const char* dirEnv = std::getenv("RUVATO_SCREENSHOT_DIR");
+    if (dirEnv == nullptr || *dirEnv == '\0')
+        GTEST_SKIP() << "RUVATO_SCREENSHOT_DIR not set";
+    data::TPasswordPromptText text;
+    text.Message = data::kPasswordMessageRetry;
+    text.MessageWarning = true;
+    text.Attempt = 2;
+    datasel::TDataPasswordBox box(text);
+    box.show();
+    QTest::keyClicks(box.focusWidget(), QStringLiteral("abc"));
+    QTest::qWait(50);
+    EXPECT_TRUE(widgets::testing::SaveWindowPicture(box, QString::fromLocal8Bit(dirEnv),
+                                                    "data-password.png"));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "catalogue/com_data_sentaku.h"
 #include "datasel/open_dataset.h"
+#include "export/target_check.h"
 #include "wizard/rendo_program.h"
 
 namespace ruvato::wizard::test {
@@ -87,6 +88,7 @@ TEST_F(WizardTest, AloneRunThroughPagesAndSummary) {
     form_->Back();
     EXPECT_EQ(Page(), "page4");
     EXPECT_EQ(Button("nextButton")->text(), QStringLiteral("次へ(&N) >"));
+    fs::create_directories(docs_ / "out");
     SetFile(QStringLiteral("out/link.xml"));
     form_->Next();
     EXPECT_EQ(FromQString(form_->SummaryLines().last()),
@@ -165,7 +167,9 @@ TEST_F(WizardTest, SaveDialogChoiceGoesThroughTheFilePageChecks) {
          false},
         {"a name in the root", "", "/link.xml", "/link.xml", SystemDriveText("/"), false},
         {"a name in a sub-folder", "", "sub/link", (docs_ / "sub" / "link.xml").string(), "", true},
-        {"a folder that cannot be written", "", "/proc/link.xml", "/proc/link.xml", "", false},
+        // Refused on the page, not at the finish.
+        {"a folder that cannot be written", "", "/proc/link.xml", "/proc/link.xml",
+         ReadOnlyFolderText("/proc"), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -221,9 +225,165 @@ TEST_F(WizardTest, SaveDialogChoiceGoesThroughTheFilePageChecks) {
         EXPECT_EQ(form_->LinkResult, c.created ? 0 : 2);
         ASSERT_FALSE(Boxes().empty());
         EXPECT_EQ(Boxes().front().second,
-                  c.created ? std::string("中間ファイルが作成されました。\r")
+                  c.created ? "中間ファイルが作成されました。\r" + c.edit + "\r"
                             : std::string("中間ファイルの作成に失敗しました。\r"));
     }
+}
+
+// What would fail at the finish stops the user on the file page: a missing
+// folder, a file in the folder's place, a folder that takes no file, a folder
+// as the name. A name without an extension gets ".xml".
+TEST_F(WizardTest, FilePageStopsWhatWouldFailAtTheFinish) {
+    fs::create_directories(docs_ / "sub");
+    std::ofstream(docs_ / "plain") << "x";
+    Make(false);
+    form_->Next();
+    ChooseDataset();
+    form_->Next();
+    struct Case {
+        const char* typed;
+        std::string warning;  // empty: page5 follows
+    };
+    const Case cases[] = {
+        {"missing/link.xml", NoFolderText((docs_ / "missing").string())},
+        {"plain/link.xml", NoFolderText((docs_ / "plain").string())},
+        {"/proc/link.xml", ReadOnlyFolderText("/proc")},
+        {"sub", std::string(exportrun::kNotRegularHead) + (docs_ / "sub").string() +
+                    std::string(exportrun::kRefusalTail) +
+                    std::string(exportrun::kAskAnotherFileText)},
+        {"report", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        sink_.Clear();
+        SetFile(QString::fromUtf8(c.typed));
+        form_->Next();
+        if (!c.warning.empty()) {
+            EXPECT_EQ(Page(), "page4");
+            EXPECT_EQ(
+                Boxes(),
+                (std::vector<std::pair<MsgKind, std::string>>{{MsgKind::Warning, c.warning}}));
+            EXPECT_EQ(form_->FilePage()->File(), c.typed);
+        }
+    }
+    EXPECT_EQ(Page(), "page5");
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(form_->FilePage()->File(), "report.xml");
+    EXPECT_EQ(form_->SummaryLines().constLast(), ToQString(" " + (docs_ / "report.xml").string()));
+    std::vector<std::string> left;  // nothing of the checks is left behind
+    for (const auto& e : fs::directory_iterator(docs_))
+        left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"plain", "sub"}));
+    form_->Next();
+    EXPECT_TRUE(fs::exists(docs_ / "report.xml"));
+    EXPECT_EQ(form_->LinkResult, 0);
+}
+
+// A typed name of an existing file asks before the file is replaced, once; a
+// file chosen in the save dialog was asked about there.
+TEST_F(WizardTest, TypedExistingFileAsksBeforeItIsReplaced) {
+    std::ofstream(docs_ / "old.xml") << "old";
+    std::ofstream(docs_ / "chosen.xml") << "old";
+    Make(false);
+    form_->Next();
+    ChooseDataset();
+    form_->Next();
+    SetFile(QStringLiteral("old.xml"));
+    sink_.QueueAnswer(MsgResult::No);
+    form_->Next();
+    EXPECT_EQ(Page(), "page4");
+    ASSERT_EQ(sink_.Entries().size(), 1u);
+    EXPECT_EQ(sink_.Entries()[0].kind, MsgKind::Confirmation);
+    EXPECT_EQ(sink_.Entries()[0].buttons, platform::MsgButtons::YesNo);
+    EXPECT_EQ(sink_.Entries()[0].text, OverwriteQuestion((docs_ / "old.xml").string()));
+    EXPECT_EQ(OverwriteQuestion("/a/old.xml"),
+              "中間ﾌｧｲﾙ(/a/old.xml)は既に存在します。\r上書きしてもよろしいですか？\r");
+
+    sink_.Clear();
+    sink_.QueueAnswer(MsgResult::Yes);
+    form_->Next();
+    EXPECT_EQ(Page(), "page5");
+    EXPECT_EQ(sink_.Count(), 1u);
+    form_->Back();
+    sink_.Clear();
+    form_->Next();  // the same file: agreed already
+    EXPECT_EQ(Page(), "page5");
+    EXPECT_EQ(sink_.Count(), 0u);
+
+    form_->Back();
+    saveAnswer_ = (docs_ / "chosen.xml").string();
+    Click("browseButton");
+    form_->Next();
+    EXPECT_EQ(Page(), "page5");
+    EXPECT_EQ(sink_.Count(), 0u);
+    EXPECT_EQ(ReadAll(docs_ / "old.xml"), "old");
+}
+
+// Enter goes on from every page and finishes on the last: on "次へ" itself,
+// on a field, on a list; on another focused button it presses that button.
+TEST_F(WizardTest, EnterGoesOnAndFinishes) {
+    Make(false);
+    widgets::testing::ShowActive(*form_);
+    EXPECT_TRUE(Button("nextButton")->isDefault());
+    QTest::keyClick(Button("nextButton"), Qt::Key_Return);
+    ASSERT_EQ(Page(), "page2");
+    steps_.choices.push_back("/data/0001");
+    QTest::keyClick(Button("chooseDatasetButton"), Qt::Key_Return);
+    ASSERT_TRUE(form_->DatasetPage()->Chosen().has_value());
+    ASSERT_EQ(Page(), "page2");
+    QTest::keyClick(form_->DatasetPage()->findChild<QTreeWidget*>(), Qt::Key_Enter,
+                    Qt::KeypadModifier);
+    ASSERT_EQ(Page(), "page4");
+    SetFile(QStringLiteral("enter.xml"));
+    QTest::keyClick(form_->findChild<QLineEdit*>(QStringLiteral("fileEdit")), Qt::Key_Return);
+    ASSERT_EQ(Page(), "page5");
+    QTest::keyClick(form_->findChild<QPlainTextEdit*>(QStringLiteral("summaryText")),
+                    Qt::Key_Return);
+    EXPECT_TRUE(form_->Closed());
+    EXPECT_TRUE(fs::exists(docs_ / "enter.xml"));
+    EXPECT_EQ(form_->LinkResult, 0);
+}
+
+// Every box of the creation run comes after the progress window and the
+// hourglass have gone.
+TEST_F(WizardTest, RunBoxesComeAfterTheProgressWindowHasGone) {
+    struct Seen final : platform::IMessageSink {
+        TLinkWizard* form = nullptr;
+        platform::RecordingMessageSink* inner = nullptr;
+        std::vector<std::string> busy;  // the texts shown under the progress or hourglass
+        MsgResult Show(MsgKind kind, std::string_view text, platform::MsgButtons b) override {
+            if (form->ProgressShown() || QApplication::overrideCursor() != nullptr)
+                busy.emplace_back(text);
+            return inner->Show(kind, text, b);
+        }
+    } seen;
+    seen.inner = &sink_;
+    messages_ = &seen;
+    const std::function<void()> faults[] = {
+        {},
+        [] {
+            throw link::EDataExportError("対象の減価償却資産が登録されていません。",
+                                         link::kExportNoAssets);
+        },
+        [] {
+            throw link::EDataExportError("資産の読み込みに失敗しました。", link::kExportReadFailed);
+        },
+    };
+    for (const auto& fault : faults) {
+        sink_.Clear();
+        seen.form = &Make(false);
+        export_->fault = fault;
+        form_->Next();
+        ChooseDataset();
+        form_->Next();
+        SetFile(QStringLiteral("link.xml"));
+        form_->Next();
+        form_->Next();  // 完了
+        EXPECT_FALSE(sink_.Entries().empty());
+    }
+    EXPECT_EQ(seen.busy, std::vector<std::string>{});
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(WizardTest, CancelAsksAndNoLeavesEverything) {
@@ -272,8 +432,9 @@ TEST_F(WizardTest, FinishedRunWritesTheFileAndItsCloseKeepsTheResult) {
     form_->Next();  // 完了
     EXPECT_EQ(export_->runs, 1);
     ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_EQ(Boxes()[0], std::make_pair(MsgKind::Information,
-                                         std::string("中間ファイルが作成されました。\r")));
+    EXPECT_EQ(Boxes()[0],
+              std::make_pair(MsgKind::Information, "中間ファイルが作成されました。\r" +
+                                                       (docs_ / "link.xml").string() + "\r"));
     EXPECT_TRUE(fs::exists(docs_ / "link.xml"));
     EXPECT_NE(ReadAll(docs_ / "link.xml").find("<DATA"), std::string::npos);
     EXPECT_TRUE(form_->Closed());
@@ -337,7 +498,8 @@ TEST_F(WizardTest, FailedRunLeavesNoFileAndAnOldFileUntouched) {
     ChooseDataset();
     form_->Next();
     SetFile(QStringLiteral("link.xml"));
-    form_->Next();
+    form_->Next();  // the replacement of link.xml agreed to
+    sink_.Clear();
     form_->Next();
     const auto boxes = Boxes();
     ASSERT_EQ(boxes.size(), 2u);
@@ -353,13 +515,16 @@ TEST_F(WizardTest, FailedRunLeavesNoFileAndAnOldFileUntouched) {
         left.push_back(e.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{"link.xml"});
 
-    // A folder that cannot be written: failure, no file.
+    // A folder that went after the file page: failure, no file.
     Make(false);
     form_->Next();
     ChooseDataset();
     form_->Next();
+    fs::create_directories(dir_ / "missing-folder");
     SetFile(ToQString((dir_ / "missing-folder" / "link.xml").string()));
     form_->Next();
+    ASSERT_EQ(Page(), "page5");
+    fs::remove(dir_ / "missing-folder");
     sink_.Clear();
     form_->Next();
     EXPECT_EQ(form_->LinkResult, 2);
