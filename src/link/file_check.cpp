@@ -464,9 +464,9 @@ TFileCheck CheckIntermediateFile(const std::string& path, const std::string& sch
     {
         const TGenericErrors generic;
         if (!Walk(reader.get(), walk)) {
-            problems.NotWellFormed = true;
-            if (check.Problems.empty())
+            if (!problems.NotWellFormed)
                 problems.Add(xmlTextReaderGetParserLineNumber(reader.get()), generic.Text());
+            problems.NotWellFormed = true;
         }
     }
     if (!shiftJis && !problems.NotWellFormed) {
