@@ -10,6 +10,7 @@
 #include "link/schedule_tables.h"
 #include "link/tests/memory_asset_source.h"
 #include "link/tests/test_support.h"
+#include "link/tests/valid_file.h"
 #include "platform/registry.h"
 #include "util/sjis.h"
 
@@ -90,6 +91,7 @@ class ExportRunTest : public ::testing::Test {
             return e.Code;
         }
         doc.SaveAs(target);
+        ruvato::testing::ExpectValidFile(target);
         return 0;
     }
 
@@ -177,6 +179,7 @@ TEST_F(ExportRunTest, WholeFileMatchesTheExpectedBytes) {
         fs::copy_file(target, expectedFile, fs::copy_options::overwrite_existing);
     }
     EXPECT_EQ(ReadBytes(target), ReadBytes(expectedFile));
+    ruvato::testing::ExpectValidFile(target);
 }
 
 TEST_F(ExportRunTest, OnlyLeaseAssetsGiveOneBlockEndingWithLeaseOther) {

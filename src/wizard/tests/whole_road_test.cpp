@@ -51,6 +51,7 @@
 #include "export/creation_run.h"
 #include "fixture/fixture.h"
 #include "link/hojin_zei_genka_data_export.h"
+#include "link/tests/valid_file.h"
 #include "platform/app_settings.h"
 #include "platform/caller.h"
 #include "platform/folders.h"
@@ -724,6 +725,7 @@ TEST_F(WholeRoadTest, AloneThroughTheRealDialogsToTheFileThatRuvatoExportWrites)
     const std::string mine = ReadAll(created);
     EXPECT_GT(mine.size(), 1000u);
     EXPECT_TRUE(mine == ReadAll(exported)) << "the wizard's file differs from ruvato-export's";
+    ruvato::testing::ExpectValidFile(created);
 }
 
 // The same road in the client/server place against a private Firebird server
@@ -759,6 +761,7 @@ TEST_F(WholeRoadTest, ClientServerThroughTheRealDialogs) {
         RunExport({"--out", exported.string(), Slot(1).string()}, root_ / "scratch");
     ASSERT_EQ(exp.status, 0) << exp.output;
     EXPECT_TRUE(mine == ReadAll(exported)) << "the wizard's file differs from ruvato-export's";
+    ruvato::testing::ExpectValidFile(created);
 }
 
 // Cancelling the logon, also after a refusal, ends the program at once: no
