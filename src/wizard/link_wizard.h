@@ -15,6 +15,7 @@
 #include "platform/message_sink.h"
 #include "wizard/dataset_handoff.h"
 #include "wizard/edition.h"
+#include "wizard/preview_window.h"
 #include "wizard/wizard_pages.h"
 
 class QPushButton;
@@ -84,6 +85,10 @@ class TLinkWizard : public QWidget {
     void Cancel();
     // The creation run of the finish button; the result of CreateLinkFile.
     int CreateLinkFileRun();
+    // "内容の確認" of the summary page (preview_run.cpp): the run into a temporary
+    // folder and what it would write; ShowPreview opens its window.
+    TPreviewResult PreviewRun();
+    void ShowPreview();
 
   protected:
     void showEvent(QShowEvent* event) override;

@@ -65,6 +65,7 @@
 #include "widgets/tests/widget_test_support.h"
 #include "wizard/data_layer_steps.h"
 #include "wizard/link_wizard.h"
+#include "wizard/preview_window.h"
 #include "wizard/rendo_program.h"
 
 extern char** environ;
@@ -617,10 +618,45 @@ class WholeRoadTest : public ::testing::Test {
                                                               util::EncodeDate(2025, 3, 31)),
                                     "", "【中間ファイル】", " " + created.string()}));
                       EXPECT_EQ(ButtonOf(form, "nextButton")->text(), QStringLiteral("完了(&F)"));
-                      ClickLater(ButtonOf(form, "nextButton"));
+                      ClickLater(ButtonOf(form, "previewButton"));
                       return true;
                   })
+            .Then("the preview window",
+                  [this, created](QWidget* modal) {
+                      auto* window = dynamic_cast<TPreviewWindow*>(modal);
+                      if (window == nullptr)
+                          return false;
+                      previewRows_ = window->Rows();
+                      previewStops_ = window->StopLines();
+                      // Nothing was written to the target.
+                      EXPECT_FALSE(fs::exists(created));
+                      ClickLater(window->findChild<QPushButton*>(QStringLiteral("closeButton")));
+                      return true;
+                  })
+            .Then("the summary after the preview",
+                  [](QWidget* modal) {
+                      TLinkWizard* form = OnPage(modal, "page5");
+                      if (form != nullptr)
+                          ClickLater(ButtonOf(form, "nextButton"));
+                      return form != nullptr;
+                  })
             .Then("the success message", Box("情報", exportrun::kCreatedText, "OK"));
+    }
+
+    // The preview's rows as the check of the created file gives them: the
+    // preview shows what the finish button then writes.
+    void ExpectPreviewOf(const fs::path& created) const {
+        const link::TFileCheck check =
+            link::CheckIntermediateFile(created.string(), ruvato::testing::SourceSchemaPath());
+        std::vector<std::vector<std::string>> rows;
+        for (const link::TBlockTotals& b : check.Blocks) {
+            rows.push_back({ScheduleTitle(b.Form) + "（" + b.Form + "）", std::to_string(b.Lines),
+                            GroupedYen(b.Depreciation),
+                            b.BookValue ? GroupedYen(*b.BookValue) : "－"});
+        }
+        EXPECT_EQ(previewRows_.size(), 6u);
+        EXPECT_EQ(previewRows_, rows);
+        EXPECT_EQ(previewStops_, std::vector<std::string>{"作成を止める資産はありません。"});
     }
 
     // LOGONUSERLIST rows of the system database, through the server in the
@@ -678,7 +714,10 @@ class WholeRoadTest : public ::testing::Test {
     fs::path dataFolder_;
     fs::path documents_;
     std::string serverHost_;  // "127.0.0.1/port" in the client/server place
-    fs::path serverFolder_;   // the machine's folder below the server's data root
+    // What the preview window of the road showed.
+    std::vector<std::vector<std::string>> previewRows_;
+    std::vector<std::string> previewStops_;
+    fs::path serverFolder_;  // the machine's folder below the server's data root
     std::string exeFolder_;
     platform::RecordingMessageSink sink_;
     // The run of the test's program; declared first among the run's parts so
@@ -726,6 +765,7 @@ TEST_F(WholeRoadTest, AloneThroughTheRealDialogsToTheFileThatRuvatoExportWrites)
     EXPECT_GT(mine.size(), 1000u);
     EXPECT_TRUE(mine == ReadAll(exported)) << "the wizard's file differs from ruvato-export's";
     ruvato::testing::ExpectValidFile(created);
+    ExpectPreviewOf(created);
 }
 
 // The same road in the client/server place against a private Firebird server
@@ -762,6 +802,7 @@ TEST_F(WholeRoadTest, ClientServerThroughTheRealDialogs) {
     ASSERT_EQ(exp.status, 0) << exp.output;
     EXPECT_TRUE(mine == ReadAll(exported)) << "the wizard's file differs from ruvato-export's";
     ruvato::testing::ExpectValidFile(created);
+    ExpectPreviewOf(created);
 }
 
 // Cancelling the logon, also after a refusal, ends the program at once: no
