@@ -109,13 +109,14 @@ TPreviewWindow::TPreviewWindow(const TPreviewResult& result, QWidget* parent) : 
     stops_ = ReadOnlyText(this, false);
     stops_->setObjectName(QStringLiteral("previewStops"));
     stops_->setPlainText(StopsText(result));
+    stops_->setMaximumHeight(110);
     layout->addWidget(stops_);
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* close = buttons->addButton(QStringLiteral("閉じる"), QDialogButtonBox::AcceptRole);
     close->setObjectName(QStringLiteral("closeButton"));
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     layout->addWidget(buttons);
-    resize(560, 380);
+    resize(600, 430);
 }
 
 std::vector<std::vector<std::string>> TPreviewWindow::Rows() const {
