@@ -193,11 +193,10 @@ void TWalk::Element(xmlTextReaderPtr reader) {
         section_ = name;
     } else if (depth == 2 && section_ == "DATA") {
         StartBlock(std::move(name));
-    } else if (depth == 2 && section_ == "BASIC") {
-        StartValue(reader, std::move(name), depth);
     } else if (depth == 3 && section_ == "DATA" && !check_.Blocks.empty()) {
         StartLine(reader, name);
-    } else if (depth == 4 && inLine_) {
+    } else if ((depth == 2 && section_ == "BASIC") || (depth == 4 && inLine_)) {
+        // A header value, or a value of a line.
         StartValue(reader, std::move(name), depth);
     }
 }

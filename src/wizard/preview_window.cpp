@@ -123,6 +123,7 @@ std::vector<std::vector<std::string>> TPreviewWindow::Rows() const {
     std::vector<std::vector<std::string>> rows;
     for (int r = 0; r < table_->rowCount(); ++r) {
         std::vector<std::string> row;
+        row.reserve(kColumns);
         for (int c = 0; c < kColumns; ++c)
             row.push_back(widgets::FromQString(table_->item(r, c)->text()));
         rows.push_back(std::move(row));
