@@ -323,7 +323,7 @@ ROOT_PART = """\
       <xs:element name="FUNCTIONID" type="integer"/>
       <xs:element name="CONNECTEDPROGRAMVER"><xs:simpleType><xs:restriction base="xs:string"><xs:enumeration value="16.0.0"/></xs:restriction></xs:simpleType></xs:element>
       <xs:element name="PROGRAMNAME" type="xs:string"/>
-      <xs:element name="PROGRAMVER" type="version"/>
+      <xs:element name="PROGRAMVER" type="xs:string"/>
     </xs:sequence>
   </xs:complexType>
 
