@@ -1,6 +1,7 @@
 // ruvato-export: the wizard's creation run without the wizard, on one or many
 // dataset folders. Wiring only: start-up settings as the wizard reads them, the
 // data module, and one export per dataset folder.
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -24,6 +25,7 @@
 #include "data/fb/engine_root.h"
 #include "export/dataset_export.h"
 #include "export/target_check.h"
+#include "link/file_check.h"
 #include "link/hojin_zei_genka_data_export.h"
 #include "platform/app_settings.h"
 #include "platform/folders.h"
@@ -44,6 +46,7 @@ constexpr const char* kUsage =
     "usage: ruvato-export --out FILE DATASET_FOLDER\n"
     "       ruvato-export --out-dir DIR DATASET_FOLDER...\n"
     "       (both take --data-password-file FILE)\n"
+    "       ruvato-export --check FILE\n"
     "       ruvato-export --help\n"
     "       ruvato-export --version\n";
 
@@ -66,6 +69,14 @@ constexpr const char* kHelp =
     "      the data password of protected datasets: the first line of FILE (a\n"
     "      regular file; keep it private). Without it the password is asked on the\n"
     "      terminal (not echoed) when standard input is one.\n"
+    "\n"
+    "  --check FILE\n"
+    "      reads an intermediate file and reports whether it is well-formed, its\n"
+    "      declared encoding, whether it is valid against the schema of the file\n"
+    "      (intermediate-file.xsd beside the program; the first errors with their\n"
+    "      line numbers), the company and period of its header, and per schedule\n"
+    "      the number of lines and the totals of its amount columns. Exit status 0\n"
+    "      valid, 2 not (or no file to read).\n"
     "\n"
     "A dataset is opened as the wizard opens it: connected through the data module\n"
     "(recorded as in use while it is exported), its basic settings loaded, its data\n"
@@ -116,6 +127,7 @@ constexpr const char* kHelp =
     "     bad command line or start-up settings\n";
 
 struct TCommand {
+    std::string check;         // --check FILE
     std::string out;           // --out FILE
     std::string outDir;        // --out-dir DIR
     std::string passwordFile;  // --data-password-file FILE
@@ -178,6 +190,16 @@ bool CheckCommand(const TCommand& cmd, std::string& error) {
     return true;
 }
 
+// --check FILE: the only argument besides its value. False: the error was set.
+bool TakeCheck(int argc, char** argv, TCommand& cmd, std::string& error) {
+    if (argc != 3 || std::string_view(argv[1]) != "--check" || argv[2][0] == '\0') {
+        error = "--check takes one FILE and nothing else";
+        return false;
+    }
+    cmd.check = argv[2];
+    return true;
+}
+
 // Parses the arguments; false: the error was set.
 bool ParseCommand(int argc, char** argv, TCommand& cmd, std::string& error) {
     for (int i = 1; i < argc; ++i) {
@@ -190,6 +212,8 @@ bool ParseCommand(int argc, char** argv, TCommand& cmd, std::string& error) {
             cmd.version = true;
             return true;
         }
+        if (a == "--check")
+            return TakeCheck(argc, argv, cmd, error);
         if (a == "--out" || a == "--out-dir") {
             if (!TakeOutputValue(a, argc, argv, i, cmd, error)) {
                 return false;
@@ -516,6 +540,91 @@ int RunExport(application::TRunContext& context, platform::ConsoleMessageSink& c
     return tally.failed ? kExitFailed : tally.nothing ? kExitNothing : kExitCreated;
 }
 
+// The schedules' names, by form, for the check's report.
+std::string_view ScheduleName(std::string_view form) {
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kNames{{
+        {"HJK160119", "定額法"},
+        {"HJK160219", "定率法"},
+        {"HJK160419", "リース期間定額法"},
+        {"HJK160619", "繰延資産の均等償却"},
+        {"HJK160719", "少額減価償却資産"},
+        {"HJK160819", "一括償却資産"},
+    }};
+    for (const auto& [code, name] : kNames) {
+        if (code == form)
+            return name;
+    }
+    return "?";
+}
+
+// Why a path could not be checked at all; empty when it could.
+std::string Unchecked(link::TFileState state) {
+    switch (state) {
+        case link::TFileState::Missing:
+            return "no such file";
+        case link::TFileState::Unreadable:
+            return "not a readable regular file";
+        case link::TFileState::Empty:
+            return "the file is empty";
+        default:
+            return {};
+    }
+}
+
+void PrintProblems(const link::TFileCheck& check) {
+    for (const link::TFileProblem& p : check.Problems) {
+        std::cout << "  line " << p.Line << ": " << Printable(p.Message) << "\n";
+    }
+    if (check.MoreProblems)
+        std::cout << "  (more errors follow)\n";
+}
+
+void PrintContents(const link::TFileCheck& check) {
+    std::cout << "company: " << Printable(check.Company) << "\n"
+              << "period: " << Printable(check.PeriodFrom) << "-" << Printable(check.PeriodTo)
+              << "\n";
+    for (const link::TBlockTotals& b : check.Blocks) {
+        std::cout << b.Form << " " << ScheduleName(b.Form) << ": " << b.Lines << " lines, "
+                  << "depreciation " << b.Depreciation;
+        if (b.BookValue)
+            std::cout << ", book value " << *b.BookValue;
+        std::cout << "\n";
+        for (const auto& [column, total] : b.Amounts)
+            std::cout << "  " << column << " " << total << "\n";
+    }
+}
+
+// --check FILE: the report on standard output, the exit status.
+int RunCheck(const std::string& file) {
+    const std::string schema = link::InstalledSchemaPath();
+    const link::TFileCheck check = link::CheckIntermediateFile(file, schema);
+    const std::string shown = Printable(file);
+    if (check.State == link::TFileState::NoSchema) {
+        std::cerr << "ruvato-export: cannot read the schema " << Printable(schema)
+                  << "; nothing checked\n";
+        return kExitFailed;
+    }
+    if (const std::string why = Unchecked(check.State); !why.empty()) {
+        std::cerr << "ruvato-export: cannot check " << shown << ": " << why << "\n";
+        return kExitFailed;
+    }
+    if (check.State == link::TFileState::NotWellFormed) {
+        std::cout << shown << ": not well-formed: not an XML document, cut off, or not in its "
+                  << "declared encoding (" << Printable(check.DeclaredEncoding) << ")\n";
+        PrintProblems(check);
+        return kExitFailed;
+    }
+    const bool valid = check.State == link::TFileState::Valid;
+    std::cout << shown << ": well-formed, encoding "
+              << (check.DeclaredEncoding.empty() ? "not declared"
+                                                 : Printable(check.DeclaredEncoding))
+              << ", " << (valid ? "valid" : "not valid against the schema of the intermediate file")
+              << "\n";
+    PrintProblems(check);
+    PrintContents(check);
+    return valid ? kExitCreated : kExitFailed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -532,6 +641,9 @@ int main(int argc, char** argv) {
             std::cout << "ruvato-export " << RUVATO_VERSION << "\n";
         return kExitCreated;
     }
+
+    if (!cmd.check.empty())
+        return RunCheck(cmd.check);
 
     // The embedded engine's settings for an export (firebird/firebird.conf beside
     // the program), before anything calls the client library.

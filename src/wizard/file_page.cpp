@@ -193,6 +193,9 @@ TSummaryPage::TSummaryPage() : TWizardPage(PageId::Summary) {
     summaryText_->setLineWrapMode(QPlainTextEdit::NoWrap);
     Layout()->addWidget(doneText);
     Layout()->addWidget(summaryText_, 1);
+    previewButton_ = new QPushButton(QStringLiteral("内容の確認"), this);
+    previewButton_->setObjectName(QStringLiteral("previewButton"));
+    Layout()->addWidget(previewButton_, 0, Qt::AlignRight);
 }
 
 void TSummaryPage::SetLines(const std::vector<std::string>& lines) {

@@ -188,6 +188,8 @@ void TLinkWizard::AddPages() {
                 break;
             case PageId::Summary:
                 page = summary_ = new TSummaryPage();
+                connect(summary_->PreviewButton(), &QPushButton::clicked, this,
+                        &TLinkWizard::ShowPreview);
                 break;
         }
         wizard_->AddPage(page);

@@ -15,6 +15,7 @@
 #include "platform/message_sink.h"
 #include "wizard/dataset_handoff.h"
 #include "wizard/edition.h"
+#include "wizard/preview_window.h"
 #include "wizard/wizard_pages.h"
 
 class QPushButton;
@@ -87,6 +88,10 @@ class TLinkWizard : public QWidget {
     // The connection to the server is lost (the user was told): the window
     // closes with LinkResult 2 and releases what it still can.
     void EndAfterLostConnection();
+    // "内容の確認" of the summary page (preview_run.cpp): the run into a temporary
+    // folder and what it would write; ShowPreview opens its window.
+    TPreviewResult PreviewRun();
+    void ShowPreview();
 
   protected:
     void showEvent(QShowEvent* event) override;

@@ -224,9 +224,12 @@ class TSummaryPage final : public TWizardPage {
     void SetLines(const std::vector<std::string>& lines);
     // One entry per line.
     QStringList Lines() const;
+    // "内容の確認": the preview of the file (TLinkWizard::ShowPreview).
+    QPushButton* PreviewButton() const { return previewButton_; }
 
   private:
     QPlainTextEdit* summaryText_;
+    QPushButton* previewButton_;
 };
 
 }  // namespace ruvato::wizard

@@ -12,6 +12,7 @@
 #include "export/creation_run.h"
 #include "export/tests/export_test_support.h"
 #include "link/data_export_error.h"
+#include "link/tests/valid_file.h"
 #include "link/xml_save_doc.h"
 #include "platform/app_settings.h"
 #include "platform/registry.h"
@@ -87,6 +88,7 @@ TEST_F(CreationRunTest, CreatedFileAndItsMessage) {
     EXPECT_EQ(phases_,
               (std::vector<TRunPhase>{TRunPhase::Started, TRunPhase::Saving, TRunPhase::Finished}));
     EXPECT_EQ(ReadBytes(Target()).rfind("<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\n", 0), 0u);
+    ruvato::testing::ExpectValidFile(Target());
     EXPECT_EQ(Entries(dir_ / "out"), std::vector<std::string>{"link.xml"});
 }
 

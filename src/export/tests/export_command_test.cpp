@@ -19,6 +19,7 @@
 
 #include "data/fb/fb.h"
 #include "export/tests/export_test_support.h"
+#include "link/tests/valid_file.h"
 #include "util/ini_file.h"
 #include "util/sjis.h"
 
@@ -191,6 +192,7 @@ TEST_F(ExportCommandTest, WholeFileMatchesTheExpectedBytes) {
     }
     const std::string bytes = ReadBytes(out);
     EXPECT_EQ(bytes, ReadBytes(expected));
+    ruvato::testing::ExpectValidFile(out);
 
     struct Name {
         const char* tag;
@@ -209,6 +211,46 @@ TEST_F(ExportCommandTest, WholeFileMatchesTheExpectedBytes) {
     EXPECT_FALSE(Contains(bytes, Cp932("翌期の備品")));
     EXPECT_FALSE(Contains(bytes, Cp932("方法0")));
     EXPECT_FALSE(Contains(bytes, Cp932("方法7")));
+}
+
+// --check on the file the export writes, and on files that are none: the report
+// on standard output, exit 0 only for a valid file.
+TEST_F(ExportCommandTest, CheckReportsAFileAndRefusesWhatIsNone) {
+    const fs::path good = fs::path(RUVATO_SOURCE_DIR) / "src/export/tests/data/expected_export.xml";
+    const std::string bytes = ReadBytes(good);
+    WriteBytes(dir_ / "cut.xml", bytes.substr(0, bytes.size() / 3));
+    WriteBytes(dir_ / "text.xml", "1,2,3\n");
+    WriteBytes(dir_ / "empty.xml", "");
+    WriteBytes(dir_ / "utf8.xml", util::FromCp932(bytes));
+    auto check = [this](const fs::path& file) {
+        return RunProgram("ruvato-export", {"--check", file.string()}, dir_ / "root",
+                          dir_ / "scratch");
+    };
+    const ProgramRun ok = check(good);
+    EXPECT_EQ(ok.status, 0) << ok.err;
+    EXPECT_TRUE(Contains(ok.out, good.string() + ": well-formed, encoding Shift_JIS, valid\n"))
+        << ok.out;
+    EXPECT_TRUE(Contains(ok.out, "company: 株式会社試験&商事<本店>\nperiod: 20240401-20250331\n"))
+        << ok.out;
+    EXPECT_TRUE(
+        Contains(ok.out, "HJK160119 定額法: 3 lines, depreciation 581566, book value 2797625\n"))
+        << ok.out;
+    EXPECT_TRUE(Contains(ok.out, "HJK160819 一括償却資産: 2 lines, depreciation 86000\n"))
+        << ok.out;
+
+    struct Bad {
+        const char* file;
+        std::string says;  // on standard output, or standard error when nothing was read
+    };
+    for (const Bad& b :
+         {Bad{"cut.xml", "cut.xml: not well-formed"}, Bad{"text.xml", "text.xml: not well-formed"},
+          Bad{"utf8.xml", "utf8.xml: not well-formed"},
+          Bad{"empty.xml", "cannot check " + (dir_ / "empty.xml").string() + ": the file is empty"},
+          Bad{"none.xml", "none.xml: no such file"}}) {
+        const ProgramRun run = check(dir_ / b.file);
+        EXPECT_EQ(run.status, 2) << b.file;
+        EXPECT_TRUE(Contains(run.out + run.err, b.says)) << b.file << "\n" << run.out << run.err;
+    }
 }
 
 // No asset in any block: the information text, exit 1, no file, an existing file untouched.

@@ -8,8 +8,10 @@
 #include "link/hojin_zei_genka19_data_make.h"
 #include "link/hojin_zei_genka_data_export.h"
 #include "link/schedule_tables.h"
+#include "link/stopping_assets.h"
 #include "link/tests/memory_asset_source.h"
 #include "link/tests/test_support.h"
+#include "link/tests/valid_file.h"
 #include "platform/registry.h"
 #include "util/sjis.h"
 
@@ -90,6 +92,7 @@ class ExportRunTest : public ::testing::Test {
             return e.Code;
         }
         doc.SaveAs(target);
+        ruvato::testing::ExpectValidFile(target);
         return 0;
     }
 
@@ -177,6 +180,7 @@ TEST_F(ExportRunTest, WholeFileMatchesTheExpectedBytes) {
         fs::copy_file(target, expectedFile, fs::copy_options::overwrite_existing);
     }
     EXPECT_EQ(ReadBytes(target), ReadBytes(expectedFile));
+    ruvato::testing::ExpectValidFile(target);
 }
 
 TEST_F(ExportRunTest, OnlyLeaseAssetsGiveOneBlockEndingWithLeaseOther) {
@@ -286,6 +290,39 @@ TEST_F(ExportRunTest, NothingToExportRaises16AndSavesNoFile) {
         files.push_back(e.path().filename());
     std::sort(files.begin(), files.end());
     EXPECT_EQ(files, (std::vector<std::string>{"common", "etc", "out.xml"}));
+}
+
+// Every asset that would stop the run is named, not only the first, in the order
+// the run names them; a lump-sum asset without date stops nothing.
+TEST_F(ExportRunTest, EveryAssetThatStopsTheRunIsFound) {
+    auto undated = [](TAssetRecord a) {
+        a.SYUTODATE = 0;
+        return a;
+    };
+    TAssetRecord longLife = Asset(4, "4", 2, "150", "長寿命");
+    longLife.SYUTODATE = EncodeDate(2015, 1, 1);
+    longLife.TAIYOUYY = 101;
+    source_.assets = {undated(Asset(1, "1", 6, "200", "リース機")),
+                      Asset(2, "2", 1, "150", "机"),
+                      undated(Asset(3, "3", 1, "150", "定額機")),
+                      longLife,
+                      undated(Asset(5, "5", 4, "180", "一括")),
+                      undated(Asset(6, "6", 3, "170", "繰延")),
+                      Asset(7, "7", 2, "150", std::string("棚\x01") + "A")};
+    const std::vector<TStoppingAsset> found = FindStoppingAssets(source_);
+    std::vector<std::string> shown;
+    for (const TStoppingAsset& s : found)
+        shown.push_back(s.Message + " " + s.Detail);
+    EXPECT_EQ(shown, (std::vector<std::string>{
+                         "取得年月が設定されていません。 資産名:定額機",
+                         "耐用年数が償却率表の範囲外です。 資産名:長寿命",
+                         "中間ファイルに書き込めない文字が含まれています。 資産名:棚<U+0001>A",
+                         "取得年月が設定されていません。 資産名:繰延",
+                         "取得年月が設定されていません。 資産名:リース機"}));
+    EXPECT_EQ(found[0].Code, kExportNoAcquisitionDate);
+    EXPECT_EQ(source_.starts, 1);
+    EXPECT_EQ(source_.commits, 1);
+    EXPECT_EQ(FindStoppingAssets(source_, 2).size(), 2u);
 }
 
 TEST_F(ExportRunTest, FaultyAssetsStopTheRunAndTheFirstMethodReadIsNamed) {

@@ -55,6 +55,7 @@
 #include "export/creation_run.h"
 #include "fixture/fixture.h"
 #include "link/hojin_zei_genka_data_export.h"
+#include "link/tests/valid_file.h"
 #include "platform/app_settings.h"
 #include "platform/caller.h"
 #include "platform/folders.h"
@@ -68,6 +69,7 @@
 #include "widgets/tests/widget_test_support.h"
 #include "wizard/data_layer_steps.h"
 #include "wizard/link_wizard.h"
+#include "wizard/preview_window.h"
 #include "wizard/rendo_program.h"
 
 extern char** environ;
@@ -718,12 +720,47 @@ class WholeRoadTest : public ::testing::Test {
                                                               util::EncodeDate(2025, 3, 31)),
                                     "", "【中間ファイル】", " " + created.string()}));
                       EXPECT_EQ(ButtonOf(form, "nextButton")->text(), QStringLiteral("完了(&F)"));
-                      ClickLater(ButtonOf(form, "nextButton"));
+                      ClickLater(ButtonOf(form, "previewButton"));
                       return true;
+                  })
+            .Then("the preview window",
+                  [this, created](QWidget* modal) {
+                      auto* window = dynamic_cast<TPreviewWindow*>(modal);
+                      if (window == nullptr)
+                          return false;
+                      previewRows_ = window->Rows();
+                      previewStops_ = window->StopLines();
+                      // Nothing was written to the target.
+                      EXPECT_FALSE(fs::exists(created));
+                      ClickLater(window->findChild<QPushButton*>(QStringLiteral("closeButton")));
+                      return true;
+                  })
+            .Then("the summary after the preview",
+                  [](QWidget* modal) {
+                      TLinkWizard* form = OnPage(modal, "page5");
+                      if (form != nullptr)
+                          ClickLater(ButtonOf(form, "nextButton"));
+                      return form != nullptr;
                   })
             .Then("the success message",
                   Box("情報", platform::FileCreatedText(exportrun::kCreatedText, created.string()),
                       "OK"));
+    }
+
+    // The preview's rows as the check of the created file gives them: the
+    // preview shows what the finish button then writes.
+    void ExpectPreviewOf(const fs::path& created) const {
+        const link::TFileCheck check =
+            link::CheckIntermediateFile(created.string(), ruvato::testing::SourceSchemaPath());
+        std::vector<std::vector<std::string>> rows;
+        for (const link::TBlockTotals& b : check.Blocks) {
+            rows.push_back({ScheduleTitle(b.Form) + "（" + b.Form + "）", std::to_string(b.Lines),
+                            GroupedYen(b.Depreciation),
+                            b.BookValue ? GroupedYen(*b.BookValue) : "－"});
+        }
+        EXPECT_EQ(previewRows_.size(), 6u);
+        EXPECT_EQ(previewRows_, rows);
+        EXPECT_EQ(previewStops_, std::vector<std::string>{"作成を止める資産はありません。"});
     }
 
     // LOGONUSERLIST rows of the system database, through the server in the
@@ -781,8 +818,11 @@ class WholeRoadTest : public ::testing::Test {
     fs::path dataFolder_;
     fs::path documents_;
     std::string serverHost_;  // "127.0.0.1/port" in the client/server place
-    fs::path serverFolder_;   // the server's data folder (a data root of its routines)
-    fs::path instance_;       // the private server instance, while it runs
+    // What the preview window of the road showed.
+    std::vector<std::vector<std::string>> previewRows_;
+    std::vector<std::string> previewStops_;
+    fs::path serverFolder_;  // the server's data folder (a data root of its routines)
+    fs::path instance_;      // the private server instance, while it runs
     std::string exeFolder_;
     platform::RecordingMessageSink sink_;
     // The run of the test's program; declared first among the run's parts so
@@ -830,6 +870,8 @@ TEST_F(WholeRoadTest, AloneThroughTheRealDialogsToTheFileThatRuvatoExportWrites)
     const std::string mine = ReadAll(created);
     EXPECT_GT(mine.size(), 1000u);
     EXPECT_TRUE(mine == ReadAll(exported)) << "the wizard's file differs from ruvato-export's";
+    ruvato::testing::ExpectValidFile(created);
+    ExpectPreviewOf(created);
 }
 
 // The same road in the client/server place against a server that
@@ -871,6 +913,8 @@ TEST_F(WholeRoadTest, ClientServerThroughTheRealDialogs) {
                                      root_ / "scratch");
     ASSERT_EQ(exp.status, 0) << exp.output;
     EXPECT_TRUE(mine == ReadAll(exported)) << "the wizard's file differs from ruvato-export's";
+    ruvato::testing::ExpectValidFile(created);
+    ExpectPreviewOf(created);
 
     const std::uint64_t handle = 900000u + static_cast<std::uint64_t>(getpid());
     platform::CallerListener caller(handle);

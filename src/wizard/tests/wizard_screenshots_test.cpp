@@ -8,10 +8,13 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QTest>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
+#include "application/run_context.h"
 #include "datasel/data_password_box.h"
 #include "export/creation_run.h"
 #include "platform/app_settings.h"
@@ -19,6 +22,7 @@
 #include "widgets/qt_message_sink.h"
 #include "widgets/tests/widget_test_support.h"
 #include "wizard/link_wizard.h"
+#include "wizard/preview_window.h"
 #include "wizard/wizard_rules.h"
 
 namespace ruvato::wizard {
@@ -72,6 +76,8 @@ TEST(WizardScreenshots, WritePagePictures) {
         GTEST_SKIP() << "RUVATO_SCREENSHOT_DIR not set";
     const QString dir = QString::fromLocal8Bit(dirEnv);
     ASSERT_TRUE(QDir().mkpath(dir));
+    // The run the wizard's settings and data module belong to.
+    application::TRunContext context;
 
     const fs::path tmp =
         fs::temp_directory_path() / ("ruvato-wizard-pictures-" + std::to_string(::getpid()));
@@ -126,6 +132,30 @@ TEST(WizardScreenshots, WritePagePictures) {
     picture("message-box-created.png");
     boxes.ShowFileCreated(exportrun::kCreatedText, "/home/keiri/Documents/グループ通算連動.xml");
     EXPECT_TRUE(sink.Entries().empty());
+
+    // "内容の確認" with the figures of the demo's dataset 0001.
+    TPreviewResult preview;
+    preview.Written = true;
+    const std::array<std::tuple<const char*, int, std::int64_t, std::int64_t>, 6> blocks{{
+        {"HJK160119", 23, 14469533, 388588322},
+        {"HJK160219", 14, 10831307, 17236734},
+        {"HJK160419", 6, 3119070, -1},
+        {"HJK160619", 3, 1389662, -1},
+        {"HJK160719", 7, 1488560, -1},
+        {"HJK160819", 9, 501569, -1},
+    }};
+    for (const auto& [form, lines, depreciation, book] : blocks) {
+        link::TBlockTotals b;
+        b.Form = form;
+        b.Lines = lines;
+        b.Depreciation = depreciation;
+        if (book >= 0)
+            b.BookValue = book;
+        preview.Blocks.push_back(b);
+    }
+    TPreviewWindow window(preview, &form);
+    widgets::testing::ShowActive(window);
+    EXPECT_TRUE(widgets::testing::SaveWindowPicture(window, dir, "preview-window.png"));
     fs::remove_all(tmp);
     fs::remove_all(documents.parent_path());
 }

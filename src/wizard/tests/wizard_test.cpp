@@ -10,6 +10,7 @@
 #include "catalogue/com_data_sentaku.h"
 #include "datasel/open_dataset.h"
 #include "export/target_check.h"
+#include "wizard/preview_window.h"
 #include "wizard/rendo_program.h"
 
 namespace ruvato::wizard::test {
@@ -684,6 +685,43 @@ TEST(RendoHooksTest, EveryHookIsFilledAndALostConnectionEndsEveryLoop) {
     EXPECT_EQ(outer.exec(), 1);
     EXPECT_TRUE(innerReturned);
     EXPECT_TRUE(ended);
+}
+
+// The preview window: a row per schedule with its lines, the year's depreciation
+// and the book value where the schedule has one; every stopping asset, else the
+// run's own words, else that nothing stops the run.
+TEST(PreviewWindow, ShowsEachScheduleAndWhatStopsTheRun) {
+    TPreviewResult result;
+    result.Written = true;
+    link::TBlockTotals straight;
+    straight.Form = "HJK160119";
+    straight.Lines = 23;
+    straight.Depreciation = 14469533;
+    straight.BookValue = 388588322;
+    link::TBlockTotals lease;
+    lease.Form = "HJK160419";
+    lease.Lines = 1;
+    lease.Depreciation = -300;
+    result.Blocks = {straight, lease};
+    {
+        const TPreviewWindow window(result, nullptr);
+        EXPECT_EQ(window.Rows(), (std::vector<std::vector<std::string>>{
+                                     {"定額法（HJK160119）", "23", "14,469,533", "388,588,322"},
+                                     {"リース期間定額法（HJK160419）", "1", "-300", "－"}}));
+        EXPECT_EQ(window.StopLines(), Lines{"作成を止める資産はありません。"});
+    }
+    result = {};
+    result.RunMessages = {"例外エラー\r取得年月が設定されていません。\r資産名:机\r"};
+    EXPECT_EQ(TPreviewWindow(result, nullptr).StopLines(),
+              Lines{"例外エラー 取得年月が設定されていません。 資産名:机"});
+    result.Stops = {{"取得年月が設定されていません。", 4, "資産名:机"},
+                    {"耐用年数が償却率表の範囲外です。", 5, "資産名:棚"}};
+    EXPECT_EQ(TPreviewWindow(result, nullptr).StopLines(),
+              (Lines{"資産名:机　取得年月が設定されていません。",
+                     "資産名:棚　耐用年数が償却率表の範囲外です。"}));
+    EXPECT_EQ(GroupedYen(0), "0");
+    EXPECT_EQ(GroupedYen(999), "999");
+    EXPECT_EQ(GroupedYen(-1000), "-1,000");
 }
 
 }  // namespace
