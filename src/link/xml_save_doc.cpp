@@ -125,6 +125,13 @@ struct EscapeTable {
 const EscapeTable kEscapes;
 
 constexpr std::size_t kFlushAt = 1 << 20;
+// The file goes to the disk in steps of this size while it is written, and each
+// step's pages leave the page cache once they are on the disk: a file of gigabytes
+// then passes through a few megabytes of cache instead of filling it (fresh cache
+// pages are what the copies into the file cost most, and the machine's other work
+// keeps its cache), and the sync before the file takes its name waits only for the
+// last steps.
+constexpr off_t kWritebackStep = off_t{8} << 20;
 
 }  // namespace
 
@@ -141,6 +148,10 @@ struct TXmlSaveDoc::Impl {
     std::unique_ptr<Encoder> encoder;
     bool asciiSame = true;  // ASCII is written as it is
     OutBuffer out;          // bytes not yet written to fd
+    off_t written = 0;      // bytes written to fd
+    off_t handedOver = 0;   // bytes whose writeback has been started
+    off_t released = 0;     // bytes on the disk and out of the page cache
+    bool stepwise = true;   // the file system takes writeback steps
     // Open elements, document element first: the encoded name, and whether the
     // start tag still waits for its ">" (an element without content ends "/>").
     std::vector<std::string> names;
@@ -161,8 +172,50 @@ struct TXmlSaveDoc::Impl {
         int err = 0;
         if (!WriteAll(fd, out.data(), out.size(), &err)) {
             Fail("cannot write the XML file: " + ErrnoText(err));
+            out.clear();
+            return;
         }
+        written += static_cast<off_t>(out.size());
         out.clear();
+        if (stepwise && written - handedOver >= kWritebackStep) {
+            HandOver();
+        }
+    }
+    // Starts the writeback of what was written since the last step, and waits for
+    // the step before (started a step's writing ago, mostly done by now) to drop
+    // its pages. A failed writeback that the wait reports would not be reported
+    // again by the sync that ends the file: it fails the document here.
+    void HandOver() {
+        if (!SyncRange(handedOver, written - handedOver, SYNC_FILE_RANGE_WRITE)) {
+            return;
+        }
+        if (handedOver > released) {
+            if (!SyncRange(released, handedOver - released,
+                           SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                               SYNC_FILE_RANGE_WAIT_AFTER)) {
+                return;
+            }
+            ::posix_fadvise(fd, released, handedOver - released, POSIX_FADV_DONTNEED);
+            released = handedOver;
+        }
+        handedOver = written;
+    }
+    // sync_file_range; false when it reported a failure of the file (a file
+    // system that cannot do it leaves everything to the final sync).
+    bool SyncRange(off_t from, off_t length, unsigned int flags) {
+        if (::sync_file_range(fd, from, length, flags) == 0) {
+            return true;
+        }
+        const int err = errno;
+        if (err == EINTR) {
+            return false;  // tried again at the next step
+        }
+        if (err == EINVAL || err == ESPIPE || err == ENOSYS || err == EOPNOTSUPP) {
+            stepwise = false;
+            return false;
+        }
+        Fail("cannot write the XML file: " + ErrnoText(err));
+        return false;
     }
     void MaybeFlush() {
         if (out.size() >= kFlushAt) {

@@ -409,6 +409,45 @@ TEST(XmlSaveDoc, CharactersXmlDoesNotAllowFailTheDocument) {
     }
 }
 
+// A document of many megabytes leaves the page cache step by step while it is
+// written: what reaches the file is still every byte, read back from the disk,
+// for the file beside the target and for the private stream that SaveAs copies;
+// abandoned after those steps it still leaves nothing and the old file untouched.
+TEST(XmlSaveDoc, DocumentLargerThanItsWritebackStepsIsWholeOrNothing) {
+    TempFolder dir;
+    constexpr int kLines = 200'000;  // about 21 MB: more than two steps of writeback
+    const std::string filler(90, 'x');
+    std::string expected = kDecl + "<R>";
+    for (int i = 0; i < kLines; ++i)
+        expected += "<T>\x8D\x73" + filler + std::to_string(i) + "</T>";
+    expected += "</R>\n";
+    auto write = [&filler](TXmlSaveDoc& doc) {
+        const TXmlNode root = doc.AddRootElement("R");
+        for (int i = 0; i < kLines; ++i)
+            doc.AddTextElement(root, "T", "行" + filler + std::to_string(i));
+    };
+    WriteBytes(dir / "existing.xml", "previous run");
+    {
+        TXmlSaveDoc doc("1.0", "", "Shift_JIS", dir / "existing.xml");
+        write(doc);
+        // the run fails: no SaveAs
+    }
+    EXPECT_EQ(ReadBytes(dir / "existing.xml"), "previous run");
+    {
+        TXmlSaveDoc doc("1.0", "", "Shift_JIS", dir / "existing.xml");
+        write(doc);
+        doc.SaveAs(dir / "existing.xml");
+    }
+    {
+        TXmlSaveDoc doc("1.0", "", "Shift_JIS");
+        write(doc);
+        doc.SaveAs(dir / "copied.xml");
+    }
+    EXPECT_TRUE(ReadBytes(dir / "existing.xml") == expected);
+    EXPECT_TRUE(ReadBytes(dir / "copied.xml") == expected);
+    EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"copied.xml", "existing.xml"}));
+}
+
 TEST(XmlSaveDoc, UnknownEncodingIsRefused) {
     TempFolder dir;
     EXPECT_THROW(TXmlSaveDoc("1.0", "", "NO-SUCH-ENCODING-X", dir / "out.xml"), EXmlSaveError);
