@@ -230,6 +230,8 @@ TEST_F(Dialogs, Screenshots) {
     TAppIniCreateBox settings;
     settings.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings));
+    // As an office enters it: the server's data folder is a path on the server.
+    Child<QLineEdit>(settings, "txtDataPath")->setText(QStringLiteral("/srv/ruvato/data"));
     ASSERT_TRUE(settings.grab().save(
         QString::fromStdString(std::string(dir) + "/logon-server-settings.png")));
 }
