@@ -1,7 +1,6 @@
 // ruvato-export: the wizard's creation run without the wizard, on one or many
 // dataset folders. Wiring only: start-up settings as the wizard reads them, the
 // data module, and one export per dataset folder.
-#include <array>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -540,23 +539,6 @@ int RunExport(application::TRunContext& context, platform::ConsoleMessageSink& c
     return tally.failed ? kExitFailed : tally.nothing ? kExitNothing : kExitCreated;
 }
 
-// The schedules' names, by form, for the check's report.
-std::string_view ScheduleName(std::string_view form) {
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kNames{{
-        {"HJK160119", "定額法"},
-        {"HJK160219", "定率法"},
-        {"HJK160419", "リース期間定額法"},
-        {"HJK160619", "繰延資産の均等償却"},
-        {"HJK160719", "少額減価償却資産"},
-        {"HJK160819", "一括償却資産"},
-    }};
-    for (const auto& [code, name] : kNames) {
-        if (code == form)
-            return name;
-    }
-    return "?";
-}
-
 // Why a path could not be checked at all; empty when it could.
 std::string Unchecked(link::TFileState state) {
     switch (state) {
@@ -584,7 +566,8 @@ void PrintContents(const link::TFileCheck& check) {
               << "period: " << Printable(check.PeriodFrom) << "-" << Printable(check.PeriodTo)
               << "\n";
     for (const link::TBlockTotals& b : check.Blocks) {
-        std::cout << b.Form << " " << ScheduleName(b.Form) << ": " << b.Lines << " lines, "
+        const std::string_view name = link::ScheduleName(b.Form);
+        std::cout << b.Form << " " << (name.empty() ? "?" : name) << ": " << b.Lines << " lines, "
                   << "depreciation " << b.Depreciation;
         if (b.BookValue)
             std::cout << ", book value " << *b.BookValue;

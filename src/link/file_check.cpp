@@ -484,4 +484,20 @@ TFileCheck CheckIntermediateFile(const std::string& path, const std::string& sch
     return check;
 }
 
+std::string_view ScheduleName(std::string_view form) {
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kNames{{
+        {"HJK160119", "定額法"},
+        {"HJK160219", "定率法"},
+        {"HJK160419", "リース期間定額法"},
+        {"HJK160619", "繰延資産の均等償却"},
+        {"HJK160719", "少額減価償却資産"},
+        {"HJK160819", "一括償却資産"},
+    }};
+    for (const auto& [code, name] : kNames) {
+        if (code == form)
+            return name;
+    }
+    return {};
+}
+
 }  // namespace ruvato::link

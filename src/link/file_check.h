@@ -70,4 +70,8 @@ TFileCheck CheckIntermediateFile(const std::string& path, const std::string& sch
 // A text of the file with its names' second escape read back ("&amp;" -> "&").
 std::string UnescapeText(std::string_view text);
 
+// The schedule's name for its form ("HJK160119" -> "定額法"); empty for a form
+// the file does not have.
+std::string_view ScheduleName(std::string_view form);
+
 }  // namespace ruvato::link

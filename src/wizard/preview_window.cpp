@@ -7,7 +7,6 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
-#include <array>
 #include <utility>
 
 #include "widgets/qt_convert.h"
@@ -65,19 +64,8 @@ QString StopsText(const TPreviewResult& result) {
 }  // namespace
 
 std::string ScheduleTitle(const std::string& form) {
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kTitles{{
-        {"HJK160119", "定額法"},
-        {"HJK160219", "定率法"},
-        {"HJK160419", "リース期間定額法"},
-        {"HJK160619", "繰延資産の均等償却"},
-        {"HJK160719", "少額減価償却資産"},
-        {"HJK160819", "一括償却資産"},
-    }};
-    for (const auto& [code, title] : kTitles) {
-        if (code == form)
-            return std::string(title);
-    }
-    return form;
+    const std::string_view name = link::ScheduleName(form);
+    return name.empty() ? form : std::string(name);
 }
 
 std::string GroupedYen(std::int64_t yen) {
