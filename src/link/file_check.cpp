@@ -26,20 +26,22 @@ namespace {
 
 constexpr std::size_t kNameBytes = 16;
 
-// The columns whose totals tell what a block holds: the year's depreciation and
-// the book value at the end of the year (empty: the block has none).
+// Each schedule by form: its name, and the columns whose totals tell what a
+// block holds: the year's depreciation and the book value at the end of the year
+// (empty: the block has none).
 struct TSummaryColumns {
     std::string_view Form;
+    std::string_view Name;
     std::string_view Depreciation;
     std::string_view BookValue;
 };
 constexpr std::array<TSummaryColumns, kBlockCount> kSummaryColumns{{
-    {"HJK160119", "1400", "1000"},
-    {"HJK160219", "1400", "1000"},
-    {"HJK160419", "2600", ""},
-    {"HJK160619", "0600", ""},
-    {"HJK160719", "0700", ""},
-    {"HJK160819", "0400", ""},
+    {"HJK160119", "定額法", "1400", "1000"},
+    {"HJK160219", "定率法", "1400", "1000"},
+    {"HJK160419", "リース期間定額法", "2600", ""},
+    {"HJK160619", "繰延資産の均等償却", "0600", ""},
+    {"HJK160719", "少額減価償却資産", "0700", ""},
+    {"HJK160819", "一括償却資産", "0400", ""},
 }};
 
 // What the schema says of one value element, as far as the check counts it.
@@ -485,17 +487,9 @@ TFileCheck CheckIntermediateFile(const std::string& path, const std::string& sch
 }
 
 std::string_view ScheduleName(std::string_view form) {
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kNames{{
-        {"HJK160119", "定額法"},
-        {"HJK160219", "定率法"},
-        {"HJK160419", "リース期間定額法"},
-        {"HJK160619", "繰延資産の均等償却"},
-        {"HJK160719", "少額減価償却資産"},
-        {"HJK160819", "一括償却資産"},
-    }};
-    for (const auto& [code, name] : kNames) {
-        if (code == form)
-            return name;
+    for (const TSummaryColumns& s : kSummaryColumns) {
+        if (s.Form == form)
+            return s.Name;
     }
     return {};
 }
