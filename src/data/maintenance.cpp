@@ -35,6 +35,22 @@ constexpr std::string_view kRestoreToolError = "リストア中にエラーが�
 constexpr std::int64_t kCorruptionCodes[] = {335740952, 335544335, 335544404,
                                              335544405, 335544649, 335544650};
 
+// In the local place "127.0.0.1" names this machine's files, which the
+// embedded engine opens. In the client/server place every host is the
+// server's name, this machine's own included: the server holds its databases
+// open, so the embedded engine must never open them beside it.
+bool ThroughEmbeddedEngine(const std::string& host) {
+    return platform::AppSettings().PlaceKind == platform::kPlaceLocal && host == kLocalHost;
+}
+
+// The tool's database name: "server:database", or the database alone for an
+// empty host in the local place (an empty host means HostName on a server).
+std::string ToolDatabase(const std::string& host, const std::string& databaseFile) {
+    const bool local = platform::AppSettings().PlaceKind == platform::kPlaceLocal;
+    const std::string server = local || !host.empty() ? host : platform::AppSettings().HostName;
+    return server.empty() ? databaseFile : server + ":" + databaseFile;
+}
+
 fb::AttachOptions Credentials() {
     const auto& app = platform::AppSettings();
     return fb::AttachOptions().user(app.DatabaseUser).password(app.DatabasePassword);
@@ -146,7 +162,7 @@ bool TDbMaintenance::AfterDatasetRestore(const std::string& host, const std::str
 bool TDbMaintenance::BackupDatabase(const std::string& host, int keepInPlace,
                                     const std::string& backupFile,
                                     const std::string& databaseFile) {
-    if (host == kLocalHost) {
+    if (ThroughEmbeddedEngine(host)) {
         return BackupFDB(TProtocol::Local, host, keepInPlace, backupFile, databaseFile);
     }
     BusyGuard busy(busy_);
@@ -157,7 +173,7 @@ bool TDbMaintenance::BackupDatabase(const std::string& host, int keepInPlace,
     if (!temp.Ok()) {
         throw EMaintenanceError(std::string(kBackupToolNotStarted));
     }
-    const std::string database = host.empty() ? databaseFile : host + ":" + databaseFile;
+    const std::string database = ToolDatabase(host, databaseFile);
     const std::string work = WorkName(FolderOf(backupFile), backupFile);
     const auto& app = platform::AppSettings();
     const std::vector<std::string> args = BuildGbakBackupArgs(
@@ -190,7 +206,7 @@ bool TDbMaintenance::BackupDatabase(const std::string& host, int keepInPlace,
 bool TDbMaintenance::RestoreDatabase(const std::string& host, int indexes,
                                      const std::string& backupFile,
                                      const std::string& databaseFile) {
-    if (host == kLocalHost) {
+    if (ThroughEmbeddedEngine(host)) {
         return RestoreFDB(TProtocol::Local, host, indexes, backupFile, databaseFile);
     }
     BusyGuard busy(busy_);
@@ -201,7 +217,7 @@ bool TDbMaintenance::RestoreDatabase(const std::string& host, int indexes,
     if (!fs::is_regular_file(backupFile, ec)) {
         return false;
     }
-    const std::string database = host.empty() ? databaseFile : host + ":" + databaseFile;
+    const std::string database = ToolDatabase(host, databaseFile);
     try {
         platform::PrivateTempFolder temp("gbak");
         if (!temp.Ok()) {

@@ -88,14 +88,17 @@ class TDbMaintenance final {
 
     void SetProgress(ProgressCallback progress) { progress_ = std::move(progress); }
 
-    // Host "127.0.0.1": BackupFDB with the local protocol. Any other host (also
-    // ""): the backup tool on "host:database" ("database" alone for ""), written
+    // Host "127.0.0.1" in the local place: BackupFDB with the local protocol.
+    // Any other host (also "", and every host in the client/server place): the
+    // backup tool on "host:database" ("database" alone for "" in the local
+    // place, HostName's in the client/server place), written
     // to a new file beside the backup file that replaces it only when the tool
     // succeeded (exit status 0 and no "ERROR" in its log). Tool failures raise
     // EMaintenanceError with the user's message (and the log).
     bool BackupDatabase(const std::string& host, int keepInPlace, const std::string& backupFile,
                         const std::string& databaseFile);
-    // Host "127.0.0.1": RestoreFDB with the local protocol. Otherwise the tool;
+    // Host "127.0.0.1" in the local place: RestoreFDB with the local protocol.
+    // Otherwise the tool, on the database named as for BackupDatabase;
     // false without a message when the backup file is missing. After a restore
     // of a dataset database (its name holds the dataset file name) the dataset
     // is connected and OPINF emptied. Failures are reported; false.

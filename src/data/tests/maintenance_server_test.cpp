@@ -113,6 +113,47 @@ TEST_F(OnServer, ToolBackupWithAWrongPasswordFailsAndKeepsTheOldBackup) {
     }
 }
 
+// In the client/server place "127.0.0.1" and the empty host (HostName) name
+// the server too: the backup tool goes through it, also while the server holds
+// the database open, where the embedded engine could not open it. The tool
+// beside the program stands in for a server on the default port: it sends
+// "127.0.0.1:" to the private server's port and notes what it was given.
+TEST_F(OnServer, EveryHostOfTheServerPlaceGoesThroughTheServer) {
+    fs::create_directories(dir + "/ds");
+    fs::create_directories(dir + "/bin");
+    const std::string db = dir + "/ds/mracc.fdb";
+    CreateFixtureDb("dataset", db);
+    const std::string seen = dir + "/bin/seen";
+    std::ofstream(dir + "/bin/gbak")
+        << "#!/bin/bash\nargs=()\nfor a in \"$@\"; do\n"
+        << "  case $a in *.fdb) echo \"$a\" >> '" << seen << "';; esac\n"
+        << "  case $a in 127.0.0.1:*) a=\"" << server.Host() << ":${a#127.0.0.1:}\";; esac\n"
+        << "  args+=(\"$a\")\ndone\nexec /usr/bin/gbak \"${args[@]}\"\n";
+    fs::permissions(dir + "/bin/gbak", fs::perms::owner_all);
+    platform::AppSettings().ExeFolder = dir + "/bin";
+    fb::Attachment held =
+        fb::Attach(Remote(db), fb::AttachOptions().user("MARLO").password("qilbon"));
+
+    for (const std::string& host : std::vector<std::string>{"127.0.0.1", ""}) {
+        SCOPED_TRACE("host \"" + host + "\"");
+        fs::remove(seen);
+        const std::string backup = dir + "/mracc.fbk";
+        fs::remove(backup);
+        ASSERT_TRUE(maintenance.BackupDatabase(host, 0, backup, db))
+            << (messages.Count() ? messages.Entries()[0].text : "");
+        EXPECT_TRUE(fs::is_regular_file(backup));
+        const std::string restored = dir + "/new/restored.fdb";
+        fs::create_directories(dir + "/new");
+        fs::remove(restored);
+        ASSERT_TRUE(maintenance.RestoreDatabase(host, 1, backup, restored))
+            << (messages.Count() ? messages.Entries()[0].text : "");
+        EXPECT_TRUE(fs::is_regular_file(restored));
+        const std::string named = host.empty() ? server.Host() : host;
+        EXPECT_EQ(Slurp(seen), named + ":" + db + "\n" + named + ":" + restored + "\n");
+    }
+    EXPECT_EQ(messages.Count(), 0u);
+}
+
 TEST_F(OnServer, ValidationOverTcp) {
     fs::create_directories(dir + "/ds");
     const std::string db = dir + "/ds/mracc.fdb";
