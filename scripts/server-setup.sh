@@ -17,10 +17,11 @@
 #   --host NAME      the name clients reach this machine by (default: hostname)
 #
 # Steps: (1) the server routines library in Firebird's plugins/udr folder,
-# (2) the data folder as a data root in ruvato_udr.conf, (3) the product
-# account in the server's security database, (4) the system database with the
-# server routines (an existing one, the accounting product's own, is kept and
-# only gets the routines), (5) the settings for the clients.
+# (2) the data folder and its data places (DIR01 to DIR99, beside it) as data
+# roots in ruvato_udr.conf, (3) the product account in the server's security
+# database, (4) the system database with the server routines (an existing
+# one, the accounting product's own, is kept and only gets the routines),
+# (5) the settings for the clients.
 #
 # --instance DIR --port N sets up the private instance of scripts/fbserver.sh
 # (its own root, security database and loopback port, started when it is not
@@ -163,7 +164,14 @@ fi
 if ! grep -qxF "DataRoot = $data" "$conf"; then
   echo "DataRoot = $data" >>"$conf"
 fi
-echo "2) data folder: $data (a data root in $conf)"
+# The further data places that clients create ("データの場所の設定") are the
+# folders named after the data folder and a two-digit number, beside it.
+for n in $(seq -w 1 99); do
+  if ! grep -qxF "DataRoot = $data$n" "$conf"; then
+    echo "DataRoot = $data$n" >>"$conf"
+  fi
+done
+echo "2) data folder: $data and its places ${data}01 to ${data}99 (data roots in $conf)"
 
 # --- (3) the product account
 
