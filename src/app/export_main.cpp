@@ -30,6 +30,7 @@
 #include "platform/folders.h"
 #include "platform/message_sink.h"
 #include "platform/stop_signals.h"
+#include "startup/product_ini.h"
 
 using namespace ruvato;
 namespace fs = std::filesystem;
@@ -458,6 +459,21 @@ bool ServerAnswersAgain() {
     return true;
 }
 
+// The place the product ini names last, as the wizard's logon starts with it:
+// in the client/server place every dataset is opened through that data server
+// (its files are the server's, never the embedded engine's). False when the
+// product ini cannot be read.
+bool UseLastPlace() {
+    try {
+        if (startup::ReadLastPlaceKind() == platform::kPlaceLocal)
+            return true;
+        platform::AppSettings().PlaceKind = platform::kPlaceServer;
+        return startup::ReadPlaceSettings(platform::kPlaceServer) == 1;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 // What the datasets' outcomes add up to.
 struct TTally {
     bool failed = false;
@@ -515,6 +531,10 @@ int RunExport(application::TRunContext& context, platform::ConsoleMessageSink& c
     // looking at their marks: never beside them.
     if (!run.GuardProduct() || !run.CreateMainForm({}, platform::ExecutableFolder()) ||
         !run.InitializeApplication([&context] { context.Data.CreateDataModule(); })) {
+        return kExitFailed;
+    }
+    if (!UseLastPlace()) {
+        std::cerr << "ruvato-export: the product ini cannot be read; nothing exported\n";
         return kExitFailed;
     }
     // Each dataset is recorded as in use in its mracc.ini and catalogue row while

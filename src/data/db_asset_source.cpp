@@ -1,9 +1,11 @@
 #include "data/db_asset_source.h"
 
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 #include "data/asset_query.h"
+#include "data/db_error.h"
 #include "data/fb/error.h"
 #include "platform/stop_signals.h"
 
@@ -20,6 +22,20 @@ link::TDepreciationSettings MakeDepreciationSettings(util::TDateTime kishu, util
     s.SDAI_HASUU1 = sdaiHasuu1;
     return s;
 }
+
+namespace {
+
+// A failed statement of the read. A connection that broke goes through the
+// lost-connection handling first (reattached, or the program told to end):
+// left alone, the next dataset of a run would meet the same dead connection.
+[[noreturn]] void Fail(const fb::Error& e, std::string_view place) {
+    if (fb::gds::IsConnectionLost(e.gdsCode())) {
+        ReportDatabaseError(e, place, {}, true);
+    }
+    throw link::EAssetSourceError(e.message());
+}
+
+}  // namespace
 
 TDbAssetSource::TDbAssetSource(fb::Attachment& attachment, fb::Transaction& transaction,
                                fb::TransactionOptions options, link::TDepreciationSettings settings)
@@ -41,7 +57,7 @@ void TDbAssetSource::ReadAssets(int method,
     try {
         ReadAssetRows(attachment_, transaction_, method, settings_.KISHU, settings_.KIMATU, pass);
     } catch (const fb::Error& e) {
-        throw link::EAssetSourceError(e.message());
+        Fail(e, "TDbAssetSource.ReadAssets");
     }
 }
 
@@ -59,7 +75,7 @@ void TDbAssetSource::StartTransaction() {
     try {
         transaction_ = attachment_.startTransaction(options_);
     } catch (const fb::Error& e) {
-        throw link::EAssetSourceError(e.message());
+        Fail(e, "TDbAssetSource.StartTransaction");
     }
 }
 
@@ -70,7 +86,7 @@ void TDbAssetSource::Commit() {
     try {
         transaction_.commit();
     } catch (const fb::Error& e) {
-        throw link::EAssetSourceError(e.message());
+        Fail(e, "TDbAssetSource.Commit");
     }
 }
 
