@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +23,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -35,6 +37,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "application/application.h"
@@ -47,7 +50,10 @@
 #include "data/tests/maintenance_support.h"
 #include "datasel/app_ini_create_box.h"
 #include "datasel/data_password_box.h"
+#include "datasel/data_place_box.h"
 #include "datasel/data_sentaku_box.h"
+#include "datasel/data_syosai_info_box.h"
+#include "datasel/data_syosai_logic.h"
 #include "datasel/logon_box.h"
 #include "datasel/logon_box_logic.h"
 #include "datasel/open_dataset.h"
@@ -95,6 +101,9 @@ std::string ReadAll(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
+
+// The data place the client/server road creates.
+constexpr const char* kPlaceName = "第二事務所";
 
 // Two corporate datasets with named and generated assets of every method.
 constexpr const char* kDescription =
@@ -232,6 +241,57 @@ ProgramRun RunCommand(const std::string& program, const std::vector<std::string>
 // ruvato-export of this build, on this test's machine.
 ProgramRun RunExport(const std::vector<std::string>& args, const fs::path& scratch) {
     return RunCommand(std::string(RUVATO_BINARY_DIR) + "/bin/ruvato-export", args, scratch);
+}
+
+// ruvato-export of this build with a terminal as its standard input, its
+// output gathered: once it asks that terminal for a data password,
+// `atPrompt` runs and `typed` is entered.
+ProgramRun RunExportAtPrompt(const std::vector<std::string>& args, const fs::path& scratch,
+                             const std::function<void()>& atPrompt, const std::string& typed) {
+    const std::string program = std::string(RUVATO_BINARY_DIR) + "/bin/ruvato-export";
+    std::vector<std::string> text{program};
+    text.insert(text.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : text)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ProgramRun run;
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0)
+        return run;
+    const std::string side = ptsname(terminal);
+    const fs::path out = scratch / "export-output";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, side.c_str(), O_RDWR | O_NOCTTY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawn_file_actions_addclose(&actions, terminal);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc == 0) {
+        // The prompt is the last thing the program says before it waits.
+        int status = 0;
+        bool ended = false;
+        while (!ended && ReadAll(out).find("パスワード") == std::string::npos) {
+            ended = waitpid(pid, &status, WNOHANG) == pid;
+            if (!ended)
+                std::this_thread::sleep_for(20ms);
+        }
+        EXPECT_FALSE(ended) << "no password prompt";
+        if (!ended) {
+            atPrompt();
+            const std::string line = typed + "\n";
+            EXPECT_EQ(write(terminal, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+            ended = waitpid(pid, &status, 0) == pid;
+        }
+        if (ended && WIFEXITED(status))
+            run.status = WEXITSTATUS(status);
+        run.output = ReadAll(out);
+    }
+    close(terminal);
+    return run;
 }
 
 // The port of the server that the set-up script puts up for the road
@@ -567,6 +627,128 @@ class WholeRoadTest : public ::testing::Test {
             return true;
         };
     }
+    // A message box whose text starts with `start`, answered by `button`.
+    static TDialogScript::Step BoxAnswered(std::string_view start, const char* button) {
+        return [start = FromQString(DisplayText(start)), button](QWidget* modal) {
+            if (qobject_cast<QMessageBox*>(modal) == nullptr)
+                return false;
+            const std::string text = BoxText(modal);
+            EXPECT_EQ(text.rfind(start, 0), 0u) << text;
+            EXPECT_TRUE(AnswerBox(modal, QString::fromUtf8(button)));
+            return true;
+        };
+    }
+    // The row of the dataset in `slot` focused in the selection dialog.
+    static void FocusSlot(datasel::TDataSentakuBox& box, int slot) {
+        for (int r = 0; r < box.Model()->rowCount(); ++r) {
+            if (fs::path(box.Model()->Cell(r, datasel::kColFolder)).filename() ==
+                fixture::SlotFolderName(slot)) {
+                box.FocusRow(r);
+                return;
+            }
+        }
+        ADD_FAILURE() << "no row of slot " << slot;
+    }
+    // The selection dialog's server parts, used as an office does before it
+    // takes a dataset: no share buttons; "設定" creates a data place, whose
+    // folder the server makes and whose list the drop-down then shows; back on
+    // the standard place, "情報" on slot 2 rebuilds that dataset on the server.
+    void ServerSelectionSteps(TDialogScript& script) {
+        script
+            .Then("the selection in the client/server place",
+                  [](QWidget* modal) {
+                      auto* box = qobject_cast<datasel::TDataSentakuBox*>(modal);
+                      if (box == nullptr)
+                          return false;
+                      for (const QPushButton* b : box->findChildren<QPushButton*>()) {
+                          const std::string text = FromQString(b->text());
+                          if (text == "共有取得" || text == "共有保管") {
+                              EXPECT_FALSE(b->isVisibleTo(box)) << text;
+                          }
+                      }
+                      EXPECT_TRUE(box->PlaceBox()->isVisibleTo(box));
+                      EXPECT_EQ(box->PlaceBox()->count(), 1);
+                      EXPECT_EQ(box->DataPlace(), 0);
+                      ClickLater(box->PlaceSetButton());
+                      return true;
+                  })
+            .Then("データの場所の設定: F2 on a free row",
+                  [](QWidget* modal) {
+                      auto* box = qobject_cast<datasel::TDataPlaceBox*>(modal);
+                      if (box == nullptr)
+                          return false;
+                      EXPECT_EQ(FromQString(box->windowTitle()), "データの場所の設定");
+                      box->FocusRow(1);
+                      ClickLater(Child<QPushButton>(*box, "btnF2"));
+                      return true;
+                  })
+            .Then("新規作成: the place's name",
+                  [](QWidget* modal) {
+                      if (modal == nullptr || FromQString(modal->windowTitle()) != "新規作成")
+                          return false;
+                      // Committed at once, as an input method does.
+                      Child<QLineEdit>(*modal, "txtName")->insert(ToQString(kPlaceName));
+                      for (QPushButton* b : modal->findChildren<QPushButton*>()) {
+                          if (b->text() == QStringLiteral("OK"))
+                              ClickLater(b);
+                      }
+                      return true;
+                  })
+            .Then("the place created",
+                  [this](QWidget* modal) {
+                      auto* box = qobject_cast<datasel::TDataPlaceBox*>(modal);
+                      if (box == nullptr)
+                          return false;
+                      const auto* grid = Child<QTableWidget>(*box, "grdPlace");
+                      if (grid->item(1, 1) == nullptr || grid->item(1, 1)->text().isEmpty())
+                          return false;
+                      EXPECT_EQ(FromQString(grid->item(1, 1)->text()), kPlaceName);
+                      placePath_ = FromQString(grid->item(1, 2)->text());
+                      EXPECT_TRUE(fs::is_directory(placePath_)) << placePath_;
+                      ClickLater(Child<QPushButton>(*box, "btnClose"));
+                      return true;
+                  })
+            .Then("the new place in the drop-down, then the standard place",
+                  [this](QWidget* modal) {
+                      auto* box = qobject_cast<datasel::TDataSentakuBox*>(modal);
+                      if (box == nullptr)
+                          return false;
+                      QComboBox* places = box->PlaceBox();
+                      EXPECT_EQ(places->count(), 2);
+                      places->setFocus();
+                      QTest::keyClick(places, Qt::Key_Down);
+                      EXPECT_EQ(box->DataPlace(), 1);
+                      EXPECT_EQ(box->DataPlacePath(), placePath_);
+                      EXPECT_EQ(box->Model()->rowCount(), 0);
+                      QTest::keyClick(places, Qt::Key_Up);
+                      EXPECT_EQ(box->DataPlace(), 0);
+                      EXPECT_EQ(box->Model()->rowCount(), 2);
+                      FocusSlot(*box, 2);
+                      ClickLater(box->InfoButton());
+                      return true;
+                  })
+            .Then("データの詳細情報 of slot 2: F7",
+                  [](QWidget* modal) {
+                      auto* box = qobject_cast<datasel::TDataSyosaiInfoBox*>(modal);
+                      if (box == nullptr)
+                          return false;
+                      EXPECT_EQ(FromQString(box->windowTitle()), datasel::kDataSyosaiCaption);
+                      auto* rebuild = Child<QPushButton>(*box, "btnF7");
+                      EXPECT_EQ(FromQString(rebuild->text()), "F7:再構築");
+                      ClickLater(rebuild);
+                      return true;
+                  })
+            .Then("the rebuild question", BoxAnswered(datasel::kRebuildQuestion1, "はい(&Y)"))
+            .Then("the rebuild done", BoxAnswered(datasel::kRebuildDoneMessage, "OK"))
+            .Then("the details after the rebuild", [](QWidget* modal) {
+                auto* box = qobject_cast<datasel::TDataSyosaiInfoBox*>(modal);
+                if (box == nullptr)
+                    return false;
+                ClickLater(Child<QPushButton>(*box, "btnOK"));
+                return true;
+            });
+    }
+
     // The save dialog of "参照": opened in `folder`, the name typed, saved.
     static TDialogScript::Step SaveAs(fs::path folder, std::string name) {
         return [folder = std::move(folder), name = std::move(name)](QWidget* modal) {
@@ -601,7 +783,9 @@ class WholeRoadTest : public ::testing::Test {
     // two names chosen in the save dialog (one in the root, refused, then
     // `created` in the documents folder), the summary, "完了" and the success
     // message.
-    void RoadAfterLogon(TDialogScript& script, const fs::path& created) {
+    // `inSelection`: steps in the selection dialog before the dataset is chosen.
+    void RoadAfterLogon(TDialogScript& script, const fs::path& created,
+                        const std::function<void(TDialogScript&)>& inSelection = {}) {
         using Row = std::pair<std::string, std::string>;
         script
             .Then("page1",
@@ -622,16 +806,17 @@ class WholeRoadTest : public ::testing::Test {
                       return form != nullptr;
                   })
             .Then("the dataset warning", Box("警告", kNoDatasetText, "OK"))
-            .Then("open the selection",
-                  [](QWidget* modal) {
-                      TLinkWizard* form = OnPage(modal, "page2");
-                      if (form == nullptr)
-                          return false;
-                      EXPECT_EQ(form->focusWidget(), ButtonOf(form, "chooseDatasetButton"));
-                      ClickLater(ButtonOf(form, "chooseDatasetButton"));
-                      return true;
-                  })
-            .Then("the selection dialog", Choose(1))
+            .Then("open the selection", [](QWidget* modal) {
+                TLinkWizard* form = OnPage(modal, "page2");
+                if (form == nullptr)
+                    return false;
+                EXPECT_EQ(form->focusWidget(), ButtonOf(form, "chooseDatasetButton"));
+                ClickLater(ButtonOf(form, "chooseDatasetButton"));
+                return true;
+            });
+        if (inSelection)
+            inSelection(script);
+        script.Then("the selection dialog", Choose(1))
             .Then("a wrong data password", Password("sakura1", false))
             .Then("the data password", Password("Sakura1", true))
             .Then("page2 with the dataset",
@@ -823,6 +1008,7 @@ class WholeRoadTest : public ::testing::Test {
     std::vector<std::string> previewStops_;
     fs::path serverFolder_;  // the server's data folder (a data root of its routines)
     fs::path instance_;      // the private server instance, while it runs
+    std::string placePath_;  // the folder of the data place the road created
     std::string exeFolder_;
     platform::RecordingMessageSink sink_;
     // The run of the test's program; declared first among the run's parts so
@@ -877,9 +1063,11 @@ TEST_F(WholeRoadTest, AloneThroughTheRealDialogsToTheFileThatRuvatoExportWrites)
 // The same road in the client/server place against a server that
 // scripts/server-setup.sh put up (a private instance on loopback), set up
 // through the logon's "サーバー設定" as a user enters what the set-up printed;
-// the server's data folder holds capitals and blanks. Then the server dies
-// while the wizard, started by a calling program, holds the dataset: the user
-// is told once, the caller hears 2 and the program ends by itself.
+// the server's data folder holds capitals and blanks. On the way the
+// selection dialog creates a data place and rebuilds the other dataset. Then
+// ruvato-export's batches meet a server that dies, and the server dies while
+// the wizard, started by a calling program, holds the dataset: the user is
+// told once, the caller hears 2 and the program ends by itself.
 TEST_F(WholeRoadTest, ClientServerThroughTheRealDialogs) {
     if (!fs::exists("/usr/sbin/firebird"))
         GTEST_SKIP() << "no Firebird server installed (firebird3.0-server)";
@@ -894,7 +1082,7 @@ TEST_F(WholeRoadTest, ClientServerThroughTheRealDialogs) {
     script.Then("the server settings from the logon", OpenServerSettings())
         .Then("サーバー設定", ServerSettings(host, serverFolder.string()))
         .Then("logon in the client/server mode", Logon("10", "kanri10", "C/S chosen"));
-    RoadAfterLogon(script, created);
+    RoadAfterLogon(script, created, [this](TDialogScript& s) { ServerSelectionSteps(s); });
     const int status = RunProgram(script);
     EXPECT_TRUE(script.Done()) << "waiting for: " << script.Waiting();
     EXPECT_EQ(status, 0);
@@ -906,7 +1094,8 @@ TEST_F(WholeRoadTest, ClientServerThroughTheRealDialogs) {
     const std::string mine = ReadAll(created);
     EXPECT_GT(mine.size(), 1000u);
 
-    // The same dataset exported with the embedded engine once the server let it go.
+    // The same dataset exported by ruvato-export, through the server of the
+    // product ini's last place.
     const fs::path exported = root_ / "scratch" / "export.xml";
     const ProgramRun exp = RunExport({"--data-password-file", PasswordFile().string(), "--out",
                                       exported.string(), Slot(1).string()},
@@ -915,6 +1104,37 @@ TEST_F(WholeRoadTest, ClientServerThroughTheRealDialogs) {
     EXPECT_TRUE(mine == ReadAll(exported)) << "the wizard's file differs from ruvato-export's";
     ruvato::testing::ExpectValidFile(created);
     ExpectPreviewOf(created);
+
+    // A batch of ruvato-export through the server, which dies while the first
+    // dataset waits for its data password: that dataset fails, and the next
+    // one is exported only when the server answers again.
+    const fs::path batch = root_ / "scratch" / "batch";
+    fs::create_directories(batch);
+    const std::vector<std::string> batchArgs{"--out-dir", batch.string(), Slot(1).string(),
+                                             Slot(2).string()};
+    const auto killServer = [this] {
+        const std::string pid = ReadAll(instance_ / "server.pid");
+        EXPECT_EQ(::kill(std::atoi(pid.c_str()), SIGKILL), 0) << pid;
+    };
+    const ProgramRun gone = RunExportAtPrompt(batchArgs, root_ / "scratch", killServer, "Sakura1");
+    EXPECT_EQ(gone.status, 2) << gone.output;
+    EXPECT_NE(gone.output.find("the database server does not answer"), std::string::npos)
+        << gone.output;
+    EXPECT_TRUE(fs::is_empty(batch));
+    SetUpServer(root_ / "fbsetup", port);
+    const ProgramRun back = RunExportAtPrompt(
+        batchArgs, root_ / "scratch",
+        [&] {
+            killServer();
+            SetUpServer(root_ / "fbsetup", port);
+        },
+        "Sakura1");
+    EXPECT_EQ(back.status, 2) << back.output;
+    EXPECT_EQ(back.output.find("the database server does not answer"), std::string::npos)
+        << back.output;
+    EXPECT_FALSE(fs::exists(batch / (Slot(1).filename().string() + ".xml")));
+    EXPECT_TRUE(ReadAll(batch / (Slot(2).filename().string() + ".xml")).size() > 1000u)
+        << back.output;
 
     const std::uint64_t handle = 900000u + static_cast<std::uint64_t>(getpid());
     platform::CallerListener caller(handle);
