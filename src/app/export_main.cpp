@@ -14,7 +14,9 @@
 #include <utility>
 #include <vector>
 
+#include "export_catalogue.h"
 #include "export_password.h"
+#include "export_text.h"
 
 #include "application/application.h"
 #include "application/run_context.h"
@@ -35,6 +37,8 @@ using namespace ruvato;
 namespace fs = std::filesystem;
 
 namespace {
+
+using exportcmd::Printable;
 
 // Exit statuses.
 constexpr int kExitCreated = 0;  // every file was created
@@ -126,10 +130,11 @@ constexpr const char* kHelp =
     "     bad command line or start-up settings\n";
 
 struct TCommand {
-    std::string check;         // --check FILE
-    std::string out;           // --out FILE
-    std::string outDir;        // --out-dir DIR
-    std::string passwordFile;  // --data-password-file FILE
+    std::string check;                       // --check FILE
+    std::string out;                         // --out FILE
+    std::string outDir;                      // --out-dir DIR
+    std::string passwordFile;                // --data-password-file FILE
+    exportcmd::TCatalogueOptions catalogue;  // --list, --all, --operator ...
     std::vector<std::string> folders;
     bool help = false;
     bool version = false;
@@ -174,6 +179,10 @@ bool TakePasswordFile(int argc, char** argv, int& i, TCommand& cmd, std::string&
 // The arguments taken together: one kind of output, and dataset folders that
 // suit it. False: the error was set.
 bool CheckCommand(const TCommand& cmd, std::string& error) {
+    if (cmd.catalogue.Any()) {
+        return exportcmd::CheckCatalogueCommand(cmd.catalogue, !cmd.out.empty(),
+                                                !cmd.outDir.empty(), !cmd.folders.empty(), error);
+    }
     if (cmd.out.empty() == cmd.outDir.empty()) {
         error = "give either --out FILE or --out-dir DIR";
         return false;
@@ -213,6 +222,11 @@ bool ParseCommand(int argc, char** argv, TCommand& cmd, std::string& error) {
         }
         if (a == "--check")
             return TakeCheck(argc, argv, cmd, error);
+        bool taken = false;
+        if (!exportcmd::TakeCatalogueOption(argc, argv, i, cmd.catalogue, taken, error))
+            return false;
+        if (taken)
+            continue;
         if (a == "--out" || a == "--out-dir") {
             if (!TakeOutputValue(a, argc, argv, i, cmd, error)) {
                 return false;
@@ -233,88 +247,6 @@ bool ParseCommand(int argc, char** argv, TCommand& cmd, std::string& error) {
         }
     }
     return CheckCommand(cmd, error);
-}
-
-void AppendHex(std::string& out, const char* prefix, unsigned char c) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    out += prefix;
-    out += kHex[c >> 4];
-    out += kHex[c & 0xF];
-}
-
-// An ASCII byte as Printable shows it: the backslash, C0 and DEL escaped.
-void AppendAscii(std::string& out, unsigned char c) {
-    switch (c) {
-        case '\\':
-            out += "\\\\";
-            return;
-        case '\n':
-            out += "\\n";
-            return;
-        case '\r':
-            out += "\\r";
-            return;
-        case '\t':
-            out += "\\t";
-            return;
-        default:
-            break;
-    }
-    if (c < 0x20 || c == 0x7F) {
-        AppendHex(out, "\\x", c);
-    } else {
-        out += static_cast<char>(c);
-    }
-}
-
-// The length of the UTF-8 sequence that starts at text[i] (a byte of 0x80 or
-// above): shortest form, no surrogate, at most U+10FFFF. 0: no such sequence.
-std::size_t Utf8SequenceAt(std::string_view text, std::size_t i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    const std::size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
-    if (len == 0 || c > 0xF4 || i + len > text.size()) {
-        return 0;
-    }
-    for (std::size_t k = 1; k < len; ++k) {
-        if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) {
-            return 0;
-        }
-    }
-    if (len > 2) {
-        const auto c1 = static_cast<unsigned char>(text[i + 1]);
-        if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 >= 0xA0) || (c == 0xF0 && c1 < 0x90) ||
-            (c == 0xF4 && c1 >= 0x90)) {
-            return 0;
-        }
-    }
-    return len;
-}
-
-// Text from outside (folder and file names) as part of one line of output: the
-// backslash, the control characters (C0, DEL and the C1 range) and bytes that are
-// no UTF-8 are written as escapes, so that a name can neither end the line nor
-// forge another.
-std::string Printable(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        const std::size_t len = c < 0x80 ? 0 : Utf8SequenceAt(text, i);
-        if (c < 0x80) {
-            AppendAscii(out, c);
-            ++i;
-        } else if (len == 0) {
-            AppendHex(out, "\\x", c);
-            ++i;
-        } else if (len == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
-            AppendHex(out, "\\u00", static_cast<unsigned char>(text[i + 1]));
-            i += 2;
-        } else {
-            out.append(text.substr(i, len));
-            i += len;
-        }
-    }
-    return out;
 }
 
 // How long a stopped export may take to let its dataset go before a signal
@@ -503,9 +435,45 @@ TTally ExportJobs(link::THojinZeiGenkaDataExport& ex, const TCommand& cmd, std::
     return tally;
 }
 
+// --list and --all: the operator's logon, then the catalogue printed or the
+// datasets it offers exported; the logon is taken back at the end.
+TTally RunCatalogue(link::THojinZeiGenkaDataExport& ex, const TCommand& cmd,
+                    std::string& operatorPassword, platform::IMessageSink& console) {
+    TTally tally;
+    if (!exportcmd::LogOnOperator(cmd.catalogue.operatorCode, operatorPassword)) {
+        std::cerr << "ruvato-export: the operator was not logged on; nothing exported\n";
+        tally.failed = true;
+        return tally;
+    }
+    const auto datasets = exportcmd::ReadCatalogue(ex.SelectionKind, ex.DataVersionMajor);
+    if (!datasets) {
+        tally.failed = true;
+    } else if (cmd.catalogue.list) {
+        if (cmd.catalogue.json)
+            exportcmd::PrintCatalogueJson(*datasets, std::cout);
+        else
+            exportcmd::PrintCatalogueTable(*datasets, std::cout);
+    } else {
+        bool refused = false;
+        std::vector<TJob> jobs;
+        for (exportcmd::TCatalogueJob& job :
+             exportcmd::PlanCatalogueJobs(*datasets, Absolute(cmd.outDir), refused))
+            jobs.push_back({std::move(job.Folder), std::move(job.Target)});
+        const bool none = jobs.empty() && !refused;
+        if (none)
+            std::cerr << "ruvato-export: the catalogue offers no dataset to export\n";
+        tally = ExportJobs(ex, cmd, std::move(jobs), console);
+        tally.failed = tally.failed || refused;
+        tally.nothing = tally.nothing || none;
+    }
+    exportcmd::LogOffOperator();
+    return tally;
+}
+
 // The run from the start-up checks to the result told: the exit status.
 int RunExport(application::TRunContext& context, platform::ConsoleMessageSink& console,
-              const TCommand& cmd, std::vector<TJob> jobs, std::string password) {
+              const TCommand& cmd, std::vector<TJob> jobs, std::string password,
+              std::string operatorPassword) {
     // The caller's file and EXPORTFILE of Ruvato.ini belong to the wizard: this
     // command names its files itself, as a called program would.
     application::TApplicationRun run(console, [](std::int32_t mode, bool, std::string file) {
@@ -526,7 +494,8 @@ int RunExport(application::TRunContext& context, platform::ConsoleMessageSink& c
     // The wizard remembers the company it last worked on; leave that as it was.
     const std::string rememberedCompany = ex->CompanyName;
 
-    const TTally tally = ExportJobs(*ex, cmd, std::move(jobs), console);
+    const TTally tally = cmd.catalogue.Any() ? RunCatalogue(*ex, cmd, operatorPassword, console)
+                                             : ExportJobs(*ex, cmd, std::move(jobs), console);
 
     ex->CompanyName = rememberedCompany;
     ex->DatabasePath.clear();
@@ -643,6 +612,12 @@ int main(int argc, char** argv) {
                   << Printable(cmd.passwordFile) << ": " << error << "\n";
         return kExitFailed;
     }
+    std::string operatorPassword;
+    if (cmd.catalogue.Any() &&
+        !exportcmd::ReadOperatorPassword(cmd.catalogue, operatorPassword, error)) {
+        std::cerr << "ruvato-export: " << error << "\n";
+        return kExitFailed;
+    }
 
     const std::unique_ptr<platform::TStopSignals> stopSignals = CatchStopSignals();
     platform::ConsoleMessageSink console;
@@ -650,7 +625,8 @@ int main(int argc, char** argv) {
     {
         application::TRunContext context;
         context.Platform.Sink = &console;
-        status = RunExport(context, console, cmd, std::move(jobs), std::move(password));
+        status = RunExport(context, console, cmd, std::move(jobs), std::move(password),
+                           std::move(operatorPassword));
     }
     if (platform::StopRequested()) {
         ReportStop();
