@@ -2,7 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <exception>
 #include <iostream>
 #include <set>
 #include <string_view>
@@ -15,7 +18,6 @@
 #include "catalogue/operator_logon.h"
 #include "data/company_info.h"
 #include "data/data_module.h"
-#include "data/data_run.h"
 #include "data/dataset_state.h"
 #include "platform/app_settings.h"
 #include "platform/message_sink.h"
@@ -246,14 +248,7 @@ bool LogOnOperator(const std::string& code, std::string& password) {
 void LogOffOperator() {
     if (platform::AppSettings().OperatorCode == 0 || !data::DataModuleExists())
         return;
-    data::TDM& dm = data::DM();
-    // A lost server keeps the logon record until the server ends the attachment.
-    try {
-        if (!data::ConnectionLost() && dm.fnAccDefConnected(platform::AppSettings().HostName, 0))
-            dm.System().DeleteLogonInfo();
-    } catch (const std::exception&) {
-        // The next logon of the operator replaces the record.
-    }
+    datasel::ReleaseOperatorLogon();
 }
 
 std::optional<std::vector<TCatalogueDataset>> ReadCatalogue(int selectionKind,

@@ -229,6 +229,19 @@ bool TakeCheck(int argc, char** argv, TCommand& cmd, std::string& error) {
     return true;
 }
 
+// Takes argv[i] when it is an option with a value (i then stands on the value)
+// or an option of the catalogue commands; `taken` tells whether it was one.
+// False: the error was set.
+bool TakeOption(const std::string& a, int argc, char** argv, int& i, TCommand& cmd, bool& taken,
+                std::string& error) {
+    taken = true;
+    if (a == "--out" || a == "--out-dir")
+        return TakeOutputValue(a, argc, argv, i, cmd, error);
+    if (a == "--data-password-file")
+        return TakePasswordFile(argc, argv, i, cmd, error);
+    return exportcmd::TakeCatalogueOption(argc, argv, i, cmd.catalogue, taken, error);
+}
+
 // Parses the arguments; false: the error was set.
 bool ParseCommand(int argc, char** argv, TCommand& cmd, std::string& error) {
     for (int i = 1; i < argc; ++i) {
@@ -244,19 +257,11 @@ bool ParseCommand(int argc, char** argv, TCommand& cmd, std::string& error) {
         if (a == "--check")
             return TakeCheck(argc, argv, cmd, error);
         bool taken = false;
-        if (!exportcmd::TakeCatalogueOption(argc, argv, i, cmd.catalogue, taken, error))
+        if (!TakeOption(a, argc, argv, i, cmd, taken, error))
             return false;
         if (taken)
             continue;
-        if (a == "--out" || a == "--out-dir") {
-            if (!TakeOutputValue(a, argc, argv, i, cmd, error)) {
-                return false;
-            }
-        } else if (a == "--data-password-file") {
-            if (!TakePasswordFile(argc, argv, i, cmd, error)) {
-                return false;
-            }
-        } else if (a == "--") {
+        if (a == "--") {
             for (++i; i < argc; ++i) {
                 cmd.folders.emplace_back(argv[i]);
             }

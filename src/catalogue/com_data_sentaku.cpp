@@ -261,15 +261,23 @@ std::string SelectionParameters(int selectionKind, std::string_view dataVersionM
     return text;
 }
 
+bool SplitParameterLine(const std::string& line, std::string& key, std::string& value) {
+    const auto eq = line.find('=');
+    if (eq == std::string::npos) {
+        return false;
+    }
+    key = line.substr(0, eq);
+    value = line.substr(eq + 1);
+    return true;
+}
+
 TDataKensakuRec CallerConditions(const std::vector<std::string>& lines) {
     TDataKensakuRec cond;
+    std::string key, value;
     for (const std::string& line : lines) {
-        const auto eq = line.find('=');
-        if (eq == std::string::npos) {
+        if (!SplitParameterLine(line, key, value)) {
             continue;
         }
-        const std::string key = line.substr(0, eq);
-        const std::string value = line.substr(eq + 1);
         if (key == "DataType") {
             cond.DataType = util::ToIntDef(value, 0);
         } else if (key == "CodeType") {

@@ -88,6 +88,8 @@ std::vector<std::string> SplitParameterLines(std::string_view text);
 // with "\r" (the process starter adds its "FormStyle" line). Line breaks inside
 // the version text are dropped so that it cannot add lines of its own.
 std::string SelectionParameters(int selectionKind, std::string_view dataVersionMajor);
+// The key and value of a "key=value" parameter line; false for a line without "=".
+bool SplitParameterLine(const std::string& line, std::string& key, std::string& value);
 // The conditions a caller's parameter lines set ("DataType", "CodeType",
 // "DataVer", "DataVerMajor", "DataVerMore"; other lines are not conditions).
 TDataKensakuRec CallerConditions(const std::vector<std::string>& lines);

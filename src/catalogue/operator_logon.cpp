@@ -257,4 +257,14 @@ TLogonAnswer LogOnOperator(std::string_view codeText, std::string_view password)
     return {TLogonOutcome::LoggedOn, false};
 }
 
+void ReleaseOperatorLogon() noexcept {
+    try {
+        data::TDM& dm = data::DM();
+        if (!data::ConnectionLost() && dm.fnAccDefConnected(AppSettings().HostName, 0))
+            dm.System().DeleteLogonInfo();
+    } catch (const std::exception&) {
+        // The logon record stays; the next logon of the operator replaces it.
+    }
+}
+
 }  // namespace ruvato::datasel

@@ -78,4 +78,9 @@ struct TLogonAnswer {
 // system database (data::TSystemQueries::DeleteLogonInfo takes it back).
 TLogonAnswer LogOnOperator(std::string_view codeText, std::string_view password);
 
+// Takes back the logon record of the logged-on operator when the system
+// database answers; a server that is gone leaves the record to the server's end
+// of the attachment (the next logon of the operator replaces it). Never raises.
+void ReleaseOperatorLogon() noexcept;
+
 }  // namespace ruvato::datasel

@@ -350,14 +350,11 @@ void TDataSentakuBox::SetParameters(const std::vector<std::string>& lines) {
     jyokenSet_ = false;
     manualFree_ = false;
     callerCond_ = CallerConditions(lines);
-    std::string dataVer, verRuleKey;
+    std::string key, value;
     for (const std::string& line : lines) {
-        const auto eq = line.find('=');
-        if (eq == std::string::npos) {
+        if (!SplitParameterLine(line, key, value)) {
             continue;
         }
-        const std::string key = line.substr(0, eq);
-        const std::string value = line.substr(eq + 1);
         if (key == "SyoriType") {
             const int t = util::ToIntDef(value, -1);
             if (t > 5) {
