@@ -14,7 +14,9 @@
 #include <utility>
 #include <vector>
 
+#include "export_catalogue.h"
 #include "export_password.h"
+#include "export_text.h"
 
 #include "application/application.h"
 #include "application/run_context.h"
@@ -37,6 +39,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using exportcmd::Printable;
+
 // Exit statuses.
 constexpr int kExitCreated = 0;  // every file was created
 constexpr int kExitNothing = 1;  // a dataset had nothing to export, nothing failed
@@ -46,6 +50,8 @@ constexpr const char* kUsage =
     "usage: ruvato-export --out FILE DATASET_FOLDER\n"
     "       ruvato-export --out-dir DIR DATASET_FOLDER...\n"
     "       (both take --data-password-file FILE)\n"
+    "       ruvato-export --list [--json] --operator CODE [--password-file FILE]\n"
+    "       ruvato-export --all --out-dir DIR --operator CODE [--password-file FILE]\n"
     "       ruvato-export --check FILE\n"
     "       ruvato-export --help\n"
     "       ruvato-export --version\n";
@@ -69,6 +75,25 @@ constexpr const char* kHelp =
     "      the data password of protected datasets: the first line of FILE (a\n"
     "      regular file; keep it private). Without it the password is asked on the\n"
     "      terminal (not echoed) when standard input is one.\n"
+    "\n"
+    "  --list --operator CODE\n"
+    "      prints the catalogue of the system database as a table: every dataset\n"
+    "      of the operator's group with its code, name, data kind, fiscal year and\n"
+    "      period, data version, state, whether the data selection offers it to\n"
+    "      this program (\"○\", else why not) and its folder. With --json the\n"
+    "      same as a JSON array of objects.\n"
+    "  --all --out-dir DIR --operator CODE\n"
+    "      exports every dataset that the data selection offers to this program\n"
+    "      into DIR, one file per dataset named after its code (DIR/1001.xml), with\n"
+    "      the progress lines and exit statuses of --out-dir; a dataset that fails\n"
+    "      (its folder gone, its database damaged) is reported in its line and\n"
+    "      the others are exported.\n"
+    "  --operator CODE, --password-file FILE\n"
+    "      the operator of --list and --all, logged on as the wizard's logon dialog\n"
+    "      does it against the system database the product ini names (stand-alone\n"
+    "      or client/server, as the logon dialog last chose): the password is the\n"
+    "      first line of FILE, else it is asked on the terminal (not echoed) when\n"
+    "      standard input is one. A refused logon exports nothing (status 2).\n"
     "\n"
     "  --check FILE\n"
     "      reads an intermediate file and reports whether it is well-formed, its\n"
@@ -127,10 +152,11 @@ constexpr const char* kHelp =
     "     bad command line or start-up settings\n";
 
 struct TCommand {
-    std::string check;         // --check FILE
-    std::string out;           // --out FILE
-    std::string outDir;        // --out-dir DIR
-    std::string passwordFile;  // --data-password-file FILE
+    std::string check;                       // --check FILE
+    std::string out;                         // --out FILE
+    std::string outDir;                      // --out-dir DIR
+    std::string passwordFile;                // --data-password-file FILE
+    exportcmd::TCatalogueOptions catalogue;  // --list, --all, --operator ...
     std::vector<std::string> folders;
     bool help = false;
     bool version = false;
@@ -175,6 +201,10 @@ bool TakePasswordFile(int argc, char** argv, int& i, TCommand& cmd, std::string&
 // The arguments taken together: one kind of output, and dataset folders that
 // suit it. False: the error was set.
 bool CheckCommand(const TCommand& cmd, std::string& error) {
+    if (cmd.catalogue.Any()) {
+        return exportcmd::CheckCatalogueCommand(cmd.catalogue, !cmd.out.empty(),
+                                                !cmd.outDir.empty(), !cmd.folders.empty(), error);
+    }
     if (cmd.out.empty() == cmd.outDir.empty()) {
         error = "give either --out FILE or --out-dir DIR";
         return false;
@@ -200,6 +230,19 @@ bool TakeCheck(int argc, char** argv, TCommand& cmd, std::string& error) {
     return true;
 }
 
+// Takes argv[i] when it is an option with a value (i then stands on the value)
+// or an option of the catalogue commands; `taken` tells whether it was one.
+// False: the error was set.
+bool TakeOption(const std::string& a, int argc, char** argv, int& i, TCommand& cmd, bool& taken,
+                std::string& error) {
+    taken = true;
+    if (a == "--out" || a == "--out-dir")
+        return TakeOutputValue(a, argc, argv, i, cmd, error);
+    if (a == "--data-password-file")
+        return TakePasswordFile(argc, argv, i, cmd, error);
+    return exportcmd::TakeCatalogueOption(argc, argv, i, cmd.catalogue, taken, error);
+}
+
 // Parses the arguments; false: the error was set.
 bool ParseCommand(int argc, char** argv, TCommand& cmd, std::string& error) {
     for (int i = 1; i < argc; ++i) {
@@ -214,15 +257,12 @@ bool ParseCommand(int argc, char** argv, TCommand& cmd, std::string& error) {
         }
         if (a == "--check")
             return TakeCheck(argc, argv, cmd, error);
-        if (a == "--out" || a == "--out-dir") {
-            if (!TakeOutputValue(a, argc, argv, i, cmd, error)) {
-                return false;
-            }
-        } else if (a == "--data-password-file") {
-            if (!TakePasswordFile(argc, argv, i, cmd, error)) {
-                return false;
-            }
-        } else if (a == "--") {
+        bool taken = false;
+        if (!TakeOption(a, argc, argv, i, cmd, taken, error))
+            return false;
+        if (taken)
+            continue;
+        if (a == "--") {
             for (++i; i < argc; ++i) {
                 cmd.folders.emplace_back(argv[i]);
             }
@@ -234,88 +274,6 @@ bool ParseCommand(int argc, char** argv, TCommand& cmd, std::string& error) {
         }
     }
     return CheckCommand(cmd, error);
-}
-
-void AppendHex(std::string& out, const char* prefix, unsigned char c) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    out += prefix;
-    out += kHex[c >> 4];
-    out += kHex[c & 0xF];
-}
-
-// An ASCII byte as Printable shows it: the backslash, C0 and DEL escaped.
-void AppendAscii(std::string& out, unsigned char c) {
-    switch (c) {
-        case '\\':
-            out += "\\\\";
-            return;
-        case '\n':
-            out += "\\n";
-            return;
-        case '\r':
-            out += "\\r";
-            return;
-        case '\t':
-            out += "\\t";
-            return;
-        default:
-            break;
-    }
-    if (c < 0x20 || c == 0x7F) {
-        AppendHex(out, "\\x", c);
-    } else {
-        out += static_cast<char>(c);
-    }
-}
-
-// The length of the UTF-8 sequence that starts at text[i] (a byte of 0x80 or
-// above): shortest form, no surrogate, at most U+10FFFF. 0: no such sequence.
-std::size_t Utf8SequenceAt(std::string_view text, std::size_t i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    const std::size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
-    if (len == 0 || c > 0xF4 || i + len > text.size()) {
-        return 0;
-    }
-    for (std::size_t k = 1; k < len; ++k) {
-        if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) {
-            return 0;
-        }
-    }
-    if (len > 2) {
-        const auto c1 = static_cast<unsigned char>(text[i + 1]);
-        if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 >= 0xA0) || (c == 0xF0 && c1 < 0x90) ||
-            (c == 0xF4 && c1 >= 0x90)) {
-            return 0;
-        }
-    }
-    return len;
-}
-
-// Text from outside (folder and file names) as part of one line of output: the
-// backslash, the control characters (C0, DEL and the C1 range) and bytes that are
-// no UTF-8 are written as escapes, so that a name can neither end the line nor
-// forge another.
-std::string Printable(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        const std::size_t len = c < 0x80 ? 0 : Utf8SequenceAt(text, i);
-        if (c < 0x80) {
-            AppendAscii(out, c);
-            ++i;
-        } else if (len == 0) {
-            AppendHex(out, "\\x", c);
-            ++i;
-        } else if (len == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
-            AppendHex(out, "\\u00", static_cast<unsigned char>(text[i + 1]));
-            i += 2;
-        } else {
-            out.append(text.substr(i, len));
-            i += len;
-        }
-    }
-    return out;
 }
 
 // How long a stopped export may take to let its dataset go before a signal
@@ -519,9 +477,45 @@ TTally ExportJobs(link::THojinZeiGenkaDataExport& ex, const TCommand& cmd, std::
     return tally;
 }
 
+// --list and --all: the operator's logon, then the catalogue printed or the
+// datasets it offers exported; the logon is taken back at the end.
+TTally RunCatalogue(link::THojinZeiGenkaDataExport& ex, const TCommand& cmd,
+                    std::string& operatorPassword, platform::IMessageSink& console) {
+    TTally tally;
+    if (!exportcmd::LogOnOperator(cmd.catalogue.operatorCode, operatorPassword)) {
+        std::cerr << "ruvato-export: the operator was not logged on; nothing exported\n";
+        tally.failed = true;
+        return tally;
+    }
+    const auto datasets = exportcmd::ReadCatalogue(ex.SelectionKind, ex.DataVersionMajor);
+    if (!datasets) {
+        tally.failed = true;
+    } else if (cmd.catalogue.list) {
+        if (cmd.catalogue.json)
+            exportcmd::PrintCatalogueJson(*datasets, std::cout);
+        else
+            exportcmd::PrintCatalogueTable(*datasets, std::cout);
+    } else {
+        bool refused = false;
+        std::vector<TJob> jobs;
+        for (exportcmd::TCatalogueJob& job :
+             exportcmd::PlanCatalogueJobs(*datasets, Absolute(cmd.outDir), refused))
+            jobs.push_back({std::move(job.Folder), std::move(job.Target)});
+        const bool none = jobs.empty() && !refused;
+        if (none)
+            std::cerr << "ruvato-export: the catalogue offers no dataset to export\n";
+        tally = ExportJobs(ex, cmd, std::move(jobs), console);
+        tally.failed = tally.failed || refused;
+        tally.nothing = tally.nothing || none;
+    }
+    exportcmd::LogOffOperator();
+    return tally;
+}
+
 // The run from the start-up checks to the result told: the exit status.
 int RunExport(application::TRunContext& context, platform::ConsoleMessageSink& console,
-              const TCommand& cmd, std::vector<TJob> jobs, std::string password) {
+              const TCommand& cmd, std::vector<TJob> jobs, std::string password,
+              std::string operatorPassword) {
     // The caller's file and EXPORTFILE of Ruvato.ini belong to the wizard: this
     // command names its files itself, as a called program would.
     application::TApplicationRun run(console, [](std::int32_t mode, bool, std::string file) {
@@ -546,7 +540,8 @@ int RunExport(application::TRunContext& context, platform::ConsoleMessageSink& c
     // The wizard remembers the company it last worked on; leave that as it was.
     const std::string rememberedCompany = ex->CompanyName;
 
-    const TTally tally = ExportJobs(*ex, cmd, std::move(jobs), console);
+    const TTally tally = cmd.catalogue.Any() ? RunCatalogue(*ex, cmd, operatorPassword, console)
+                                             : ExportJobs(*ex, cmd, std::move(jobs), console);
 
     ex->CompanyName = rememberedCompany;
     ex->DatabasePath.clear();
@@ -663,6 +658,12 @@ int main(int argc, char** argv) {
                   << Printable(cmd.passwordFile) << ": " << error << "\n";
         return kExitFailed;
     }
+    std::string operatorPassword;
+    if (cmd.catalogue.Any() &&
+        !exportcmd::ReadOperatorPassword(cmd.catalogue, operatorPassword, error)) {
+        std::cerr << "ruvato-export: " << error << "\n";
+        return kExitFailed;
+    }
 
     const std::unique_ptr<platform::TStopSignals> stopSignals = CatchStopSignals();
     platform::ConsoleMessageSink console;
@@ -670,7 +671,8 @@ int main(int argc, char** argv) {
     {
         application::TRunContext context;
         context.Platform.Sink = &console;
-        status = RunExport(context, console, cmd, std::move(jobs), std::move(password));
+        status = RunExport(context, console, cmd, std::move(jobs), std::move(password),
+                           std::move(operatorPassword));
     }
     if (platform::StopRequested()) {
         ReportStop();

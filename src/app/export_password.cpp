@@ -71,20 +71,6 @@ std::optional<std::string> ReadLine() {
     }
 }
 
-std::optional<std::string> AskOnTerminal(const data::TPasswordPromptText& text) {
-    std::optional<std::string> entry;
-    {
-        // Echo goes off before the prompt shows: nothing typed after it is seen
-        // or dropped.
-        const TEchoOff quiet;
-        std::cerr << text.Message << " " << std::flush;
-        entry = ReadLine();
-    }
-    if (!entry)
-        std::cerr << "\n";
-    return entry;
-}
-
 // The password of a file, wiped with the prompt.
 struct TFilePassword {
     std::string value;
@@ -92,6 +78,20 @@ struct TFilePassword {
 };
 
 }  // namespace
+
+std::optional<std::string> AskOnTerminal(std::string_view message) {
+    std::optional<std::string> entry;
+    {
+        // Echo goes off before the prompt shows: nothing typed after it is seen
+        // or dropped.
+        const TEchoOff quiet;
+        std::cerr << message << " " << std::flush;
+        entry = ReadLine();
+    }
+    if (!entry)
+        std::cerr << "\n";
+    return entry;
+}
 
 bool ReadPasswordFile(const std::string& file, std::string& password, std::string& error) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -142,7 +142,7 @@ data::DataPasswordPrompt PasswordPrompt(std::string filePassword) {
         if (!stored->value.empty())
             return text.Attempt == 1 ? std::optional<std::string>(stored->value) : std::nullopt;
         if (terminal)
-            return AskOnTerminal(text);
+            return AskOnTerminal(text.Message);
         return std::nullopt;
     };
 }

@@ -227,6 +227,82 @@ THiddenDatasets CountHidden(const TDataSentakuRecArray& rows, const TDataKensaku
     return hidden;
 }
 
+std::vector<std::string> SplitParameterLines(std::string_view text) {
+    std::vector<std::string> lines;
+    std::string current;
+    for (char c : text) {
+        if (c == '\r' || c == '\n') {
+            if (!current.empty()) {
+                lines.push_back(std::move(current));
+            }
+            current.clear();
+        } else {
+            current.push_back(c);
+        }
+    }
+    if (!current.empty()) {
+        lines.push_back(std::move(current));
+    }
+    return lines;
+}
+
+std::string SelectionParameters(int selectionKind, std::string_view dataVersionMajor) {
+    std::string version;
+    for (char c : dataVersionMajor) {
+        if (c != '\r' && c != '\n')
+            version += c;
+    }
+    std::string text = "SyoriType=3\rJyokenSet=1\r";
+    if (selectionKind != 0) {
+        text += selectionKind == 2 ? "DataType=2\r" : "DataType=-13\r";
+        text += "CodeType=0\r";
+    }
+    text += "DataVerMajor=" + version;
+    return text;
+}
+
+bool SplitParameterLine(const std::string& line, std::string& key, std::string& value) {
+    const auto eq = line.find('=');
+    if (eq == std::string::npos) {
+        return false;
+    }
+    key = line.substr(0, eq);
+    value = line.substr(eq + 1);
+    return true;
+}
+
+TDataKensakuRec CallerConditions(const std::vector<std::string>& lines) {
+    TDataKensakuRec cond;
+    std::string key, value;
+    for (const std::string& line : lines) {
+        if (!SplitParameterLine(line, key, value)) {
+            continue;
+        }
+        if (key == "DataType") {
+            cond.DataType = util::ToIntDef(value, 0);
+        } else if (key == "CodeType") {
+            cond.CodeType = util::ToIntDef(value, 0);
+        } else if (key == "DataVer") {
+            cond.DataVer = value;
+            cond.VerRule = 0;
+        } else if (key == "DataVerMajor") {
+            cond.DataVer = value.substr(0, value.find('.'));
+            cond.VerRule = 1;
+        } else if (key == "DataVerMore") {
+            cond.DataVer = value;
+            cond.VerRule = 2;
+        }
+    }
+    return cond;
+}
+
+TDataKensakuRec EditionConditions(int selectionKind, std::string_view dataVersionMajor) {
+    TDataKensakuRec cond =
+        CallerConditions(SplitParameterLines(SelectionParameters(selectionKind, dataVersionMajor)));
+    cond.JyokenUse = 1;
+    return cond;
+}
+
 TDataSentakuRecDispArray FilterRows(const TDataSentakuRecArray& rows, const TDataKensakuRec& cond) {
     TDataSentakuRecDispArray shown;
     for (std::size_t i = 0; i < rows.size(); ++i) {

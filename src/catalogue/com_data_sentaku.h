@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "catalogue/acc_classes.h"
 #include "data/catalogue_queries.h"
@@ -80,6 +81,22 @@ struct THiddenDatasets {
     int Total() const { return OtherKind + NeedsUpdate + OtherVersion + Search; }
 };
 THiddenDatasets CountHidden(const TDataSentakuRecArray& rows, const TDataKensakuRec& cond);
+
+// The lines of a parameter text separated by CR or LF; empty lines dropped.
+std::vector<std::string> SplitParameterLines(std::string_view text);
+// The parameter lines of the data selection dialog for a selection kind, joined
+// with "\r" (the process starter adds its "FormStyle" line). Line breaks inside
+// the version text are dropped so that it cannot add lines of its own.
+std::string SelectionParameters(int selectionKind, std::string_view dataVersionMajor);
+// The key and value of a "key=value" parameter line; false for a line without "=".
+bool SplitParameterLine(const std::string& line, std::string& key, std::string& value);
+// The conditions a caller's parameter lines set ("DataType", "CodeType",
+// "DataVer", "DataVerMajor", "DataVerMore"; other lines are not conditions).
+TDataKensakuRec CallerConditions(const std::vector<std::string>& lines);
+// The conditions under which the data selection offers the datasets of an
+// edition: its selection kind and data version, as the wizard's parameters set
+// them (always applied).
+TDataKensakuRec EditionConditions(int selectionKind, std::string_view dataVersionMajor);
 
 // Half-width letters, digits, signs, spaces and katakana as full-width characters,
 // and Latin letters in upper case: the form in which names are compared.

@@ -52,18 +52,6 @@ bool ServerEntriesAccepted(int placeKind, const std::string& host, std::string_v
 
 }  // namespace
 
-bool IsServerDataPath(std::string_view folder) {
-    if (folder.empty() || folder.front() != '/') {
-        return false;
-    }
-    for (const unsigned char c : folder) {
-        if (c < ' ' || c == 0x7F || c == '\\') {
-            return false;
-        }
-    }
-    return true;
-}
-
 TAppIniCreateLogic::TAppIniCreateLogic()
     : section_("SERVER"),
       dataPath_(platform::Published().ServerDir),

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "catalogue/operator_logon.h"
+
 namespace ruvato::datasel {
 
 inline constexpr std::string_view kAppIniCreateCaption = "データサーバーの設定";
@@ -34,11 +36,6 @@ inline constexpr std::string_view kMsgSettingsNotSaved =
 inline constexpr std::string_view kComputerBrowserTitle =
     "サーバーのコンピュータを選択して下さい。サーバーのコンピュータがリストに無い場合は、[ｷｬﾝｾﾙ]を"
     "押してコンピュータ名を入力して下さい。";
-
-// The server's data folder as a connection can name it: an absolute path on the
-// server without control characters. A drive-letter folder of an older product
-// ini ("d:data", "D:\\data") is none.
-bool IsServerDataPath(std::string_view folder);
 
 class TAppIniCreateLogic {
   public:

@@ -349,15 +349,12 @@ void TDataSentakuBox::SetParameters(const std::vector<std::string>& lines) {
     formStyle_ = 0;
     jyokenSet_ = false;
     manualFree_ = false;
-    callerCond_ = TDataKensakuRec{};
-    std::string dataVer, verRuleKey;
+    callerCond_ = CallerConditions(lines);
+    std::string key, value;
     for (const std::string& line : lines) {
-        const auto eq = line.find('=');
-        if (eq == std::string::npos) {
+        if (!SplitParameterLine(line, key, value)) {
             continue;
         }
-        const std::string key = line.substr(0, eq);
-        const std::string value = line.substr(eq + 1);
         if (key == "SyoriType") {
             const int t = util::ToIntDef(value, -1);
             if (t > 5) {
@@ -368,19 +365,6 @@ void TDataSentakuBox::SetParameters(const std::vector<std::string>& lines) {
             formStyle_ = util::ToIntDef(value, 0);
         } else if (key == "JyokenSet") {
             jyokenSet_ = true;
-        } else if (key == "DataType") {
-            callerCond_.DataType = util::ToIntDef(value, 0);
-        } else if (key == "CodeType") {
-            callerCond_.CodeType = util::ToIntDef(value, 0);
-        } else if (key == "DataVer") {
-            callerCond_.DataVer = value;
-            callerCond_.VerRule = 0;
-        } else if (key == "DataVerMajor") {
-            callerCond_.DataVer = value.substr(0, value.find('.'));
-            callerCond_.VerRule = 1;
-        } else if (key == "DataVerMore") {
-            callerCond_.DataVer = value;
-            callerCond_.VerRule = 2;
         } else if (key == "ManualFree") {
             manualFree_ = value == "1";
         } else if (key == "OnlySA_Syori") {

@@ -70,25 +70,6 @@ void UnregisterProcessClass(const std::string& name) {
     }
 }
 
-std::vector<std::string> SplitParameterLines(std::string_view text) {
-    std::vector<std::string> lines;
-    std::string current;
-    for (char c : text) {
-        if (c == '\r' || c == '\n') {
-            if (!current.empty()) {
-                lines.push_back(std::move(current));
-            }
-            current.clear();
-        } else {
-            current.push_back(c);
-        }
-    }
-    if (!current.empty()) {
-        lines.push_back(std::move(current));
-    }
-    return lines;
-}
-
 std::string JoinParameterLines(const std::vector<std::string>& lines) {
     std::string text;
     for (const auto& line : lines) {

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue/com_data_sentaku.h"
+
 class QWidget;
 
 namespace ruvato::datasel {
@@ -33,8 +35,6 @@ using ProcessFactory = std::function<std::unique_ptr<QObject>(QWidget* owner)>;
 void RegisterProcessClass(const std::string& name, ProcessFactory factory);
 void UnregisterProcessClass(const std::string& name);
 
-// The lines of a parameter text separated by CR or LF; empty lines dropped.
-std::vector<std::string> SplitParameterLines(std::string_view text);
 // Lines joined by "\r". A CR or LF inside a line is dropped, so that no value
 // can add a line of its own.
 std::string JoinParameterLines(const std::vector<std::string>& lines);

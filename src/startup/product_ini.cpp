@@ -1,6 +1,7 @@
 #include "startup/product_ini.h"
 
 #include <algorithm>
+#include <exception>
 #include <filesystem>
 
 #include "platform/app_settings.h"
@@ -128,6 +129,17 @@ int ReadPlaceSettings(int placeKind) {
     s.ServerFlag1 = false;
     s.ServerFlag2 = false;
     return 1;
+}
+
+bool LoadChosenPlaceSettings(int placeKind) {
+    try {
+        const util::IniFile probe(AppSettings().ProductIniPath);
+        if (!probe.LoadedOk())
+            return false;
+        return ReadPlaceSettings(placeKind) == 1;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 void LoadPlaceSettings(int placeKind) {

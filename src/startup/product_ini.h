@@ -39,6 +39,9 @@ bool WriteDefaultProductIni();
 bool WritePlaceSettings();
 // Reads the section of a place kind into AppSettings; returns 1.
 int ReadPlaceSettings(int placeKind);
+// ReadPlaceSettings for a logon: false (nothing read) when the product ini
+// exists but cannot be read.
+bool LoadChosenPlaceSettings(int placeKind);
 // ReadPlaceSettings for this program (the folder keeps its case: paths are
 // case-sensitive here).
 void LoadPlaceSettings(int placeKind);

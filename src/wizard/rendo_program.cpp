@@ -11,6 +11,7 @@
 #include "application/application.h"
 #include "application/run_context.h"
 #include "catalogue/com_data_sentaku.h"
+#include "catalogue/operator_logon.h"
 #include "data/data_module.h"
 #include "data/db_error.h"
 #include "datasel/data_password_box.h"
@@ -75,16 +76,9 @@ bool AfterLogon() {
 void ReleaseLogon() {
     if (!data::DataModuleExists())
         return;
-    data::TDM& dm = data::DM();
-    // Called from the window's close: a server that is gone leaves the logon
-    // record to the server's end of the attachment, and nothing raises here.
-    try {
-        if (!data::ConnectionLost() && dm.fnAccDefConnected(platform::AppSettings().HostName, 0))
-            dm.System().DeleteLogonInfo();
-    } catch (const std::exception&) {
-        // The logon record stays; the next logon of the operator replaces it.
-    }
-    dm.IBDatabaseDEF().ForceClose();
+    // Called from the window's close: nothing raises here.
+    datasel::ReleaseOperatorLogon();
+    data::DM().IBDatabaseDEF().ForceClose();
 }
 
 namespace {

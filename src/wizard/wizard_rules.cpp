@@ -221,19 +221,4 @@ std::vector<std::pair<std::string, std::string>> DatasetInfoRows(const data::TAC
     return rows;
 }
 
-std::string SelectionParameters(int selectionKind, std::string_view dataVersionMajor) {
-    std::string version;
-    for (char c : dataVersionMajor) {
-        if (c != '\r' && c != '\n')
-            version += c;
-    }
-    std::string text = "SyoriType=3\rJyokenSet=1\r";
-    if (selectionKind != 0) {
-        text += selectionKind == 2 ? "DataType=2\r" : "DataType=-13\r";
-        text += "CodeType=0\r";
-    }
-    text += "DataVerMajor=" + version;
-    return text;
-}
-
 }  // namespace ruvato::wizard

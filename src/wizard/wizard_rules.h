@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "catalogue/com_data_sentaku.h"
 #include "data/company_info.h"
 #include "export/dataset_export.h"
 #include "link/com_data_export.h"
@@ -90,9 +91,8 @@ std::vector<std::string> BuildSummaryLines(const TEdition& edition, const link::
 // ("データ区分", "会社名" or "データ名", "会計年度", "会計期間").
 std::vector<std::pair<std::string, std::string>> DatasetInfoRows(const data::TACCINF& info);
 
-// The parameter lines of the data selection dialog for a selection kind, joined
-// with "\r" (the process starter adds its "FormStyle" line). Line breaks inside
-// the version text are dropped so that it cannot add lines of its own.
-std::string SelectionParameters(int selectionKind, std::string_view dataVersionMajor);
+// The parameter lines of the data selection dialog for a selection kind
+// (catalogue/com_data_sentaku.h).
+using datasel::SelectionParameters;
 
 }  // namespace ruvato::wizard
