@@ -156,6 +156,10 @@ struct TXmlSaveDoc::Impl {
     // start tag still waits for its ">" (an element without content ends "/>").
     std::vector<std::string> names;
     bool startTagOpen = false;
+    // Texts not written whole (a character XML does not allow, a byte that is no
+    // UTF-8, a NUL that cut them): the caller of AddTextElements learns of them
+    // without a pass of its own.
+    std::size_t unwritable = 0;
 
     bool Encoded() const { return cp932 != nullptr || encoder != nullptr; }
     void Fail(std::string message) {
@@ -231,6 +235,7 @@ struct TXmlSaveDoc::Impl {
     // A character XML 1.0 does not allow fails the document: written raw or as a
     // reference, it would leave a file that no reader parses.
     void NotXml(char32_t c) {
+        ++unwritable;
         char text[64];
         std::snprintf(text, sizeof text, "XML writer failed at text: U+%04X is no XML character",
                       static_cast<unsigned>(c));
@@ -253,6 +258,7 @@ struct TXmlSaveDoc::Impl {
             }
             const unsigned char b = *p;
             if (b == 0) {
+                ++unwritable;
                 break;
             }
             if (b < 0x80) {
@@ -336,6 +342,7 @@ struct TXmlSaveDoc::Impl {
             return true;
         }
         if (len == 0) {
+            ++unwritable;
             Fail("XML writer failed at text: not UTF-8");
             return false;
         }
@@ -704,10 +711,41 @@ TXmlNameList TXmlSaveDoc::PrepareNames(std::span<const std::string> names) const
         }
         im.out.resize(at);
     }
+    JoinTags(list);
     return list;
 }
 
-void TXmlSaveDoc::AddTextElements(TXmlNode parent, const TXmlNameList& names,
+void TXmlSaveDoc::JoinTags(TXmlNameList& list) {
+    constexpr std::size_t kJoint = TXmlNameList::kJoint;
+    const std::size_t n = list.entries_.size();
+    std::string joints((n + 1) * kJoint, '\0');
+    std::vector<std::uint8_t> lens(n + 1);
+    std::string_view closeBefore;
+    for (std::size_t i = 0; i <= n; ++i) {
+        std::string_view open;
+        if (i < n) {
+            const TXmlNameList::Entry& e = list.entries_[i];
+            if (e.openLen == 0) {
+                return;
+            }
+            open = std::string_view(e.tags).substr(0, e.openLen);
+        }
+        if (closeBefore.size() + open.size() > kJoint) {
+            return;
+        }
+        char* slot = joints.data() + i * kJoint;
+        std::copy(closeBefore.begin(), closeBefore.end(), slot);
+        std::copy(open.begin(), open.end(), slot + closeBefore.size());
+        lens[i] = static_cast<std::uint8_t>(closeBefore.size() + open.size());
+        if (i < n) {
+            closeBefore = std::string_view(list.entries_[i].tags).substr(list.entries_[i].openLen);
+        }
+    }
+    list.joints_ = std::move(joints);
+    list.jointLens_ = std::move(lens);
+}
+
+bool TXmlSaveDoc::AddTextElements(TXmlNode parent, const TXmlNameList& names,
                                   std::span<const std::string_view> texts) {
     if (names.doc_ != this) {
         throw std::logic_error("TXmlSaveDoc: name list of another document");
@@ -721,6 +759,60 @@ void TXmlSaveDoc::AddTextElements(TXmlNode parent, const TXmlNameList& names,
     nextId_ += texts.size();
     Impl& im = *impl_;
     im.CloseStartTag();
+    const std::size_t unwritableBefore = im.unwritable;
+    if (!names.joints_.empty()) {
+        WriteJoined(im, names, texts);
+    } else {
+        WriteEntries(im, names, texts);
+    }
+    im.MaybeFlush();
+    return im.unwritable == unwritableBefore;
+}
+
+void TXmlSaveDoc::WriteJoined(Impl& im, const TXmlNameList& names,
+                              std::span<const std::string_view> texts) {
+    constexpr std::size_t kJoint = TXmlNameList::kJoint;
+    const auto& plain = kEscapes.plain[kContent];
+    const bool asciiSame = im.asciiSame;
+    const char* joints = names.joints_.data();
+    const std::uint8_t* lens = names.jointLens_.data();
+    const std::size_t n = texts.size();
+    std::size_t textLeft = 0;
+    for (const std::string_view text : texts) {
+        textLeft += text.size();
+    }
+    // Room for the rest of the line while its texts stay as they are (digits, the
+    // bulk of them): joints and plain bytes go straight into place; a text with a
+    // byte that needs more is finished by Put.
+    char* w = im.out.room((n + 1) * kJoint + textLeft);
+    char* from = w;
+    for (std::size_t i = 0; i < n; ++i) {
+        std::memcpy(w, joints + i * kJoint, kJoint);
+        w += lens[i];
+        const std::string_view text = texts[i];
+        std::size_t k = 0;
+        if (asciiSame) {
+            while (k < text.size() && plain[static_cast<unsigned char>(text[k])] != 0) {
+                w[k] = text[k];
+                ++k;
+            }
+        }
+        w += k;
+        textLeft -= text.size();
+        if (k != text.size()) {
+            im.out.commit(static_cast<std::size_t>(w - from));
+            im.Put(text.substr(k), kContent);
+            w = im.out.room((n - i) * kJoint + textLeft);
+            from = w;
+        }
+    }
+    std::memcpy(w, joints + n * kJoint, kJoint);
+    w += lens[n];
+    im.out.commit(static_cast<std::size_t>(w - from));
+}
+
+void TXmlSaveDoc::WriteEntries(Impl& im, const TXmlNameList& names,
+                               std::span<const std::string_view> texts) {
     const auto& plain = kEscapes.plain[kContent];
     const bool asciiSame = im.asciiSame;
     for (std::size_t i = 0; i < texts.size(); ++i) {
@@ -763,7 +855,6 @@ void TXmlSaveDoc::AddTextElements(TXmlNode parent, const TXmlNameList& names,
             im.out.append(e.tags.data() + e.openLen, closeLen);
         }
     }
-    im.MaybeFlush();
 }
 
 void TXmlSaveDoc::SaveAs(const fs::path& path) {
