@@ -18,6 +18,7 @@
 #include "platform/replace_file.h"
 #include "util/ascii.h"
 #include "util/cp932_table.h"
+#include "util/short_text.h"
 #include "util/utf8.h"
 #include "xml_output.h"
 
@@ -152,9 +153,12 @@ struct TXmlSaveDoc::Impl {
     off_t handedOver = 0;   // bytes whose writeback has been started
     off_t released = 0;     // bytes on the disk and out of the page cache
     bool stepwise = true;   // the file system takes writeback steps
-    // Open elements, document element first: the encoded name, and whether the
-    // start tag still waits for its ">" (an element without content ends "/>").
+    // Open elements, document element first: the encoded names of the first `depth`
+    // entries (the strings are reused, so a line element costs no allocation), and
+    // whether the start tag still waits for its ">" (an element without content
+    // ends "/>").
     std::vector<std::string> names;
+    std::size_t depth = 0;
     bool startTagOpen = false;
     // Texts not written whole (a character XML does not allow, a byte that is no
     // UTF-8, a NUL that cut them): the caller of AddTextElements learns of them
@@ -413,6 +417,36 @@ struct TXmlSaveDoc::Impl {
         cached->tags.append("</").append(cached->written).append(">");
         return cached;
     }
+    // The texts of lines that are not plain bytes (names, eras) as Put(text,
+    // kContent) writes them, by their bytes: a register repeats its names, so each
+    // is converted once. Direct-mapped; only texts written whole are kept, up to
+    // kCachedTextMax bytes each, so the cache stays small.
+    struct CachedText {
+        std::string source;
+        std::string written;  // empty: the slot is unused
+    };
+    static constexpr std::size_t kTextSlots = 256;
+    static constexpr std::size_t kCachedTextMax = 64;
+    std::vector<CachedText> textCache = std::vector<CachedText>(kTextSlots);
+    void PutContent(std::string_view text) {
+        if (text.size() > kCachedTextMax) {
+            Put(text, kContent);
+            return;
+        }
+        CachedText& cached = textCache[util::ShortTextHash(text) >> 56];
+        if (!cached.written.empty() && cached.source == text) {
+            out.append(cached.written);
+            return;
+        }
+        const std::size_t unwritableBefore = unwritable;
+        const bool failedBefore = failed;
+        const std::size_t at = out.size();
+        Put(text, kContent);
+        if (unwritable == unwritableBefore && failed == failedBefore && out.size() > at) {
+            cached.source.assign(text);
+            cached.written.assign(out.data() + at, out.size() - at);
+        }
+    }
     void PutName(std::string_view name) {
         if (const CachedName* cached = NameEntry(name)) {
             out.append(cached->written);
@@ -468,7 +502,10 @@ struct TXmlSaveDoc::Impl {
     void StartElement(std::string_view name, std::string_view attrName,
                       std::string_view attrValue) {
         const auto [at, len] = OpenTag(name, attrName, attrValue);
-        names.emplace_back(out.data() + at, len);
+        if (depth == names.size()) {
+            names.emplace_back();
+        }
+        names[depth++].assign(out.data() + at, len);
         startTagOpen = true;
     }
     // A whole element with one text child (start and end tag also for an empty text).
@@ -502,10 +539,10 @@ struct TXmlSaveDoc::Impl {
             startTagOpen = false;
         } else {
             out.append("</");
-            out.append(names.back());
+            out.append(names[depth - 1]);
             out.push_back('>');
         }
-        names.pop_back();
+        --depth;
         MaybeFlush();
     }
     void Discard() {
@@ -801,7 +838,7 @@ void TXmlSaveDoc::WriteJoined(Impl& im, const TXmlNameList& names,
         textLeft -= text.size();
         if (k != text.size()) {
             im.out.commit(static_cast<std::size_t>(w - from));
-            im.Put(text.substr(k), kContent);
+            im.PutContent(text.substr(k));
             w = im.out.room((n - i) * kJoint + textLeft);
             from = w;
         }
