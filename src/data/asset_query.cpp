@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "util/short_text.h"
 #include "util/sjis.h"
 
 namespace ruvato::data {
@@ -52,10 +53,7 @@ constexpr int kSmallAmountMethod = 5;
 class TDecodedTexts {
   public:
     void Assign(std::string_view cp932, std::string& out) {
-        std::uint64_t h = 1469598103934665603ull;
-        for (const char c : cp932)
-            h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-        Entry& e = slots_[static_cast<std::size_t>(h >> 58)];
+        Entry& e = slots_[static_cast<std::size_t>(util::ShortTextHash(cp932) >> 58)];
         if (!e.used || e.cp932 != cp932) {
             e.utf8 = util::FromCp932(cp932);
             e.cp932.assign(cp932);
@@ -82,13 +80,11 @@ void ReadText(const fb::ResultSet& rs, fb::ResultSet::Column column, std::string
     std::string_view bytes;
     bool octets = false;
     if (rs.textBytes(column, bytes, octets)) {
-        for (const char c : bytes) {
-            if (static_cast<unsigned char>(c) >= 0x80 && !octets) {
-                decoded.Assign(bytes, out);
-                return;
-            }
+        if (!octets && !util::IsAscii(bytes)) {
+            decoded.Assign(bytes, out);
+        } else {
+            out.assign(bytes);
         }
-        out.assign(bytes);
         return;
     }
     out = rs.getBlob(column);

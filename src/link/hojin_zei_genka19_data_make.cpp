@@ -51,10 +51,11 @@ TXmlNode THojinZeiGenka19DataMake::ReadMethod(int method, int block, Build build
     cells_.resize(TagList(block).size());
     source_.ReadAssets(method, [&](const TAssetRecord& asset) {
         build(asset, line_);
-        CheckLineTexts(asset, line_);
         ++count;
-        if (doc_ == nullptr)
+        if (doc_ == nullptr) {
+            CheckLineTexts(asset, line_);
             return;
+        }
         if (count == 1) {
             names = doc_->PrepareNames(TagList(block));
             blockNode = doc_->AddElement(data_, GetFormCode(block));
@@ -65,7 +66,10 @@ TXmlNode THojinZeiGenka19DataMake::ReadMethod(int method, int block, Build build
             doc_->AddElement(blockNode, lineName, "line",
                              std::string_view(number, static_cast<std::size_t>(end - number)));
         line_.Cells(cells_);
-        doc_->AddTextElements(lineNode, names, cells_);
+        // The writer sees every byte of the line anyway: only a line it could not
+        // write whole is checked, to name the asset (the document has failed then).
+        if (!doc_->AddTextElements(lineNode, names, cells_))
+            CheckLineTexts(asset, line_);
     });
     lineCounts_[at] = count;
     if (count != 0)

@@ -10,6 +10,7 @@
 #include "link/depreciation_rates.h"
 #include "link/schedule_tables.h"
 #include "util/era.h"
+#include "util/short_text.h"
 #include "util/sjis.h"
 #include "util/text.h"
 
@@ -118,10 +119,7 @@ std::string_view CachedFixedWidthName(std::string_view name) {
     };
     constexpr std::size_t kSlots = 256;
     thread_local std::array<Entry, kSlots> cache;
-    std::uint64_t h = 1469598103934665603ull;
-    for (const char c : name)
-        h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    Entry& e = cache[static_cast<std::size_t>(h >> 56) % kSlots];
+    Entry& e = cache[static_cast<std::size_t>(util::ShortTextHash(name) >> 56) % kSlots];
     if (!e.used || e.name != name) {
         e.fixed = FixedWidthName(name);
         e.name.assign(name);
@@ -149,6 +147,32 @@ void SetYen(TRowBuffer& row, std::size_t column, Amount amount, bool optional) {
     if (negative && yen != 0)
         *end++ = '-';
     end = std::to_chars(end, text + sizeof text, yen).ptr;
+    row.Set(column, std::string_view(text, static_cast<std::size_t>(end - text)));
+}
+
+// A rate cell written straight into the line with `decimals` (3 or 5) places, half
+// away from zero, as util::FormatRate3 and util::FormatRate5 write it.
+void SetRate(TRowBuffer& row, std::size_t column, Rate rate, int decimals) {
+    __extension__ typedef unsigned __int128 UInt128;
+    const unsigned shift = decimals == 3 ? 1000 : 100000;
+    const bool negative = rate < 0;
+    const unsigned long long mag = negative ? 0ULL - static_cast<unsigned long long>(rate)
+                                            : static_cast<unsigned long long>(rate);
+    constexpr auto unit = static_cast<UInt128>(util::kRateOne);
+    const UInt128 scaled = (static_cast<UInt128>(mag) * shift * 2 + unit) / (2 * unit);
+    auto frac = static_cast<unsigned long long>(scaled % shift);
+    char text[48];
+    char* end = text;
+    if (negative && scaled != 0)
+        *end++ = '-';
+    end =
+        std::to_chars(end, text + sizeof text, static_cast<unsigned long long>(scaled / shift)).ptr;
+    *end++ = '.';
+    for (int d = decimals - 1; d >= 0; --d) {
+        end[d] = static_cast<char>('0' + frac % 10);
+        frac /= 10;
+    }
+    end += decimals;
     row.Set(column, std::string_view(text, static_cast<std::size_t>(end - text)));
 }
 
@@ -230,7 +254,7 @@ void SetLifeAndBookValues(const TAssetRecord& a, const TDepreciationSettings& s,
 template <const auto& T>
 std::size_t SetOldMethod(const TAssetRecord& a, TRowBuffer& row) {
     using tags::At;
-    row.Set(At(T, "2000"), util::FormatRate3(ToRate(a.SYOURITU, a)));
+    SetRate(row, At(T, "2000"), ToRate(a.SYOURITU, a), 3);
     SetYen(row, At(T, "2100"), a.FUTUSYOUKIN, true);
     SetYen(row, At(T, "2220"), a.WARISYOUKIN, true);
     row.Set(At(T, "2310"), kOldMethodCharge);
@@ -259,7 +283,7 @@ void BuildTeigakuRow(const TAssetRecord& a, const TDepreciationSettings& s, TRow
         }
     } else {
         SetYen(row, At(T, "2500"), a.KISOKIN, true);
-        row.Set(At(T, "2600"), util::FormatRate3(ToRate(a.SYOURITU, a)));
+        SetRate(row, At(T, "2600"), ToRate(a.SYOURITU, a), 3);
         SetYen(row, At(T, "2700"), a.FUTUSYOUKIN, true);
         SetYen(row, At(T, "2820"), a.WARISYOUKIN, true);
         charge = At(T, "2900");
@@ -313,15 +337,15 @@ void BuildTeirituRow(const TAssetRecord& a, const TDepreciationSettings& s, TRow
         }
         const Amount unadjusted = Mul(a.KISOKIN, rate, a);
 
-        row.Set(At(T, "2500"), util::FormatRate3(rate));
+        SetRate(row, At(T, "2500"), rate, 3);
         SetYen(row, At(T, "2600"), RoundYen0(unadjusted), true);
-        row.Set(At(T, "2700"), util::FormatRate5(g));
+        SetRate(row, At(T, "2700"), g, 5);
         SetYen(row, At(T, "2800"), RoundYen0(guarantee), true);
         if (guarantee > unadjusted) {
             const Amount revisedCost = a.ISINPKAITEISYUTOKUKAGAKU == 1 ? a.KAITEISYUTOKUKAGAKU_INPUT
                                                                        : a.KAITEISYUTOKUKAGAKU;
             SetYen(row, At(T, "2900"), revisedCost, true);
-            row.Set(At(T, "3000"), util::FormatRate3(r));
+            SetRate(row, At(T, "3000"), r, 3);
             SetYen(row, At(T, "3100"), a.FUTUSYOUKIN, true);
         }
         SetYen(row, At(T, "3220"), a.WARISYOUKIN, true);

@@ -18,6 +18,7 @@
 #include "platform/replace_file.h"
 #include "util/ascii.h"
 #include "util/cp932_table.h"
+#include "util/short_text.h"
 #include "util/utf8.h"
 #include "xml_output.h"
 
@@ -152,10 +153,17 @@ struct TXmlSaveDoc::Impl {
     off_t handedOver = 0;   // bytes whose writeback has been started
     off_t released = 0;     // bytes on the disk and out of the page cache
     bool stepwise = true;   // the file system takes writeback steps
-    // Open elements, document element first: the encoded name, and whether the
-    // start tag still waits for its ">" (an element without content ends "/>").
+    // Open elements, document element first: the encoded names of the first `depth`
+    // entries (the strings are reused, so a line element costs no allocation), and
+    // whether the start tag still waits for its ">" (an element without content
+    // ends "/>").
     std::vector<std::string> names;
+    std::size_t depth = 0;
     bool startTagOpen = false;
+    // Texts not written whole (a character XML does not allow, a byte that is no
+    // UTF-8, a NUL that cut them): the caller of AddTextElements learns of them
+    // without a pass of its own.
+    std::size_t unwritable = 0;
 
     bool Encoded() const { return cp932 != nullptr || encoder != nullptr; }
     void Fail(std::string message) {
@@ -231,6 +239,7 @@ struct TXmlSaveDoc::Impl {
     // A character XML 1.0 does not allow fails the document: written raw or as a
     // reference, it would leave a file that no reader parses.
     void NotXml(char32_t c) {
+        ++unwritable;
         char text[64];
         std::snprintf(text, sizeof text, "XML writer failed at text: U+%04X is no XML character",
                       static_cast<unsigned>(c));
@@ -253,6 +262,7 @@ struct TXmlSaveDoc::Impl {
             }
             const unsigned char b = *p;
             if (b == 0) {
+                ++unwritable;
                 break;
             }
             if (b < 0x80) {
@@ -336,6 +346,7 @@ struct TXmlSaveDoc::Impl {
             return true;
         }
         if (len == 0) {
+            ++unwritable;
             Fail("XML writer failed at text: not UTF-8");
             return false;
         }
@@ -406,6 +417,36 @@ struct TXmlSaveDoc::Impl {
         cached->tags.append("</").append(cached->written).append(">");
         return cached;
     }
+    // The texts of lines that are not plain bytes (names, eras) as Put(text,
+    // kContent) writes them, by their bytes: a register repeats its names, so each
+    // is converted once. Direct-mapped; only texts written whole are kept, up to
+    // kCachedTextMax bytes each, so the cache stays small.
+    struct CachedText {
+        std::string source;
+        std::string written;  // empty: the slot is unused
+    };
+    static constexpr std::size_t kTextSlots = 256;
+    static constexpr std::size_t kCachedTextMax = 64;
+    std::vector<CachedText> textCache = std::vector<CachedText>(kTextSlots);
+    void PutContent(std::string_view text) {
+        if (text.size() > kCachedTextMax) {
+            Put(text, kContent);
+            return;
+        }
+        CachedText& cached = textCache[util::ShortTextHash(text) >> 56];
+        if (!cached.written.empty() && cached.source == text) {
+            out.append(cached.written);
+            return;
+        }
+        const std::size_t unwritableBefore = unwritable;
+        const bool failedBefore = failed;
+        const std::size_t at = out.size();
+        Put(text, kContent);
+        if (unwritable == unwritableBefore && failed == failedBefore && out.size() > at) {
+            cached.source.assign(text);
+            cached.written.assign(out.data() + at, out.size() - at);
+        }
+    }
     void PutName(std::string_view name) {
         if (const CachedName* cached = NameEntry(name)) {
             out.append(cached->written);
@@ -461,7 +502,10 @@ struct TXmlSaveDoc::Impl {
     void StartElement(std::string_view name, std::string_view attrName,
                       std::string_view attrValue) {
         const auto [at, len] = OpenTag(name, attrName, attrValue);
-        names.emplace_back(out.data() + at, len);
+        if (depth == names.size()) {
+            names.emplace_back();
+        }
+        names[depth++].assign(out.data() + at, len);
         startTagOpen = true;
     }
     // A whole element with one text child (start and end tag also for an empty text).
@@ -495,10 +539,10 @@ struct TXmlSaveDoc::Impl {
             startTagOpen = false;
         } else {
             out.append("</");
-            out.append(names.back());
+            out.append(names[depth - 1]);
             out.push_back('>');
         }
-        names.pop_back();
+        --depth;
         MaybeFlush();
     }
     void Discard() {
@@ -704,10 +748,41 @@ TXmlNameList TXmlSaveDoc::PrepareNames(std::span<const std::string> names) const
         }
         im.out.resize(at);
     }
+    JoinTags(list);
     return list;
 }
 
-void TXmlSaveDoc::AddTextElements(TXmlNode parent, const TXmlNameList& names,
+void TXmlSaveDoc::JoinTags(TXmlNameList& list) {
+    constexpr std::size_t kJoint = TXmlNameList::kJoint;
+    const std::size_t n = list.entries_.size();
+    std::string joints((n + 1) * kJoint, '\0');
+    std::vector<std::uint8_t> lens(n + 1);
+    std::string_view closeBefore;
+    for (std::size_t i = 0; i <= n; ++i) {
+        std::string_view open;
+        if (i < n) {
+            const TXmlNameList::Entry& e = list.entries_[i];
+            if (e.openLen == 0) {
+                return;
+            }
+            open = std::string_view(e.tags).substr(0, e.openLen);
+        }
+        if (closeBefore.size() + open.size() > kJoint) {
+            return;
+        }
+        char* slot = joints.data() + i * kJoint;
+        std::copy(closeBefore.begin(), closeBefore.end(), slot);
+        std::copy(open.begin(), open.end(), slot + closeBefore.size());
+        lens[i] = static_cast<std::uint8_t>(closeBefore.size() + open.size());
+        if (i < n) {
+            closeBefore = std::string_view(list.entries_[i].tags).substr(list.entries_[i].openLen);
+        }
+    }
+    list.joints_ = std::move(joints);
+    list.jointLens_ = std::move(lens);
+}
+
+bool TXmlSaveDoc::AddTextElements(TXmlNode parent, const TXmlNameList& names,
                                   std::span<const std::string_view> texts) {
     if (names.doc_ != this) {
         throw std::logic_error("TXmlSaveDoc: name list of another document");
@@ -721,6 +796,60 @@ void TXmlSaveDoc::AddTextElements(TXmlNode parent, const TXmlNameList& names,
     nextId_ += texts.size();
     Impl& im = *impl_;
     im.CloseStartTag();
+    const std::size_t unwritableBefore = im.unwritable;
+    if (!names.joints_.empty()) {
+        WriteJoined(im, names, texts);
+    } else {
+        WriteEntries(im, names, texts);
+    }
+    im.MaybeFlush();
+    return im.unwritable == unwritableBefore;
+}
+
+void TXmlSaveDoc::WriteJoined(Impl& im, const TXmlNameList& names,
+                              std::span<const std::string_view> texts) {
+    constexpr std::size_t kJoint = TXmlNameList::kJoint;
+    const auto& plain = kEscapes.plain[kContent];
+    const bool asciiSame = im.asciiSame;
+    const char* joints = names.joints_.data();
+    const std::uint8_t* lens = names.jointLens_.data();
+    const std::size_t n = texts.size();
+    std::size_t textLeft = 0;
+    for (const std::string_view text : texts) {
+        textLeft += text.size();
+    }
+    // Room for the rest of the line while its texts stay as they are (digits, the
+    // bulk of them): joints and plain bytes go straight into place; a text with a
+    // byte that needs more is finished by Put.
+    char* w = im.out.room((n + 1) * kJoint + textLeft);
+    char* from = w;
+    for (std::size_t i = 0; i < n; ++i) {
+        std::memcpy(w, joints + i * kJoint, kJoint);
+        w += lens[i];
+        const std::string_view text = texts[i];
+        std::size_t k = 0;
+        if (asciiSame) {
+            while (k < text.size() && plain[static_cast<unsigned char>(text[k])] != 0) {
+                w[k] = text[k];
+                ++k;
+            }
+        }
+        w += k;
+        textLeft -= text.size();
+        if (k != text.size()) {
+            im.out.commit(static_cast<std::size_t>(w - from));
+            im.PutContent(text.substr(k));
+            w = im.out.room((n - i) * kJoint + textLeft);
+            from = w;
+        }
+    }
+    std::memcpy(w, joints + n * kJoint, kJoint);
+    w += lens[n];
+    im.out.commit(static_cast<std::size_t>(w - from));
+}
+
+void TXmlSaveDoc::WriteEntries(Impl& im, const TXmlNameList& names,
+                               std::span<const std::string_view> texts) {
     const auto& plain = kEscapes.plain[kContent];
     const bool asciiSame = im.asciiSame;
     for (std::size_t i = 0; i < texts.size(); ++i) {
@@ -763,7 +892,6 @@ void TXmlSaveDoc::AddTextElements(TXmlNode parent, const TXmlNameList& names,
             im.out.append(e.tags.data() + e.openLen, closeLen);
         }
     }
-    im.MaybeFlush();
 }
 
 void TXmlSaveDoc::SaveAs(const fs::path& path) {

@@ -28,6 +28,7 @@
 // file ends with a line feed; there is no other whitespace between elements.
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <span>
 #include <stdexcept>
@@ -76,6 +77,14 @@ class TXmlNameList {
         std::array<char, kPadded> open{};
         std::array<char, kPadded> close{};
     };
+    // The whole line as joints: before the first text its start tag, between two
+    // texts the end tag of the one and the start tag of the next, after the last
+    // its end tag; each in a slot of kJoint bytes, copied whole, so that a text
+    // costs one copy of tags. Empty when a joint does not fit its slot or a name
+    // fails the document (the entries are written one by one then).
+    static constexpr std::size_t kJoint = 64;
+    std::string joints_;
+    std::vector<std::uint8_t> jointLens_;
     const void* doc_ = nullptr;
     std::vector<Entry> entries_;
 };
@@ -119,8 +128,11 @@ class TXmlSaveDoc {
     // Appends, for each name of `names` in order, an element with the text at the
     // same position of `texts`: the same bytes as one AddTextElement per pair, without
     // an attribute. std::invalid_argument when the sizes differ, std::logic_error
-    // when `names` was prepared by another document.
-    void AddTextElements(TXmlNode parent, const TXmlNameList& names,
+    // when `names` was prepared by another document. False when a text was not
+    // written whole: it held a character XML does not allow or a byte that is no
+    // UTF-8 (the document has failed then, as by AddTextElement) or a NUL (where it
+    // ends); the caller may name the faulty text in its own words.
+    bool AddTextElements(TXmlNode parent, const TXmlNameList& names,
                          std::span<const std::string_view> texts);
 
     // Finishes the document and puts it at `path`, replacing an existing regular file
@@ -136,6 +148,13 @@ class TXmlSaveDoc {
     void EnsureOpen() const;
     void CloseDownTo(std::size_t parentId);  // closes open elements above parentId
     std::size_t ResolveParent(TXmlNode parent) const;
+    // The joints of a prepared list, when every one fits its slot.
+    static void JoinTags(TXmlNameList& list);
+    // The elements of AddTextElements, by the joints or one entry after another.
+    static void WriteJoined(Impl& im, const TXmlNameList& names,
+                            std::span<const std::string_view> texts);
+    static void WriteEntries(Impl& im, const TXmlNameList& names,
+                             std::span<const std::string_view> texts);
 
     Impl* impl_;
     std::vector<std::size_t> open_;  // ids of the open elements, document element first

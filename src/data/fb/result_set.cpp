@@ -175,6 +175,11 @@ ResultSet::ResultSet(Firebird::IAttachment* att, Firebird::ITransaction* tra,
         f.charset = meta_->getCharSet(&st, i);
         f.offset = meta_->getOffset(&st, i);
         f.nullOffset = meta_->getNullOffset(&st, i);
+        if (f.type == SQL_LONG && f.scale == 0 && f.length == sizeof(std::int32_t)) {
+            f.plain = OutField::kInt32;
+        } else if (f.type == SQL_INT64 && f.scale == -4 && f.length == sizeof(util::Amount)) {
+            f.plain = OutField::kAmount4;
+        }
         index_.emplace(f.name, i);  // the first of equal names stays
     }
     buffer_.assign(meta_->getMessageLength(&st), 0);

@@ -1,6 +1,7 @@
 #pragma once
 // Rows of an open cursor.
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -22,6 +23,9 @@ struct OutField {
     unsigned charset = 0;
     unsigned offset = 0;
     unsigned nullOffset = 0;
+    // A type a reader by Column takes as it is stored, without the general getter.
+    enum Plain : std::uint8_t { kOther, kInt32, kAmount4 };  // INTEGER; NUMERIC(18,4)
+    Plain plain = kOther;
 };
 struct NoCaseHash {
     using is_transparent = void;
@@ -84,6 +88,17 @@ class ResultSet final {
 
     bool isNull(FieldRef field) const;
     std::int32_t getInt(FieldRef field) const;
+    // The same for a Column: a column of a register is read for every row, so the
+    // types stored as they are answered (INTEGER, and NUMERIC(18,4) as an amount)
+    // are read in place; any other case goes to the general getter.
+    std::int32_t getInt(Column column) const {
+        if (const unsigned char* p = plainData(column, detail::OutField::kInt32)) {
+            std::int32_t v = 0;
+            std::memcpy(&v, p, sizeof v);
+            return v;
+        }
+        return getInt(FieldRef(column));
+    }
     std::int64_t getInt64(FieldRef field) const;
     // Text as stored (CHAR values keep their padding blanks), CP932 decoded to UTF-8.
     std::string getString(FieldRef field) const;
@@ -91,6 +106,14 @@ class ResultSet final {
     std::string getTrimmedString(FieldRef field) const;
     // Exact numerics of any scale as 1/10000 yen (finer scales rounded half away from zero).
     util::Amount getAmount(FieldRef field) const;
+    util::Amount getAmount(Column column) const {
+        if (const unsigned char* p = plainData(column, detail::OutField::kAmount4)) {
+            util::Amount v = 0;
+            std::memcpy(&v, p, sizeof v);
+            return v;
+        }
+        return getAmount(FieldRef(column));
+    }
     double getDouble(FieldRef field) const;
     // Days since 1899-12-30; getDate drops a time of day, getTimestamp keeps it.
     util::TDateTime getDate(FieldRef field) const;
@@ -109,6 +132,20 @@ class ResultSet final {
     ResultSet(Firebird::IAttachment* att, Firebird::ITransaction* tra, Firebird::IStatement* stmt,
               detail::Ref<Firebird::IResultSet> rs, detail::Ref<Firebird::IMessageMetadata> meta);
     const detail::OutField& field(FieldRef ref) const;
+    // The stored value of a column of type `plain` that is not NULL on the current
+    // row; null in every other case (which the general getters answer).
+    const unsigned char* plainData(Column column, detail::OutField::Plain plain) const noexcept {
+        if (!onRow_ || column.index_ >= fields_.size()) {
+            return nullptr;
+        }
+        const detail::OutField& f = fields_[column.index_];
+        if (f.plain != plain) {
+            return nullptr;
+        }
+        short isNull = 0;
+        std::memcpy(&isNull, buffer_.data() + f.nullOffset, sizeof isNull);
+        return isNull == 0 ? buffer_.data() + f.offset : nullptr;
+    }
     const unsigned char* data(const detail::OutField& f) const noexcept {
         return buffer_.data() + f.offset;
     }

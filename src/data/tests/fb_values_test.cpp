@@ -361,6 +361,50 @@ TEST_F(Values, OptionalColumnsAndUnknownNames) {
     EXPECT_THROW(rs.getInt("KANSA_DATE"), std::invalid_argument);
 }
 
+// A Column reads what its name reads: every numeric type and scale, NULL, values
+// out of range, and before the first row.
+TEST_F(Values, ColumnsReadWhatTheirNamesRead) {
+    Exec(
+        "INSERT INTO T (ID, SMALL, BIG, AMOUNT, N152, N92, N41, N186, DBL) VALUES (-7, -3,"
+        " -9223372036854775808, -12345.6789, 98765.43, 1.5, -2.5, 0.000050, 2.75)",
+        [](Statement&) {});
+    Exec("INSERT INTO T (ID, BIG, AMOUNT) VALUES (2147483647, 4, 922337203685477.5807)",
+         [](Statement&) {});
+    Exec("INSERT INTO T (ID) VALUES (0)", [](Statement&) {});
+    Transaction tra = db.att().startTransaction();
+    Statement st = db.att().prepare(
+        tra, "SELECT ID, SMALL, BIG, AMOUNT, N152, N92, N41, N186, DBL FROM T ORDER BY ID");
+    ResultSet rs = st.openCursor(tra);
+    const char* names[] = {"ID", "SMALL", "BIG", "AMOUNT", "N152", "N92", "N41", "N186", "DBL"};
+    auto answer = [](auto read) {
+        try {
+            return std::to_string(read());
+        } catch (const Error&) {
+            return std::string("Error");
+        } catch (const std::logic_error&) {
+            return std::string("logic_error");
+        }
+    };
+    for (int row = 0; row <= 3; ++row) {
+        for (const char* name : names) {
+            SCOPED_TRACE(std::string(name) + " row " + std::to_string(row));
+            const ResultSet::Column column = rs.column(name);
+            EXPECT_EQ(answer([&] { return rs.getInt(column); }),
+                      answer([&] { return rs.getInt(name); }));
+            EXPECT_EQ(answer([&] { return rs.getAmount(column); }),
+                      answer([&] { return rs.getAmount(name); }));
+        }
+        if (row < 3) {
+            ASSERT_TRUE(rs.next());
+        }
+    }
+    EXPECT_EQ(rs.getInt(rs.column("ID")), 2147483647);
+    EXPECT_EQ(rs.getAmount(rs.column("AMOUNT")), 9223372036854775807);
+    EXPECT_EQ(rs.getAmount(rs.column("BIG")), 40000);
+    EXPECT_FALSE(rs.next());
+    EXPECT_THROW(rs.getAmount(ResultSet::Column()), std::invalid_argument);
+}
+
 TEST_F(Values, ServerErrorsAndConversionErrorsAreErrors) {
     // 41 bytes into a column of 40.
     try {

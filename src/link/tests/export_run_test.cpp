@@ -376,6 +376,13 @@ TEST_F(ExportRunTest, FaultyAssetsStopTheRunAndTheFirstMethodReadIsNamed) {
         {"a control character in the name",
          {Asset(1, "1", 1, "150", "机"), Asset(2, "2", 2, "150", std::string("棚\x01") + "A")},
          "例外エラー\r中間ファイルに書き込めない文字が含まれています。\r資産名:棚<U+0001>A\r"},
+        {"a NUL, which would cut the name short, in a straight-line asset after a good one",
+         {Asset(1, "1", 1, "150", "机"), Asset(2, "2", 1, "150", std::string("棚\0A", 5))},
+         "例外エラー\r中間ファイルに書き込めない文字が含まれています。\r資産名:棚<U+0000>A\r"},
+        {"a control character after a byte that is no UTF-8",
+         {Asset(1, "1", 6, "200", "リース\xFF\x02")},
+         "例外エラー\r中間ファイルに書き込めない文字が含まれています。\r資産名:リース\xFF<U+0002>"
+         "\r"},
         {"a control character in the account name of a lease asset",
          {Asset(1, "1", 6, "210", "リース機")},
          "例外エラー\r中間ファイルに書き込めない文字が含まれています。\r"

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "link/data_export_error.h"
+#include "link/depreciation_rates.h"
 #include "link/schedule_tables.h"
 #include "util/sjis.h"
 
@@ -880,6 +881,33 @@ TEST(Schedules, AmountCellsReadAsTheValueForms) {
         const TRow teigaku = BuildTeigakuRow(a, Year2024());  // acquired 2020: current method
         EXPECT_EQ(CellOf(teigaku, kBlockTeigaku, "2900"), util::FormatAmountShown(v));
         EXPECT_EQ(CellOf(teigaku, kBlockTeigaku, "2500"), util::FormatAmountOptional(v));
+    }
+}
+
+// The same for the rate cells, with three places (and five for the guarantee rate,
+// whose values come from the statutory tables).
+TEST(Schedules, RateCellsReadAsTheValueForms) {
+    std::vector<util::Amount> values = {0,    1,    4,    5,  6,  9,  10, 15,  25,
+                                        9995, 9994, 2500, -1, -4, -5, -6, -15, -9995};
+    std::uint64_t x = 88172645463325252ull;
+    for (int i = 0; i < 2000; ++i) {  // xorshift: rates of every size ToRate allows
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        values.push_back(static_cast<util::Amount>(x) >> (4 + i % 60));
+    }
+    for (const util::Amount v : values) {
+        SCOPED_TRACE(v);
+        TAssetRecord a = Asset();
+        a.SYOURITU = v;
+        const TRow teigaku = BuildTeigakuRow(a, Year2024());  // acquired 2020: current method
+        EXPECT_EQ(CellOf(teigaku, kBlockTeigaku, "2600"), util::FormatRate3(v * 10));
+        a.TAIYOUYY = static_cast<std::int32_t>(2 + (x >> 3) % 99);
+        const TRow teiritu = BuildTeirituRow(a, Year2024());
+        EXPECT_EQ(CellOf(teiritu, kBlockTeiritu, "2500"), util::FormatRate3(v * 10));
+        const auto rates = DecliningRates(TDecliningTable::k200, a.TAIYOUYY);
+        ASSERT_TRUE(rates.has_value());
+        EXPECT_EQ(CellOf(teiritu, kBlockTeiritu, "2700"), util::FormatRate5(rates->Guarantee));
     }
 }
 

@@ -266,9 +266,9 @@ TEST(XmlSaveDoc, FailedSaveLeavesNoFileAndTheTargetUntouched) {
 
 // A line written from a prepared name list is byte for byte the line written one
 // element at a time, whatever the texts hold and whichever encoding is written.
-TEST(XmlSaveDoc, PreparedNamesWriteTheSameBytesAsSingleElements) {
-    const std::vector<std::string> names = {
-        "TEIGAKU_MEISAI_19_ZOKUSEI", "N&<>'\"", "名前_0100", "E", "X", "Y", "Z", "W", "V", "U"};
+void PreparedLinesMatchSingleElements(const std::string& first) {
+    const std::vector<std::string> names = {first, "N&<>'\"", "名前_0100", "E", "X",
+                                            "Y",   "Z",       "W",         "V", "U"};
     const std::vector<std::string> texts = {
         "1,234,567",     "",
         "①㈱～髙テスト", "A&B<C>\"D'E",
@@ -301,8 +301,16 @@ TEST(XmlSaveDoc, PreparedNamesWriteTheSameBytesAsSingleElements) {
         write(dir / "prepared.xml", true);
         const std::string single = ReadBytes(dir / "single.xml");
         EXPECT_EQ(ReadBytes(dir / "prepared.xml"), single);
-        EXPECT_NE(single.find("<L line=\"2\"><TEIGAKU_MEISAI_19_ZOKUSEI>1,234,567<"),
-                  std::string::npos);
+        EXPECT_NE(single.find("<L line=\"2\"><" + first + ">1,234,567<"), std::string::npos);
+    }
+}
+
+// Names whose tags fit the writer's joints and names too long for them alike.
+TEST(XmlSaveDoc, PreparedNamesWriteTheSameBytesAsSingleElements) {
+    for (const std::string& first :
+         {std::string("TEIGAKU_MEISAI_19_ZOKUSEI"), std::string(40, 'L') + "_0100"}) {
+        SCOPED_TRACE(first);
+        PreparedLinesMatchSingleElements(first);
     }
 }
 
@@ -379,7 +387,7 @@ TEST(XmlSaveDoc, CharactersXmlDoesNotAllowFailTheDocument) {
                             doc.AddTextElement(root, "T", c.text);
                             break;
                         case kPrepared:
-                            doc.AddTextElements(root, list, texts);
+                            EXPECT_EQ(doc.AddTextElements(root, list, texts), c.error[0] == '\0');
                             break;
                         case kAttribute:
                             doc.AddElement(root, "L", "line", c.text);
