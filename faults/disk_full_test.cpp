@@ -72,7 +72,7 @@ TEST(DiskFull, TheSaveFailsAndLeavesTheOldFile) {
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.status, 2) << run.err;
     EXPECT_NE(run.err.find(kFailed), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("File too large"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("ファイルが大きすぎます。"), std::string::npos) << run.err;
     EXPECT_EQ(ReadBytes(target), "the file of an earlier run\r\n");
     EXPECT_EQ(Entries(outDir), std::vector<std::string>{"0001.xml"});
 

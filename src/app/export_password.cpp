@@ -13,6 +13,7 @@
 
 #include "data/company_info.h"
 #include "platform/stop_signals.h"
+#include "util/errno_text.h"
 
 namespace ruvato::exportcmd {
 
@@ -96,7 +97,7 @@ std::optional<std::string> AskOnTerminal(std::string_view message) {
 bool ReadPasswordFile(const std::string& file, std::string& password, std::string& error) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        error = std::strerror(errno);
+        error = util::ErrnoText(errno);
         return false;
     }
     struct stat st {};

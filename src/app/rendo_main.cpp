@@ -20,6 +20,7 @@
 #include "application/run_context.h"
 #include "platform/folders.h"
 #include "platform/message_sink.h"
+#include "widgets/focus_style.h"
 #include "widgets/qt_texts.h"
 #include "wizard/rendo_program.h"
 
@@ -106,6 +107,8 @@ int main(int argc, char** argv) {
     // Qt's own dialogs (the save dialog, input dialogs) speak Japanese like the
     // rest of the program, whatever the machine's locale.
     widgets::InstallJapaneseQtTexts(app);
+    // Where the keyboard focus is, on every control.
+    widgets::ShowKeyboardFocus();
 
     wizard::TRendoOptions options;
     if (const char* probe = std::getenv("RUVATO_STARTUP_PROBE"); probe != nullptr) {

@@ -4,6 +4,7 @@
 #include <QStyle>
 
 #include "data/operator_settings.h"
+#include "platform/app_settings.h"
 #include "widgets/colors.h"
 #include "widgets/qt_convert.h"
 
@@ -24,6 +25,20 @@ QColor SettingColor(int value, QColor fallback) {
         return fallback;
     }
     return widgets::ToQColor(static_cast<widgets::TColor>(value));
+}
+
+// The list's own colours: the first and the second row colour and the focus
+// colour. The OEM edition publishes its three at start; they stand in for the
+// operator's display settings.
+enum class TListColour : std::size_t { FirstRows = 0, OtherRows = 1, Focus = 2 };
+
+QColor ListColour(TListColour which, int setting, QColor fallback) {
+    const std::uint32_t published =
+        platform::Published().ListColours[static_cast<std::size_t>(which)];
+    if (published != 0) {
+        return widgets::ToQColor(static_cast<widgets::TColor>(published));
+    }
+    return SettingColor(setting, fallback);
 }
 
 }  // namespace
@@ -104,10 +119,10 @@ QVariant RowBackground(int row, const TCells& cells, bool server) {
     }
     const auto& sysdef = data::OperatorSettings().SysDef;
     if (row % 2 == 0) {
-        return SettingColor(sysdef.NetColor1, QColor(Qt::white));
+        return ListColour(TListColour::FirstRows, sysdef.NetColor1, QColor(Qt::white));
     }
     return server ? Rgb(kServerAlternateRgb)
-                  : SettingColor(sysdef.NetColor2, QColor(240, 240, 240));
+                  : ListColour(TListColour::OtherRows, sysdef.NetColor2, QColor(240, 240, 240));
 }
 
 // Grey for a dataset that wants an update, the focus colour for the focused row.
@@ -116,9 +131,9 @@ QVariant RowForeground(bool focused, const TCells& cells, bool server) {
         return Rgb(kUpdateNeededRgb);
     }
     if (focused) {
-        return server
-                   ? Rgb(kServerFocusRgb)
-                   : SettingColor(data::OperatorSettings().SysDef.ActiveColor, QColor(Qt::black));
+        return server ? Rgb(kServerFocusRgb)
+                      : ListColour(TListColour::Focus, data::OperatorSettings().SysDef.ActiveColor,
+                                   QColor(Qt::black));
     }
     return {};
 }

@@ -18,6 +18,7 @@
 #include "platform/replace_file.h"
 #include "util/ascii.h"
 #include "util/cp932_table.h"
+#include "util/errno_text.h"
 #include "util/short_text.h"
 #include "util/utf8.h"
 #include "xml_output.h"
@@ -31,8 +32,12 @@ using xml_output::OutBuffer;
 
 namespace fs = std::filesystem;
 
-std::string ErrnoText(int err) {
-    return std::error_code(err, std::generic_category()).message();
+using util::ErrnoText;
+
+// The report of a write that failed: the file when it is known, then the reason.
+std::string NotWritten(const std::string& target, int err) {
+    const std::string file = target.empty() ? "ﾌｧｲﾙ" : "ﾌｧｲﾙ(" + target + ")";
+    return file + "に書き込めません。\r" + ErrnoText(err);
 }
 
 fs::path FolderOf(const fs::path& path) {
@@ -144,6 +149,7 @@ struct TXmlSaveDoc::Impl {
     bool failed = false;
     bool open = false;  // the stream accepts elements
     std::string error;
+    std::string target;  // the file the document is saved as, for the reports
     // The output encoding: CP932's table, or else an iconv encoder; neither for UTF-8.
     const util::Cp932Char* cp932 = nullptr;
     std::unique_ptr<Encoder> encoder;
@@ -179,7 +185,7 @@ struct TXmlSaveDoc::Impl {
         }
         int err = 0;
         if (!WriteAll(fd, out.data(), out.size(), &err)) {
-            Fail("cannot write the XML file: " + ErrnoText(err));
+            Fail(NotWritten(target, err));
             out.clear();
             return;
         }
@@ -222,7 +228,7 @@ struct TXmlSaveDoc::Impl {
             stepwise = false;
             return false;
         }
-        Fail("cannot write the XML file: " + ErrnoText(err));
+        Fail(NotWritten(target, err));
         return false;
     }
     void MaybeFlush() {
@@ -560,6 +566,7 @@ struct TXmlSaveDoc::Impl {
 TXmlSaveDoc::TXmlSaveDoc(std::string_view version, std::string_view standalone,
                          std::string_view encoding, const fs::path& target)
     : impl_(new Impl) {
+    impl_->target = target.string();
     try {
         // Shift_JIS as Windows means it: CP932. The plain Shift_JIS table of iconv
         // is JIS-only and loses ～, －, ① and the like.
@@ -604,7 +611,7 @@ TXmlSaveDoc::TXmlSaveDoc(std::string_view version, std::string_view standalone,
             if (impl_->fd < 0) {
                 impl_->fd = CreateTempIn(tmp, "ruvato-xml", &unused);
                 if (impl_->fd < 0) {
-                    throw EXmlSaveError("cannot create a temporary file: " + ErrnoText(errno));
+                    throw EXmlSaveError("一時ﾌｧｲﾙを作成できません。\r" + ErrnoText(errno));
                 }
                 ::unlink(unused.c_str());
             }
@@ -897,6 +904,7 @@ void TXmlSaveDoc::WriteEntries(Impl& im, const TXmlNameList& names,
 void TXmlSaveDoc::SaveAs(const fs::path& path) {
     EnsureOpen();
     Impl& im = *impl_;
+    im.target = path.string();
     auto fail = [&](const std::string& message) {
         im.Discard();
         throw EXmlSaveError(message);
@@ -930,11 +938,11 @@ void TXmlSaveDoc::SaveAs(const fs::path& path) {
                     continue;
                 int err = 0;
                 if (n < 0)
-                    fail("cannot write the XML file: " + ErrnoText(errno));
+                    fail(NotWritten(im.target, errno));
                 if (n == 0)
                     break;
                 if (!WriteAll(out.Fd(), buf.data(), static_cast<std::size_t>(n), &err))
-                    fail("cannot write the XML file: " + ErrnoText(err));
+                    fail(NotWritten(im.target, err));
                 pos += n;
             }
             out.Commit();

@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "platform/folders.h"
+#include "util/errno_text.h"
 
 namespace ruvato::platform {
 namespace fs = std::filesystem;
@@ -364,7 +365,7 @@ bool MoveToTrash(const fs::path& item, std::string& error) {
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
-            error = std::error_code(errno, std::generic_category()).message();
+            error = util::ErrnoText(errno);
             return false;
         }
         char date[32] = {};
@@ -380,7 +381,7 @@ bool MoveToTrash(const fs::path& item, std::string& error) {
         written = ::close(fd) == 0 && written;
         if (written && MoveItem(item, files / name))
             return true;
-        error = std::error_code(errno, std::generic_category()).message();
+        error = util::ErrnoText(errno);
         ::unlink(record.c_str());
         return false;
     }
@@ -461,7 +462,7 @@ bool RemoveItem(const fs::path& item, bool undo, std::string& error) {
     std::error_code ec;
     fs::remove_all(item, ec);
     if (ec)
-        error = ec.message();
+        error = util::ErrnoText(ec.value());
     return !ec;
 }
 
@@ -510,7 +511,7 @@ bool RenameFolder(const std::string& path, const std::string& newName, bool show
         rc = ::rename(source.c_str(), target.c_str());
     }
     if (rc != 0) {
-        std::string error = std::error_code(errno, std::generic_category()).message();
+        std::string error = util::ErrnoText(errno);
         if (showErrors)
             ShowError(out, Fill("%s <%s> ", {error, path}));
         return false;

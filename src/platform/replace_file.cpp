@@ -16,6 +16,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "util/errno_text.h"
+
 namespace ruvato::platform {
 
 namespace fs = std::filesystem;
@@ -26,8 +28,11 @@ constexpr std::string_view kTempPrefix = ".ruvato-";
 constexpr std::string_view kTempSuffix = ".tmp";
 constexpr std::size_t kTempRandom = 8;
 
-std::string ErrnoText(int err) {
-    return std::error_code(err, std::generic_category()).message();
+using util::ErrnoText;
+
+// The report of a file that could not be saved: the file, then the reason.
+std::string NotSaved(const std::string& shown, const std::string& why) {
+    return "ﾌｧｲﾙ(" + shown + ")を保存できません。\r" + why;
 }
 
 bool IsAlnum(char c) {
@@ -164,7 +169,7 @@ TReplacingFile::TReplacingFile(const fs::path& target, bool allowUnnamed) : targ
         folder_ = ".";
     dirFd_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd_ < 0) {
-        throw EReplaceFileError("cannot open the folder " + folder_.string() + ": " +
+        throw EReplaceFileError("ﾌｫﾙﾀﾞ(" + folder_.string() + ")を開けません。\r" +
                                 ErrnoText(errno));
     }
     RemoveStaleIn(dirFd_);
@@ -218,7 +223,7 @@ void TReplacingFile::OpenNamed() {
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
-            throw EReplaceFileError("cannot create a file in " + folder_.string() + ": " +
+            throw EReplaceFileError("ﾌｫﾙﾀﾞ(" + folder_.string() + ")にﾌｧｲﾙを作成できません。\r" +
                                     ErrnoText(errno));
         }
         while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
@@ -237,8 +242,8 @@ void TReplacingFile::OpenNamed() {
         }
         ::close(fd);
     }
-    throw EReplaceFileError("cannot create a file in " + folder_.string() +
-                            ": no free temporary name");
+    throw EReplaceFileError("ﾌｫﾙﾀﾞ(" + folder_.string() + ")にﾌｧｲﾙを作成できません。\r" +
+                            "一時ファイルの名前を決められません。");
 }
 
 bool TReplacingFile::InFolder(const fs::path& folder) const {
@@ -263,14 +268,15 @@ bool TReplacingFile::ExistingAt(const std::string& name, const std::string& show
                                 struct stat& st) {
     if (::fstatat(dirFd_, name.c_str(), &st, 0) == 0) {
         if (S_ISDIR(st.st_mode))
-            Fail("cannot save " + shown + ": it is a folder");
+            Fail(NotSaved(shown, ErrnoText(EISDIR)));
         if (!S_ISREG(st.st_mode))
-            Fail("cannot save " + shown + ": it is not a regular file");
+            Fail(
+                NotSaved(shown, "通常のファイルではありません（デバイス、FIFO またはソケット）。"));
         return true;
     }
     if (errno == ENOENT)
         return false;  // nothing there, or a dangling symbolic link
-    Fail("cannot save " + shown + ": " + ErrnoText(errno));
+    Fail(NotSaved(shown, ErrnoText(errno)));
 }
 
 // The unnamed form gets the name by a link when nothing stands there; otherwise it
@@ -282,7 +288,7 @@ bool TReplacingFile::PlaceUnnamed(const std::string& name, const std::string& sh
         if (::linkat(AT_FDCWD, link.c_str(), dirFd_, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
             return true;
         if (errno != EEXIST)
-            Fail("cannot save " + shown + ": " + ErrnoText(errno));
+            Fail(NotSaved(shown, ErrnoText(errno)));
         struct stat st {};
         ExistingAt(name, shown, st);
     }
@@ -296,10 +302,10 @@ void TReplacingFile::LinkUnderTempName(const std::string& link, const std::strin
         if (::linkat(AT_FDCWD, link.c_str(), dirFd_, temp.c_str(), AT_SYMLINK_FOLLOW) == 0)
             tempName_ = std::move(temp);
         else if (errno != EEXIST)
-            Fail("cannot save " + shown + ": " + ErrnoText(errno));
+            Fail(NotSaved(shown, ErrnoText(errno)));
     }
     if (tempName_.empty())
-        Fail("cannot save " + shown + ": no free temporary name");
+        Fail(NotSaved(shown, "一時ファイルの名前を決められません。"));
 }
 
 // The named form takes the name without replacing when nothing stands there. True
@@ -313,7 +319,7 @@ bool TReplacingFile::PlaceNamed(const std::string& name, const std::string& show
         struct stat st {};
         ExistingAt(name, shown, st);
     } else if (errno != EINVAL && errno != ENOSYS) {
-        Fail("cannot save " + shown + ": " + ErrnoText(errno));
+        Fail(NotSaved(shown, ErrnoText(errno)));
     }
     return false;
 }
@@ -321,25 +327,24 @@ bool TReplacingFile::PlaceNamed(const std::string& name, const std::string& show
 void TReplacingFile::CommitAs(const std::string& name) {
     const std::string shown = (folder_ / name).string();
     if (fd_ < 0)
-        throw EReplaceFileError("cannot save " + shown +
-                                ": the file was already placed or dropped");
+        throw EReplaceFileError(NotSaved(shown, "ファイルは既に保存または破棄されています。"));
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
-        Fail("cannot save " + shown + ": no file name");
+        Fail(NotSaved(shown, "ファイル名がありません。"));
     if (::fsync(fd_) != 0)
-        Fail("cannot write " + shown + ": " + ErrnoText(errno));
+        Fail(NotSaved(shown, ErrnoText(errno)));
 
     struct stat st {};
     bool exists = ExistingAt(name, shown, st);
     const mode_t mode = exists ? (st.st_mode & 0777) : newMode_;
     if (::fchmod(fd_, mode) != 0)
-        Fail("cannot save " + shown + ": " + ErrnoText(errno));
+        Fail(NotSaved(shown, ErrnoText(errno)));
 
     const bool placed = temp_ == TTemp::Unnamed ? PlaceUnnamed(name, shown, exists)
                                                 : PlaceNamed(name, shown, exists);
     if (!placed) {
         ExistingAt(name, shown, st);
         if (::renameat(dirFd_, tempName_.c_str(), dirFd_, name.c_str()) != 0)
-            Fail("cannot save " + shown + ": " + ErrnoText(errno));
+            Fail(NotSaved(shown, ErrnoText(errno)));
     }
     tempName_.clear();
     ::close(fd_);

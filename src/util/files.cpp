@@ -9,6 +9,7 @@
 #include <functional>
 #include <random>
 
+#include "util/errno_text.h"
 #include "util/ini_file.h"
 
 namespace ruvato::util {
@@ -18,8 +19,8 @@ namespace {
 constexpr std::size_t kMarkerBlock = 512;
 constexpr std::uint8_t kMarkerBufferKiB = 16;
 
-std::string ErrnoText(const std::string& what, int err) {
-    return what + ": " + std::strerror(err);
+std::string FailureText(const std::string& what, int err) {
+    return what + ": " + ErrnoText(err);
 }
 
 // Reads up to count bytes, retrying short reads; -1 on error.
@@ -80,12 +81,12 @@ bool ReplaceWithPrefix(const fs::path& source, std::int64_t length, std::string&
     std::error_code ec;
     const fs::perms perms = fs::status(source, ec).permissions();
     if (ec) {
-        error = "cannot read " + source.string() + ": " + ec.message();
+        error = "cannot read " + source.string() + ": " + ErrnoText(ec.value());
         return false;
     }
     Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0) {
-        error = ErrnoText("cannot open " + source.string(), errno);
+        error = FailureText("cannot open " + source.string(), errno);
         return false;
     }
     fs::path folder = source.parent_path();
@@ -96,11 +97,11 @@ bool ReplaceWithPrefix(const fs::path& source, std::int64_t length, std::string&
         folder / ("." + source.filename().string() + ".wk_" + std::to_string(rd()));
     Fd out(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (out.get() < 0) {
-        error = ErrnoText("cannot create " + tmp.string(), errno);
+        error = FailureText("cannot create " + tmp.string(), errno);
         return false;
     }
     auto fail = [&](const std::string& what) {
-        error = ErrnoText(what, errno);
+        error = FailureText(what, errno);
         out.Close();
         ::unlink(tmp.c_str());
         return false;
@@ -129,12 +130,12 @@ bool ReplaceWithPrefix(const fs::path& source, std::int64_t length, std::string&
     if (::fsync(out.get()) != 0)
         return fail("cannot finish " + tmp.string());
     if (!out.Close()) {
-        error = ErrnoText("cannot close " + tmp.string(), errno);
+        error = FailureText("cannot close " + tmp.string(), errno);
         ::unlink(tmp.c_str());
         return false;
     }
     if (::rename(tmp.c_str(), source.c_str()) != 0) {
-        error = ErrnoText("cannot replace " + source.string(), errno);
+        error = FailureText("cannot replace " + source.string(), errno);
         ::unlink(tmp.c_str());
         return false;
     }
@@ -161,7 +162,7 @@ TBufFileStream::TBufFileStream(const fs::path& path, std::uint8_t bufferKiB, Fil
     }
     fd_ = ::open(path.c_str(), flags, 0666);
     if (fd_ < 0)
-        throw EStreamError(ErrnoText("cannot open " + path.string(), errno));
+        throw EStreamError(FailureText("cannot open " + path.string(), errno));
 }
 
 TBufFileStream::~TBufFileStream() {
@@ -181,7 +182,7 @@ std::size_t TBufFileStream::Read(char* dest, std::size_t count) {
         bufferValid_ = unread;
         const ssize_t n = ReadFully(fd_, buffer_.data() + unread, buffer_.size() - unread);
         if (n < 0)
-            throw EStreamError(ErrnoText("cannot read", errno));
+            throw EStreamError(FailureText("cannot read", errno));
         bufferValid_ += static_cast<std::size_t>(n);
         unread = bufferValid_;
     }
@@ -205,7 +206,7 @@ std::size_t TBufFileStream::Write(std::string_view bytes) {
     // The file's own position runs ahead of the logical one by the buffered bytes.
     Seek(0, SeekOrigin::Current);
     if (!WriteFully(fd_, bytes.data(), bytes.size())) {
-        throw EStreamError(ErrnoText("cannot write", errno));
+        throw EStreamError(FailureText("cannot write", errno));
     }
     position_ += static_cast<std::int64_t>(bytes.size());
     return bytes.size();
@@ -228,7 +229,7 @@ std::int64_t TBufFileStream::Seek(std::int64_t offset, SeekOrigin origin) {
     }
     const off_t at = ::lseek(fd_, target, whence);
     if (at < 0)
-        throw EStreamError(ErrnoText("cannot seek", errno));
+        throw EStreamError(FailureText("cannot seek", errno));
     bufferPos_ = 0;
     bufferValid_ = 0;
     position_ = static_cast<std::int64_t>(at);

@@ -11,6 +11,7 @@
 
 #include "sjis.h"
 #include "util/ascii.h"
+#include "util/errno_text.h"
 
 namespace ruvato::util {
 namespace fs = std::filesystem;
@@ -375,7 +376,7 @@ bool WriteFileAtomically(const fs::path& target, std::string_view bytes, fs::per
                          std::string* error, std::optional<fs::perms> forcedMode) {
     auto fail = [&](const std::string& what, int err) {
         if (error)
-            *error = what + ": " + std::strerror(err);
+            *error = what + ": " + ErrnoText(err);
         return false;
     };
     fs::path folder = target.parent_path();

@@ -221,6 +221,7 @@ void TxAnimeProgressDialog::Show(QWidget* owner) {
         }
         window->move(frame.topLeft());
         disabledParent_ = parentWindow->isEnabled();
+        parentFocus_ = parentWindow->focusWidget();
         parentWindow->setEnabled(false);
         // Disabling a window disables its child windows too; the progress
         // window stays usable for its cancel button.
@@ -252,8 +253,15 @@ void TxAnimeProgressDialog::CloseWindow(bool notify) {
     shown_ = false;
     if (indicator_ != nullptr)
         indicator_->Stop();
-    if (disabledParent_ && parent_ != nullptr)
+    if (disabledParent_ && parent_ != nullptr) {
         parent_->setEnabled(true);
+        // Greying the window took the focus from its control; the keyboard
+        // user goes on where they were.
+        if (parentFocus_ != nullptr && parentFocus_->isVisible() && parentFocus_->isEnabled() &&
+            parent_->focusWidget() == nullptr)
+            parentFocus_->setFocus(Qt::OtherFocusReason);
+    }
+    parentFocus_ = nullptr;
     disabledParent_ = false;
     parent_ = nullptr;
     if (window_ != nullptr) {

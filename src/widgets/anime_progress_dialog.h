@@ -131,6 +131,9 @@ class TxAnimeProgressDialog : public QObject {
     bool cancelled_ = false;
     bool shown_ = false;
     bool disabledParent_ = false;
+    // The control that had the focus in the window the progress window greys;
+    // it gets the focus back when the window is usable again.
+    QPointer<QWidget> parentFocus_;
 
     QPointer<QWidget> parent_;
     QPointer<QWidget> window_;

@@ -92,6 +92,11 @@ TLinkWizard::TLinkWizard(TWizardContext context, QWidget* parent)
     QFont font = this->font();
     font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"),
                       QStringLiteral("IPAPゴシック"), font.family()});
+    // The whole font is the window's own: its fixed layout does not follow the
+    // operator's font, which the dialogs take from the logon on.
+    font.setPointSizeF(font.pointSizeF());
+    font.setWeight(font.weight());
+    font.setItalic(font.italic());
     setFont(font);
     setWindowTitle(Q(ctx_.Export->Title));
 

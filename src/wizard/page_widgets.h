@@ -23,6 +23,8 @@ inline QPlainTextEdit* ReadOnlyText(QWidget* parent, bool borderless) {
         pal.setColor(QPalette::Base, pal.color(QPalette::Window));
         memo->setPalette(pal);
         memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // Read like a label: no Tab stop of its own.
+        memo->setFocusPolicy(Qt::NoFocus);
     }
     return memo;
 }

@@ -14,6 +14,7 @@
 #include "catalogue/operator_logon.h"
 #include "data/data_module.h"
 #include "data/db_error.h"
+#include "data/operator_settings.h"
 #include "datasel/data_password_box.h"
 #include "datasel/data_sentaku_box.h"
 #include "datasel/logon_box.h"
@@ -23,6 +24,7 @@
 #include "platform/app_settings.h"
 #include "platform/message_sink.h"
 #include "widgets/qt_message_sink.h"
+#include "widgets/user_font.h"
 #include "wizard/data_layer_steps.h"
 #include "wizard/link_wizard.h"
 
@@ -70,6 +72,10 @@ bool AfterLogon() {
         return false;
     }
     dm.System().LoadGengoTable();
+    // The operator's font, when the machine has it, for every window from here on.
+    const data::TSysDefRow& sysdef = data::OperatorSettings().SysDef;
+    widgets::ApplyUserFont(
+        {sysdef.FontName, sysdef.FontSize, sysdef.FontStyle, sysdef.FontCharSet});
     return true;
 }
 

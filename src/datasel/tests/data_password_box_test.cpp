@@ -19,6 +19,7 @@
 #include "data/reg_value.h"
 #include "datasel/data_password_box.h"
 #include "datasel/open_dataset.h"
+#include "widgets/tests/tab_walk.h"
 #include "widgets/tests/widget_test_support.h"
 
 namespace ruvato::datasel {
@@ -106,6 +107,16 @@ TEST_F(DataPasswordBoxTest, CancelRefusesTheDataset) {
     EXPECT_FALSE(opener.Open("", SlotPath(2)).Opened());
     EXPECT_EQ(shown_.size(), 1u);
     EXPECT_FALSE(data::DM().IBDatabaseDAT().Connected());
+}
+
+// Tab visits the field, the check box and both buttons, each shown with the focus.
+TEST_F(DataPasswordBoxTest, TabVisitsEveryControlAndShowsIt) {
+    data::TPasswordPromptText text;
+    text.Message = data::kPasswordMessageFirst;
+    TDataPasswordBox box(text);
+    widgets::testing::ShowActive(box);
+    EXPECT_EQ(widgets::testing::SortedNames(widgets::testing::WalkTabStops(box)),
+              (std::vector<std::string>{"btnCancel", "btnOK", "chkUnmasked", "edtPassword"}));
 }
 
 // What the keyboard can put into the field: letters and digits only (a space,

@@ -438,6 +438,35 @@ TEST_F(SentakuTest, ADatasetInUseShowsTheStateBoxInStandAloneMode) {
     EXPECT_EQ(IniStatus(1), kStatusInUse);
 }
 
+// The list's colours: the operator's display settings, or the three colours
+// that the OEM edition publishes in their place.
+TEST_F(SentakuTest, TheListTakesTheOemEditionsColours) {
+    AddDataset(Desc(1, "株式会社一葉", "001"));
+    AddDataset(Desc(2, "株式会社二葉", "002"));
+    auto& sysdef = data::OperatorSettings().SysDef;
+    sysdef.NetColor1 = 0xFFFFFF;
+    sysdef.NetColor2 = 0xFFF0E1;
+    sysdef.ActiveColor = 0xFF6B24;
+    auto colours = [](TDataSentakuBox& box) {
+        const QAbstractItemModel& m = *box.Model();
+        return std::vector<QColor>{
+            m.data(m.index(0, kColName), Qt::BackgroundRole).value<QColor>(),
+            m.data(m.index(1, kColName), Qt::BackgroundRole).value<QColor>(),
+            m.data(m.index(0, kColName), Qt::ForegroundRole).value<QColor>()};
+    };
+    {
+        auto box = Open({"SyoriType=3"});
+        box->FocusRow(0);
+        EXPECT_EQ(colours(*box), (std::vector<QColor>{QColor(255, 255, 255), QColor(225, 240, 255),
+                                                      QColor(36, 107, 255)}));
+    }
+    platform::Published().ListColours = {15925230u, 14090184u, 32768u};
+    auto box = Open({"SyoriType=3"});
+    box->FocusRow(0);
+    EXPECT_EQ(colours(*box), (std::vector<QColor>{QColor(238, 255, 242), QColor(200, 255, 214),
+                                                  QColor(0, 128, 0)}));
+}
+
 TEST_F(SentakuTest, ADamagedRowIsRedAndCannotBeAccepted) {
     AddDataset(Desc(1, "株式会社一葉", "001"));
     AddDataset(Desc(2, "株式会社二葉", "002"));

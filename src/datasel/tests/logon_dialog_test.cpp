@@ -22,6 +22,8 @@
 #include "logon_test_support.h"
 #include "platform/app_settings.h"
 #include "util/ini_file.h"
+#include "widgets/focus_style.h"
+#include "widgets/tests/tab_walk.h"
 #include "widgets/tests/widget_test_support.h"
 
 namespace ruvato::datasel {
@@ -33,7 +35,12 @@ QApplication& App() {
     static int argc = 1;
     static char name[] = "datasel_tests";
     static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
+    static QApplication* app = [] {
+        auto* created = new QApplication(argc, argv);
+        // The focus marks, as ruvato-rendo draws them.
+        widgets::ShowKeyboardFocus();
+        return created;
+    }();
     return *app;
 }
 
@@ -100,6 +107,26 @@ TEST_F(Dialogs, EnterInThePasswordOnlyMovesTheFocus) {
     EXPECT_TRUE(box.isVisible());
     EXPECT_TRUE(Texts().empty());
     EXPECT_EQ(platform::AppSettings().OperatorCode, 0);
+}
+
+// Tab visits each control that can be used, each shown with the focus; in the
+// client/server mode the server settings button too.
+TEST_F(Dialogs, TabVisitsEveryControlAndShowsIt) {
+    TLogonBox box;
+    box.show();
+    box.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+    auto stops = [&box] {
+        return widgets::testing::SortedNames(widgets::testing::WalkTabStops(box));
+    };
+    EXPECT_EQ(stops(), (std::vector<std::string>{"btnCancel", "btnOK", "edtCode", "edtPassword",
+                                                 "rbStandAlone"}));
+    // The other mode chosen with the arrow key, as a keyboard user does.
+    Child<QRadioButton>(box, "rbStandAlone")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(Child<QRadioButton>(box, "rbStandAlone"), Qt::Key_Right);
+    ASSERT_TRUE(Child<QRadioButton>(box, "rbClientServer")->isChecked());
+    EXPECT_EQ(stops(), (std::vector<std::string>{"btnCancel", "btnOK", "btnServer", "edtCode",
+                                                 "edtPassword", "rbClientServer"}));
 }
 
 TEST_F(Dialogs, F12LogsOnLikeOk) {

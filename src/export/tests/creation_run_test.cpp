@@ -177,6 +177,18 @@ TEST_F(CreationRunTest, SaveFailureLeavesTheTargetAsItWas) {
     EXPECT_EQ(Entries(dir_ / "out"), std::vector<std::string>{"link.xml"});
 }
 
+// What the system says of a failed save reaches the user in Japanese, with the file.
+TEST_F(CreationRunTest, SystemErrorsOfTheSaveReadJapanese) {
+    const fs::path target = dir_ / "out" / (std::string(300, 'a') + ".xml");
+    const TCreationOutcome out = Run({}, false, target);
+    EXPECT_EQ(out.LinkResult, kLinkFailed);
+    const Boxes shown = Messages();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].second,
+              "ﾌｧｲﾙ(" + target.string() + ")を保存できません。\rファイル名が長すぎます。");
+    EXPECT_TRUE(Entries(dir_ / "out").empty());
+}
+
 // What the file may not replace is refused before anything is exported: the
 // dataset's database and information file (also through a link), a FIFO, a
 // folder. The failure text, then the refusal; what stood there stays.

@@ -19,6 +19,7 @@
 #include <QTimerEvent>
 #include <memory>
 
+#include "widgets/focus_style.h"
 #include "widgets/message_box2.h"
 #include "widgets/qt_convert.h"
 #include "widgets/qt_texts.h"
@@ -36,6 +37,7 @@ class QtEnvironment final : public ::testing::Environment {
         app_ = std::make_unique<QApplication>(argc, argv);
         // Qt's texts as ruvato-rendo shows them.
         InstallJapaneseQtTexts(*app_);
+        ShowKeyboardFocus();
     }
     void TearDown() override { app_.reset(); }
 

@@ -4,12 +4,17 @@
 // stand-in export, and the sister editions' pages and checks.
 #include "wizard/tests/wizard_fixture.h"
 
+#include <QDialog>
 #include <QEventLoop>
+#include <QFontDatabase>
 #include <QTimer>
+#include <algorithm>
 
 #include "catalogue/com_data_sentaku.h"
 #include "datasel/open_dataset.h"
 #include "export/target_check.h"
+#include "widgets/tests/tab_walk.h"
+#include "widgets/user_font.h"
 #include "wizard/preview_window.h"
 #include "wizard/rendo_program.h"
 
@@ -21,6 +26,8 @@ TEST_F(WizardTest, PagesAloneAndCalled) {
     EXPECT_EQ(Pages(), (Lines{"page1", "page2", "page4", "page5"}));
     EXPECT_EQ(Page(), "page1");
     EXPECT_FALSE(Button("backButton")->isVisibleTo(form_.get()));
+    EXPECT_FALSE(export_->Title.empty());
+    EXPECT_EQ(FromQString(form_->windowTitle()), export_->Title);
     Make(true, (dir_ / "caller.xml").string());
     EXPECT_EQ(Pages(), (Lines{"page1", "page2", "page5"}));
     EXPECT_EQ(FromQString(form_->IntroductionPage()->Purpose()),
@@ -344,6 +351,64 @@ TEST_F(WizardTest, EnterGoesOnAndFinishes) {
     EXPECT_TRUE(form_->Closed());
     EXPECT_TRUE(fs::exists(docs_ / "enter.xml"));
     EXPECT_EQ(form_->LinkResult, 0);
+}
+
+// The operator's font reaches the dialogs; the wizard's fixed layout keeps its own.
+TEST_F(WizardTest, TheOperatorsFontReachesTheDialogsNotTheWizard) {
+    Make(false);
+    const QFont wizardFont = form_->font();
+    const QFont before = QApplication::font();
+    QString family;
+    for (const QString& f : QFontDatabase::families()) {
+        if (f != before.family() && !wizardFont.families().contains(f))
+            family = f;
+    }
+    ASSERT_FALSE(family.isEmpty());
+    ASSERT_TRUE(widgets::ApplyUserFont({FromQString(family), 21, 3, 128}));
+    QDialog dialog(form_.get());
+    EXPECT_EQ(dialog.font().family(), family);
+    EXPECT_EQ(dialog.font().pointSize(), 21);
+    EXPECT_TRUE(dialog.font().bold());
+    EXPECT_EQ(form_->font().families(), wizardFont.families());
+    EXPECT_EQ(form_->font().pointSizeF(), wizardFont.pointSizeF());
+    EXPECT_FALSE(form_->font().bold());
+    QApplication::setFont(before);
+}
+
+// Tab visits every control of each page and the window's buttons, each shown
+// with the focus, and comes back round.
+TEST_F(WizardTest, TabVisitsEveryControlOfEachPageAndShowsIt) {
+    Make(false);
+    // The window is made active again before each walk: the offscreen platform
+    // gives the activation back to no window when the progress window of the
+    // dataset's opening goes, as a desktop would.
+    auto stops = [this] {
+        {
+            QWidget other;
+            widgets::testing::ShowActive(other);
+        }
+        widgets::testing::ShowActive(*form_);
+        return widgets::testing::SortedNames(widgets::testing::WalkTabStops(*form_));
+    };
+    EXPECT_EQ(stops(), (Lines{"cancelButton", "nextButton"}));
+    form_->Next();
+    Button("chooseDatasetButton")->setFocus(Qt::TabFocusReason);
+    ChooseDataset();
+    ASSERT_EQ(Page(), "page2");
+    // The progress window of the opening greyed the wizard; the focus is back
+    // where the user left it.
+    EXPECT_EQ(form_->focusWidget(), Button("chooseDatasetButton"));
+    EXPECT_EQ(stops(), (Lines{"backButton", "cancelButton", "chooseDatasetButton",
+                              "datasetInfoList", "nextButton"}));
+    form_->Next();
+    ASSERT_EQ(Page(), "page4");
+    EXPECT_EQ(stops(),
+              (Lines{"backButton", "browseButton", "cancelButton", "fileEdit", "nextButton"}));
+    SetFile(QStringLiteral("tab.xml"));
+    form_->Next();
+    ASSERT_EQ(Page(), "page5");
+    EXPECT_EQ(stops(),
+              (Lines{"backButton", "cancelButton", "nextButton", "previewButton", "summaryText"}));
 }
 
 // Every box of the creation run comes after the progress window and the
