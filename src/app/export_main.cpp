@@ -21,6 +21,7 @@
 #include "application/application.h"
 #include "application/run_context.h"
 #include "catalogue/com_data_sentaku.h"
+#include "catalogue/operator_logon.h"
 #include "data/data_module.h"
 #include "data/data_run.h"
 #include "data/fb/engine_root.h"
@@ -420,16 +421,22 @@ bool ServerAnswersAgain() {
 // The place the product ini names last, as the wizard's logon starts with it:
 // in the client/server place every dataset is opened through that data server
 // (its files are the server's, never the embedded engine's). False when the
-// product ini cannot be read.
+// product ini cannot be read or its server settings are refused (a drive-letter
+// folder of an older product ini is never sent to the server), after saying so.
 bool UseLastPlace() {
     try {
         if (startup::ReadLastPlaceKind() == platform::kPlaceLocal)
             return true;
         platform::AppSettings().PlaceKind = platform::kPlaceServer;
-        return startup::ReadPlaceSettings(platform::kPlaceServer) == 1;
+        if (startup::ReadPlaceSettings(platform::kPlaceServer) != 1) {
+            std::cerr << "ruvato-export: the product ini cannot be read; nothing exported\n";
+            return false;
+        }
     } catch (const std::exception&) {
+        std::cerr << "ruvato-export: the product ini cannot be read; nothing exported\n";
         return false;
     }
+    return datasel::ServerSettingsAccepted();
 }
 
 // What the datasets' outcomes add up to.
@@ -527,10 +534,8 @@ int RunExport(application::TRunContext& context, platform::ConsoleMessageSink& c
         !run.InitializeApplication([&context] { context.Data.CreateDataModule(); })) {
         return kExitFailed;
     }
-    if (!UseLastPlace()) {
-        std::cerr << "ruvato-export: the product ini cannot be read; nothing exported\n";
+    if (!UseLastPlace())
         return kExitFailed;
-    }
     // Each dataset is recorded as in use in its mracc.ini and catalogue row while
     // it is exported, as the wizard does, so that other programs leave it alone.
     datasel::TDatasetUsageRecorder usage;

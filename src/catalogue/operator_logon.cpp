@@ -41,28 +41,6 @@ bool ClientServer() {
     return AppSettings().PlaceKind != platform::kPlaceLocal;
 }
 
-// The server settings of client/server mode; false after the refusal's message.
-bool ServerSettingsAccepted() {
-    const auto& app = AppSettings();
-    if (app.HostName.empty()) {
-        ShowError(kMsgNoServerHost);
-        return false;
-    }
-    if (!IsServerHostName(app.HostName, true)) {
-        ShowError(kMsgBadServerHost);
-        return false;
-    }
-    if (app.SystemDataFolder.empty()) {
-        ShowError(kMsgNoServerPath);
-        return false;
-    }
-    if (!IsServerDataPath(app.SystemDataFolder)) {
-        ShowError(std::string(kMsgBadServerPath) + app.SystemDataFolder);
-        return false;
-    }
-    return true;
-}
-
 // Connects the system database of the settings just read. A connection made
 // for other settings (an earlier attempt in the other mode) is dropped first.
 bool ConnectSystemDatabase() {
@@ -141,6 +119,27 @@ void SetOperatorValues(const data::TLogonTestRow& row) {
 }
 
 }  // namespace
+
+bool ServerSettingsAccepted() {
+    const auto& app = AppSettings();
+    if (app.HostName.empty()) {
+        ShowError(kMsgNoServerHost);
+        return false;
+    }
+    if (!IsServerHostName(app.HostName, true)) {
+        ShowError(kMsgBadServerHost);
+        return false;
+    }
+    if (app.SystemDataFolder.empty()) {
+        ShowError(kMsgNoServerPath);
+        return false;
+    }
+    if (!IsServerDataPath(app.SystemDataFolder)) {
+        ShowError(std::string(kMsgBadServerPath) + app.SystemDataFolder);
+        return false;
+    }
+    return true;
+}
 
 int OperatorCodeFromText(std::string_view text) {
     if (text.empty() || text.size() > static_cast<std::size_t>(kOperatorCodeMaxLength) ||

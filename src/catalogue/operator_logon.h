@@ -59,6 +59,10 @@ std::string ConnectFailureText(long long gdsCode, std::string_view errorText, bo
 // ini ("d:data", "D:\\data") is none.
 bool IsServerDataPath(std::string_view folder);
 
+// The server settings of the client/server place just read (computer name and
+// the server's data folder); false after the refusal's message.
+bool ServerSettingsAccepted();
+
 enum class TLogonOutcome {
     Stay,      // refused: the operator may try again
     LoggedOn,  // accepted: AppSettings().OperatorCode and data::LogonOperator() are set

@@ -813,6 +813,25 @@ TEST_F(ExportCommandTest, DatasetThatDoesNotOpen) {
     EXPECT_FALSE(fs::exists(out));
 }
 
+// The client/server place of an older product ini names its server folder by a
+// drive letter: refused with the logon's words before anything reaches a server.
+TEST_F(ExportCommandTest, DriveLetterServerFolderIsRefused) {
+    DemoMachine m(dir_.path(), SystemSection() + FullCompany(1, "試験商事"));
+    {
+        util::IniFile ini(m.Dataset(1).parent_path().parent_path() / "mracc.ini");
+        ini.WriteString("APPLICATION", "CONNECT", "1");
+        ini.WriteString("SERVER", "HOSTNAME", "officeserver");
+        ini.WriteString("SERVER", "SYSDIR", "d:data");
+        ASSERT_TRUE(ini.Save());
+    }
+    const fs::path out = dir_ / "out.xml";
+    const ProgramRun run = m.Export({"--out", out.string(), m.Dataset(1).string()});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(Contains(run.err, "データサーバー上のデータパスが正しくありません。")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "d:data")) << run.err;
+    EXPECT_FALSE(fs::exists(out));
+}
+
 // A dataset with a data password: refused without a password, opened with the
 // first line of a password file (one attempt) or with what is typed on the
 // terminal, which is not echoed.
